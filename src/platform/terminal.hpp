@@ -1,0 +1,13 @@
+// The console of the platform the game was built for.
+#pragma once
+
+#include <memory>
+
+#include "../console.hpp"
+
+namespace szkolne {
+
+// The real terminal, its random sequence seeded once from the clock.
+std::unique_ptr<Console> make_terminal();
+
+}  // namespace szkolne

@@ -1,0 +1,79 @@
+// Number and word parsing: blanks skipped, the rest of the line left for later.
+#include "reader.hpp"
+
+#include <climits>
+
+#include "console.hpp"
+
+namespace szkolne {
+
+namespace {
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+int Reader::peek() {
+    if (pos_ == end_) {
+        if (ended_) return -1;
+        pos_ = 0;
+        end_ = refill(buf_.data(), buf_.size());
+        if (end_ == 0) {
+            ended_ = true;
+            return -1;
+        }
+    }
+    return static_cast<unsigned char>(buf_[pos_]);
+}
+
+void Reader::skip_blanks() {
+    for (int c = peek(); is_blank(c); c = peek()) take();
+    if (peek() < 0) throw InputEnded();
+}
+
+void Reader::drop_line() {
+    for (int c = peek(); c >= 0; c = peek()) {
+        take();
+        if (c == '\n') return;
+    }
+}
+
+std::optional<int> Reader::read_number() {
+    skip_blanks();
+    bool negative = false;
+    if (peek() == '+' || peek() == '-') {
+        negative = peek() == '-';
+        take();
+    }
+    if (!is_digit(peek())) {
+        drop_line();
+        return std::nullopt;
+    }
+    // Accumulate as a negative value so that INT_MIN fits too.
+    long long value = 0;
+    bool too_big = false;
+    for (int c = peek(); is_digit(c); c = peek()) {
+        take();
+        if (!too_big) {
+            value = value * 10 - (c - '0');
+            too_big = value < static_cast<long long>(INT_MIN) - 1;
+        }
+    }
+    if (!negative) value = -value;
+    if (too_big || value > INT_MAX || value < INT_MIN) {
+        drop_line();
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+std::string Reader::read_word() {
+    skip_blanks();
+    std::string word;
+    for (int c = peek(); c >= 0 && !is_blank(c); c = peek()) {
+        take();
+        if (word.size() < max_word) word += static_cast<char>(c);
+    }
+    return word;
+}
+
+}  // namespace szkolne

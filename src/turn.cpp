@@ -1,0 +1,82 @@
+// One turn on the school map: where you are, how you are, where you go next.
+#include "game.hpp"
+#include "school_map.hpp"
+
+namespace szkolne {
+
+Activity gra(Game& g) {
+    g.con.clear();
+    if (const Activity next = map(g); next != Activity::gra) return next;
+    stats(g);
+    if (!input(g)) return Activity::gra;  // unknown word: the same turn again
+    logic(g);
+    return Activity::gra;
+}
+
+Activity map(Game& g) {
+    State& st = g.st;
+    Console& con = g.con;
+    const Location* here = location_at(st.x, st.y);
+    if (here == nullptr) {
+        con.line("Tam nic nie ma!");
+        con.line("Wroc do poprzedniej lokacji!");
+        return Activity::gra;
+    }
+    con.line(here->name);
+    switch (here->kind) {
+        case Location::Kind::boss:
+            if (!(st.*here->pending)) {
+                con.line("Z tym bosem juz wygrales!");
+                return Activity::gra;
+            }
+            here->scene(g);
+            return Activity::fight;
+        case Location::Kind::entrance:
+            if (st.*here->pending) here->scene(g);
+            return Activity::gra;
+        case Location::Kind::final_block:
+            if (st.all_bosses_met()) return Activity::ermold;
+            con.line("Musisz pokonac reszte przeciwnikow, by zmierzyc sie z tym bosem!!!");
+            return Activity::gra;
+    }
+    return Activity::gra;
+}
+
+void stats(Game& g) {
+    const State& st = g.st;
+    g.con.line(" >> Twoja pozycja na mapie: X:" + num(st.x) + "Y:" + num(st.y) + " <<");
+    g.con.line(" >> ZDROWIE: " + num(st.hp) + " || OBRAZENIA: " + num(st.dmg) + " || Poziom: " + num(st.lvl) +
+               " || Doswiadczenie: " + num(st.exp) + "/" + num(st.nexp) + " <<");
+}
+
+bool input(Game& g) {
+    State& st = g.st;
+    g.con.line("Gdzie chcesz isc?");
+    st.ruch = g.con.read_word();
+    if (st.ruch == "NORTH") {
+        ++st.y;
+    } else if (st.ruch == "SOUTH") {
+        --st.y;
+    } else if (st.ruch == "EAST") {
+        ++st.x;
+    } else if (st.ruch == "WEST") {
+        --st.x;
+    } else {
+        g.con.line("Nie ma takiego polecenia!");
+        g.con.pause(1500);
+        return false;
+    }
+    return true;
+}
+
+void logic(Game& g) {
+    State& st = g.st;
+    if (st.exp >= st.nexp) {
+        st.exp = 0;
+        ++st.lvl;
+        st.hp += 8;
+        st.dmg += 2;
+    }
+}
+
+}  // namespace szkolne

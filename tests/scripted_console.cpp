@@ -1,0 +1,127 @@
+// The scripted console: plays in virtual time and keeps a record.
+#include "scripted_console.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace szkolne::test {
+
+ScriptedConsole::ScriptedConsole(std::string input, std::vector<std::uint32_t> randoms) : randoms_(std::move(randoms)) {
+    in_.data = std::move(input);
+    if (randoms_.empty()) randoms_.push_back(0);
+}
+
+std::size_t ScriptedConsole::StringReader::refill(char* buf, std::size_t cap) {
+    const std::size_t n = std::min({cap, chunk, data.size() - pos});
+    std::memcpy(buf, data.data() + pos, n);
+    pos += n;
+    return n;
+}
+
+void ScriptedConsole::count() {
+    if (++ops_ > budget_) throw OutOfBudget();
+}
+
+void ScriptedConsole::record(Kind kind, std::string text, int ms) {
+    if (keep_) events_.push_back(Event{kind, std::move(text), ms, clock_});
+}
+
+void ScriptedConsole::note_frame(const void* caller, const void* frame) {
+    auto& f = frames_[reinterpret_cast<std::uintptr_t>(caller)];
+    ++f.reads;
+    const auto addr = reinterpret_cast<std::uintptr_t>(frame);
+    f.lowest = std::min(f.lowest, addr);
+    f.highest = std::max(f.highest, addr);
+}
+
+void ScriptedConsole::write(std::string_view text) {
+    count();
+    written_ += text.size();
+    if (written_ > output_limit_) throw OutputClosed();
+    record(Kind::write, std::string(text));
+}
+
+void ScriptedConsole::clear() {
+    count();
+    record(Kind::clear, {});
+}
+
+void ScriptedConsole::pause(int ms) {
+    count();
+    record(Kind::pause, {}, ms);
+    clock_ += ms;
+}
+
+void ScriptedConsole::wait_key() {
+    count();
+    note_frame(__builtin_return_address(0), __builtin_frame_address(0));
+    record(Kind::key, {});
+}
+
+std::optional<int> ScriptedConsole::read_number() {
+    count();
+    note_frame(__builtin_return_address(0), __builtin_frame_address(0));
+    const auto n = in_.read_number();
+    record(Kind::number, n ? std::to_string(*n) : "?");
+    return n;
+}
+
+std::string ScriptedConsole::read_word() {
+    count();
+    note_frame(__builtin_return_address(0), __builtin_frame_address(0));
+    std::string w = in_.read_word();
+    record(Kind::word, w);
+    return w;
+}
+
+std::uint32_t ScriptedConsole::random() {
+    count();
+    return randoms_[drawn_++ % randoms_.size()];
+}
+
+std::string ScriptedConsole::output() const {
+    std::string out;
+    for (const Event& e : events_)
+        if (e.kind == Kind::write) out += e.text;
+    return out;
+}
+
+std::string ScriptedConsole::screen() const {
+    std::string out;
+    for (const Event& e : events_) {
+        if (e.kind == Kind::clear) out.clear();
+        if (e.kind == Kind::write) out += e.text;
+    }
+    return out;
+}
+
+std::string ScriptedConsole::transcript() const {
+    std::string out;
+    bool typing = false;
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const Event& e = events_[i];
+        // A 50 ms pause right before a one-character write is the typewriter.
+        const bool typed = e.kind == Kind::pause && e.ms == 50 && i + 1 < events_.size() &&
+                           events_[i + 1].kind == Kind::write && events_[i + 1].text.size() == 1;
+        if (typed) {
+            if (!typing) out += "{~";
+            typing = true;
+            out += events_[++i].text;
+            continue;
+        }
+        if (typing) out += "~}";
+        typing = false;
+        switch (e.kind) {
+            case Kind::write: out += e.text; break;
+            case Kind::clear: out += "{clear}"; break;
+            case Kind::pause: out += "{pause " + std::to_string(e.ms) + "}"; break;
+            case Kind::key: out += "{key}"; break;
+            case Kind::number:
+            case Kind::word: out += "{in " + e.text + "}"; break;
+        }
+    }
+    if (typing) out += "~}";
+    return out;
+}
+
+}  // namespace szkolne::test

@@ -1,0 +1,94 @@
+// A console for tests: input from a string, a virtual clock, and a record of
+// everything the game did to the screen.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console.hpp"
+#include "reader.hpp"
+
+namespace szkolne::test {
+
+// Thrown when a game uses more console operations than a test allowed:
+// a loop that never ends fails instead of hanging.
+struct OutOfBudget : std::runtime_error {
+    OutOfBudget() : std::runtime_error("console operation budget used up") {}
+};
+
+class ScriptedConsole final : public Console {
+public:
+    enum class Kind { write, clear, pause, key, number, word };
+    struct Event {
+        Kind kind;
+        std::string text;  // what was written, or what a read returned ("?" for no number)
+        int ms = 0;        // pause length
+        std::int64_t at = 0;  // virtual time when it happened, in ms
+    };
+
+    // Blows are drawn from `randoms` in a cycle.
+    explicit ScriptedConsole(std::string input, std::vector<std::uint32_t> randoms = {0});
+
+    void write(std::string_view text) override;
+    void clear() override;
+    void pause(int ms) override;
+    void wait_key() override;
+    std::optional<int> read_number() override;
+    std::string read_word() override;
+    std::uint32_t random() override;
+
+    // Settings for long or hostile runs.
+    void keep_events(bool keep) { keep_ = keep; }
+    void set_budget(std::uint64_t ops) { budget_ = ops; }
+    void close_output_after(std::size_t bytes) { output_limit_ = bytes; }
+    void feed_in_chunks_of(std::size_t n) { in_.chunk = n; }
+
+    std::int64_t now() const { return clock_; }
+    std::uint64_t operations() const { return ops_; }
+    std::size_t randoms_drawn() const { return drawn_; }
+    const std::vector<Event>& events() const { return events_; }
+    // Everything written, clears left out.
+    std::string output() const;
+    // What stands on the screen: everything written since the last clear.
+    std::string screen() const;
+    // The whole play as text, with {clear}, {pause N}, {key}, {in ...} marks
+    // and typed text between {~ and ~}.
+    std::string transcript() const;
+
+    // Stack addresses seen at the reads, by the place in the game that asked:
+    // one address per place means the reads never ran deeper, however long the play.
+    struct Frames {
+        std::uintptr_t lowest = UINTPTR_MAX, highest = 0;
+        std::uint64_t reads = 0;
+    };
+    const std::map<std::uintptr_t, Frames>& read_frames() const { return frames_; }
+
+private:
+    struct StringReader final : Reader {
+        std::string data;
+        std::size_t pos = 0;
+        std::size_t chunk = 4096;
+        std::size_t refill(char* buf, std::size_t cap) override;
+    };
+
+    void count();
+    void record(Kind kind, std::string text, int ms = 0);
+    void note_frame(const void* caller, const void* frame);
+
+    StringReader in_;
+    std::vector<std::uint32_t> randoms_;
+    std::size_t drawn_ = 0;
+    std::int64_t clock_ = 0;
+    std::uint64_t ops_ = 0;
+    std::uint64_t budget_ = UINT64_MAX;
+    std::size_t written_ = 0;
+    std::size_t output_limit_ = SIZE_MAX;
+    bool keep_ = true;
+    std::vector<Event> events_;
+    std::map<std::uintptr_t, Frames> frames_;
+};
+
+}  // namespace szkolne::test
