@@ -1,0 +1,93 @@
+// The real binary on a pseudo-terminal, in real time: exit, the key wait, signals.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include "pty_session.hpp"
+
+namespace szkolne::test {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+const char* const menu_title = "Witaj w grze RPG dziejacej sie w naszej szkole!";
+const char* const about_prompt = "Kliknij enter, by wrocic do menu: ";
+
+bool line_mode_and_echo(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+
+TEST(RealTerminal, ExitFromTheMenuAfterTheFarewellsPause) {
+    PtySession s(SZKOLNE_BINARY);
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 2s));
+    s.send("2\n");
+    const auto farewell = s.expect("Gra zostanie wylaczona! ", 2s);
+    ASSERT_TRUE(farewell);
+    const auto status = s.wait_exit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    const auto held = duration_cast<milliseconds>(s.exited() - *farewell).count();
+    EXPECT_GE(held, 1400);
+    EXPECT_LT(held, 2500);
+    // The screen was cleared with the terminal's own sequence.
+    EXPECT_EQ(s.output().rfind("\x1b[H\x1b[2J\x1b[3J", 0), 0u);
+}
+
+TEST(RealTerminal, TheAboutScreenTakesOneKeyWithoutEnterOrEcho) {
+    PtySession s(SZKOLNE_BINARY);
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 2s));
+    s.send("3\n");
+    const auto prompt = s.expect(about_prompt, 15s);
+    ASSERT_TRUE(prompt);
+    const std::size_t after_prompt = s.output().find(about_prompt) + std::string(about_prompt).size();
+    // While waiting, the terminal is out of line mode and does not echo.
+    EXPECT_FALSE(line_mode_and_echo(s.mode()));
+    s.send("q");
+    ASSERT_TRUE(s.expect(menu_title, 2s, after_prompt));
+    const std::string between = s.output().substr(after_prompt, s.output().find(menu_title, after_prompt) - after_prompt);
+    EXPECT_EQ(between, "\x1b[H\x1b[2J\x1b[3J");  // no echoed key, just the menu's clear
+    EXPECT_TRUE(line_mode_and_echo(s.mode()));
+    s.send("2\n");
+    const auto status = s.wait_exit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST(RealTerminal, SigtermDuringTheKeyWaitLeavesTheTerminalUsable) {
+    PtySession s(SZKOLNE_BINARY);
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 2s));
+    s.send("3\n");
+    ASSERT_TRUE(s.expect(about_prompt, 15s));
+    ASSERT_FALSE(line_mode_and_echo(s.mode()));
+    s.signal(SIGTERM);
+    const auto status = s.wait_exit(3s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+    EXPECT_TRUE(line_mode_and_echo(s.mode()));
+}
+
+TEST(RealTerminal, PipedInputNeverWaitsForAKey) {
+    PtySession s(SZKOLNE_BINARY, {.stdin_is_pipe = true, .piped_input = "3\n2\n", .via_shell = false});
+    const auto status = s.wait_exit(15s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_NE(s.output().find(std::string(about_prompt) + "\x1b[H\x1b[2J\x1b[3J" + menu_title), std::string::npos);
+    EXPECT_NE(s.output().find("Gra zostanie wylaczona! "), std::string::npos);
+}
+
+TEST(RealTerminal, EndOfInputEndsTheGameOnAFreshLine) {
+    PtySession s(SZKOLNE_BINARY, {.stdin_is_pipe = true, .piped_input = "1\n", .via_shell = false});
+    const auto status = s.wait_exit(3s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    const std::string tail = "3. Biolchem\r\n\r\n";  // the class list, then one line break
+    ASSERT_GE(s.output().size(), tail.size());
+    EXPECT_EQ(s.output().substr(s.output().size() - tail.size()), tail);
+}
+
+}  // namespace
+}  // namespace szkolne::test
