@@ -76,6 +76,10 @@ std::string ScriptedConsole::read_word() {
 
 std::uint32_t ScriptedConsole::random() {
     count();
+    if (source_) {
+        ++drawn_;
+        return source_();
+    }
     return randoms_[drawn_++ % randoms_.size()];
 }
 

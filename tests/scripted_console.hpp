@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,8 @@ public:
     void set_budget(std::uint64_t ops) { budget_ = ops; }
     void close_output_after(std::size_t bytes) { output_limit_ = bytes; }
     void feed_in_chunks_of(std::size_t n) { in_.chunk = n; }
+    // Draws blows from a function instead, e.g. one that looks at the game state.
+    void set_random(std::function<std::uint32_t()> source) { source_ = std::move(source); }
 
     std::int64_t now() const { return clock_; }
     std::uint64_t operations() const { return ops_; }
@@ -80,6 +83,7 @@ private:
 
     StringReader in_;
     std::vector<std::uint32_t> randoms_;
+    std::function<std::uint32_t()> source_;
     std::size_t drawn_ = 0;
     std::int64_t clock_ = 0;
     std::uint64_t ops_ = 0;
