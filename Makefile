@@ -17,7 +17,7 @@ run: all
 	./$(BUILD)/szkolne-rpg
 
 test: all
-	ctest --test-dir $(BUILD) --output-on-failure
+	ctest --test-dir $(BUILD) --output-on-failure --parallel 2
 
 clean:
 	rm -rf $(BUILD)

@@ -1,27 +1,12 @@
 // Whole plays in virtual time: every boss on the map, won or lost, and the levels on the way.
 #include <gtest/gtest.h>
 
-#include <set>
-
-#include "school_map.hpp"
 #include "test_play.hpp"
 
 namespace szkolne::test {
 namespace {
 
 using Kind = ScriptedConsole::Kind;
-
-// Decides each duel by where it is fought: the winner always lands its
-// strongest blow, the loser none. Draws alternate, the player's first.
-void rig_duels(Play& p, std::set<std::string> lost_at) {
-    auto draws = std::make_shared<std::uint64_t>(0);
-    p.con.set_random([&st = p.g.st, lost_at = std::move(lost_at), draws]() -> std::uint32_t {
-        const bool players = (*draws)++ % 2 == 0;
-        const bool lose = lost_at.count(std::string(location_at(st.x, st.y)->name)) > 0;
-        if (players) return lose ? 0u : static_cast<std::uint32_t>(st.dmg - 1);
-        return lose ? static_cast<std::uint32_t>(st.edmg - 1) : 0u;
-    });
-}
 
 // The first line written after each clear: the screens the player saw, in order.
 std::vector<std::string> screens(const ScriptedConsole& con) {

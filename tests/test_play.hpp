@@ -1,10 +1,13 @@
 // A fresh game on a scripted console, for tests.
 #pragma once
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game.hpp"
+#include "school_map.hpp"
 #include "scripted_console.hpp"
 
 namespace szkolne::test {
@@ -38,6 +41,18 @@ struct Play {
         return n;
     }
 };
+
+// Decides each duel by where it is fought: the winner always lands its
+// strongest blow, the loser none. Draws alternate, the player's first.
+inline void rig_duels(Play& p, std::set<std::string> lost_at) {
+    auto draws = std::make_shared<std::uint64_t>(0);
+    p.con.set_random([&st = p.g.st, lost_at = std::move(lost_at), draws]() -> std::uint32_t {
+        const bool players = (*draws)++ % 2 == 0;
+        const bool lose = lost_at.count(std::string(location_at(st.x, st.y)->name)) > 0;
+        if (players) return lose ? 0u : static_cast<std::uint32_t>(st.dmg - 1);
+        return lose ? static_cast<std::uint32_t>(st.edmg - 1) : 0u;
+    });
+}
 
 // How often `needle` occurs in `hay`.
 inline std::size_t occurrences(const std::string& hay, const std::string& needle) {
