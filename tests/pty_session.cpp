@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace szkolne::test {
@@ -22,33 +24,51 @@ PtySession::PtySession(const char* binary, Options opts) {
     if (slave_ < 0) throw std::runtime_error("no pty slave");
     int in_pipe[2] = {-1, -1};
     if (opts.stdin_is_pipe && ::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    int out_pipe[2] = {-1, -1};
+    if (opts.stdout_is_pipe && ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
 
     started_ = Clock::now();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("no fork");
     if (pid_ == 0) {
         ::setsid();
+        const rlimit no_core{0, 0};  // SIGQUIT tests must not leave core files behind
+        ::setrlimit(RLIMIT_CORE, &no_core);
         const int tty = ::open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
         ::ioctl(tty, TIOCSCTTY, 0);
         ::dup2(opts.stdin_is_pipe ? in_pipe[0] : tty, 0);
-        ::dup2(tty, 1);
+        ::dup2(opts.stdout_is_pipe ? out_pipe[1] : tty, 1);
         ::dup2(tty, 2);
         if (opts.via_shell) {
-            const std::string cmd = std::string("exec '") + binary + "'";
+            // The game as a child of a non-interactive shell, which restores nothing.
+            const std::string cmd = std::string("'") + binary + "'; true";
             ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         } else {
             ::execl(binary, binary, static_cast<char*>(nullptr));
         }
         ::_exit(127);
     }
+    if (opts.stdout_is_pipe) {
+        ::close(out_pipe[1]);
+        out_pipe_ = out_pipe[0];
+    }
     if (opts.stdin_is_pipe) {
         ::close(in_pipe[0]);
-        std::string_view rest = opts.piped_input;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(in_pipe[1], rest.data(), rest.size());
-            if (n <= 0) break;
-            rest.remove_prefix(static_cast<std::size_t>(n));
+        auto send_all = [fd = in_pipe[1]](std::string_view rest) {
+            while (!rest.empty()) {
+                const ssize_t n = ::write(fd, rest.data(), rest.size());
+                if (n <= 0) return;
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            }
+        };
+        // Padding goes out in small pieces, so this side never holds it all.
+        const std::string block(64 * 1024, 'x');
+        for (std::size_t left = opts.piped_padding; left > 0;) {
+            const std::size_t n = std::min(left, block.size());
+            send_all(std::string_view(block).substr(0, n));
+            left -= n;
         }
+        send_all(opts.piped_input);
         ::close(in_pipe[1]);
     }
 }
@@ -60,6 +80,22 @@ PtySession::~PtySession() {
     }
     ::close(master_);
     ::close(slave_);
+    if (out_pipe_ >= 0) ::close(out_pipe_);
+}
+
+PtySession::Clock::time_point PtySession::read_then_close_stdout(std::size_t n, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (piped_out_.size() < n && Clock::now() < end) {
+        pollfd p{out_pipe_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char buf[4096];
+        const ssize_t got = ::read(out_pipe_, buf, std::min(sizeof buf, n - piped_out_.size()));
+        if (got <= 0) break;
+        piped_out_.append(buf, static_cast<std::size_t>(got));
+    }
+    ::close(out_pipe_);
+    out_pipe_ = -1;
+    return Clock::now();
 }
 
 void PtySession::pump(std::chrono::milliseconds wait) {
@@ -88,11 +124,13 @@ void PtySession::send(const std::string& bytes) {
 
 void PtySession::signal(int sig) { ::kill(pid_, sig); }
 
+void PtySession::signal_group(int sig) { ::kill(-pid_, sig); }
+
 std::optional<int> PtySession::wait_exit(std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     for (;;) {
         int status = 0;
-        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        const pid_t r = ::wait4(pid_, &status, WNOHANG, &usage_);
         if (r == pid_) {
             exited_ = Clock::now();
             reaped_ = true;
@@ -101,6 +139,25 @@ std::optional<int> PtySession::wait_exit(std::chrono::milliseconds timeout) {
         }
         if (Clock::now() >= end) return std::nullopt;
         pump(std::chrono::milliseconds(5));  // keep draining so the game never blocks on a full terminal
+    }
+}
+
+long PtySession::peak_resident_kib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+bool PtySession::await_line_mode(bool on, std::chrono::milliseconds timeout) const {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        const termios t = mode();
+        const bool line = (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+        const bool raw = !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO);
+        if (on ? line : raw) return true;
+        if (Clock::now() >= end) return false;
+        ::usleep(2000);
     }
 }
 

@@ -1,6 +1,7 @@
 // Runs the real game binary on a pseudo-terminal and watches what it writes.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -16,8 +17,10 @@ public:
 
     struct Options {
         bool stdin_is_pipe = false;  // feed standard input from a pipe instead of the terminal
-        std::string piped_input;     // written to that pipe, which is then closed
+        std::string piped_input{};   // written to that pipe, which is then closed
+        std::size_t piped_padding = 0;  // bytes of 'x' written before piped_input
         bool via_shell = false;      // start the game under a plain `sh -c`
+        bool stdout_is_pipe = false; // standard output to a pipe this side reads
     };
 
     explicit PtySession(const char* binary, Options opts);
@@ -32,11 +35,25 @@ public:
                                             std::size_t from = 0);
     void send(const std::string& bytes);
     void signal(int sig);
+    // To every process on the terminal, as the terminal itself would.
+    void signal_group(int sig);
     // Waits for the process to end; the raw wait status, or nothing on timeout.
     std::optional<int> wait_exit(std::chrono::milliseconds timeout);
 
+    // With stdout_is_pipe: reads up to n bytes of the game's output, then
+    // closes the pipe as `head -c n` would; returns when it closed it.
+    Clock::time_point read_then_close_stdout(std::size_t n, std::chrono::milliseconds timeout);
+    const std::string& piped_output() const { return piped_out_; }
+    // The process's peak resident memory in KiB since it started the game
+    // (Linux: VmHWM, which counts only what the game itself touched); -1 if unknown.
+    long peak_resident_kib() const;
+    // Resources the process used (after wait_exit).
+    const rusage& usage() const { return usage_; }
+
     // The terminal's current mode, as the game left it.
     termios mode() const;
+    // Waits until line mode and echo are both on (or, with false, both off).
+    bool await_line_mode(bool on, std::chrono::milliseconds timeout) const;
     const std::string& output() const { return out_; }
     Clock::time_point started() const { return started_; }
     Clock::time_point exited() const { return exited_; }
@@ -48,6 +65,9 @@ private:
     int slave_ = -1;
     pid_t pid_ = -1;
     std::string out_;
+    std::string piped_out_;
+    int out_pipe_ = -1;
+    rusage usage_{};
     Clock::time_point started_;
     Clock::time_point exited_;
     bool reaped_ = false;

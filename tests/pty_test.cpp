@@ -43,7 +43,7 @@ TEST(RealTerminal, TheAboutScreenTakesOneKeyWithoutEnterOrEcho) {
     ASSERT_TRUE(prompt);
     const std::size_t after_prompt = s.output().find(about_prompt) + std::string(about_prompt).size();
     // While waiting, the terminal is out of line mode and does not echo.
-    EXPECT_FALSE(line_mode_and_echo(s.mode()));
+    EXPECT_TRUE(s.await_line_mode(false, 1s));
     s.send("q");
     ASSERT_TRUE(s.expect(menu_title, 2s, after_prompt));
     const std::string between = s.output().substr(after_prompt, s.output().find(menu_title, after_prompt) - after_prompt);
@@ -60,7 +60,7 @@ TEST(RealTerminal, SigtermDuringTheKeyWaitLeavesTheTerminalUsable) {
     ASSERT_TRUE(s.expect("3. O grze \r\n", 2s));
     s.send("3\n");
     ASSERT_TRUE(s.expect(about_prompt, 15s));
-    ASSERT_FALSE(line_mode_and_echo(s.mode()));
+    ASSERT_TRUE(s.await_line_mode(false, 1s));
     s.signal(SIGTERM);
     const auto status = s.wait_exit(3s);
     ASSERT_TRUE(status);
@@ -70,7 +70,7 @@ TEST(RealTerminal, SigtermDuringTheKeyWaitLeavesTheTerminalUsable) {
 }
 
 TEST(RealTerminal, PipedInputNeverWaitsForAKey) {
-    PtySession s(SZKOLNE_BINARY, {.stdin_is_pipe = true, .piped_input = "3\n2\n", .via_shell = false});
+    PtySession s(SZKOLNE_BINARY, {.stdin_is_pipe = true, .piped_input = "3\n2\n"});
     const auto status = s.wait_exit(15s);
     ASSERT_TRUE(status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -79,7 +79,7 @@ TEST(RealTerminal, PipedInputNeverWaitsForAKey) {
 }
 
 TEST(RealTerminal, EndOfInputEndsTheGameOnAFreshLine) {
-    PtySession s(SZKOLNE_BINARY, {.stdin_is_pipe = true, .piped_input = "1\n", .via_shell = false});
+    PtySession s(SZKOLNE_BINARY, {.stdin_is_pipe = true, .piped_input = "1\n"});
     const auto status = s.wait_exit(3s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status));
