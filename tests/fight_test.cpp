@@ -1,6 +1,8 @@
 // The duel on a scripted random sequence: who wins, how long, what is shown.
 #include <gtest/gtest.h>
 
+#include "param_names.hpp"
+
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         DuelCase{"double knock-out", 1, 6, 1, 3, {1, 2}, Activity::menu, 1, -1, 0},
         DuelCase{"exact zero", 2, 6, 2, 3, {2, 2}, Activity::menu, 1, 0, 0},
         // Blows of 0 on both sides for a while, then the boss lands one.
-        DuelCase{"zero blows", 1, 6, 15, 2, {0, 0, 0, 0, 0, 0, 0, 1}, Activity::menu, 4, 0, 15}));
+        DuelCase{"zero blows", 1, 6, 15, 2, {0, 0, 0, 0, 0, 0, 0, 1}, Activity::menu, 4, 0, 15}),
+    NAMED_BY(p.name));
 
 TEST(Duel, OneExchangeAsItAppears) {
     Play p("", {11, 7});  // 11 % 6 = 5, 7 % 3 = 1

@@ -1,6 +1,8 @@
 // The final scene: pills, masks, the five endings and the replays after a wrong number.
 #include <gtest/gtest.h>
 
+#include "param_names.hpp"
+
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -91,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"czerwona\n", Activity::ermold, {"{in ?}", "Nie ma takiej opcji", "{pause 1500}"}},
         EndingCase{"1\n4\n", Activity::ermold, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 4}", "Nie ma takiej opcji", "{pause 1500}"}},
         EndingCase{"1\n1A\n", Activity::menu, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 1}", "~805/9", "{pause 1500}", "\n"}},
-        EndingCase{"1\nmaska\n", Activity::ermold, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in ?}", "Nie ma takiej opcji", "{pause 1500}"}}));
+        EndingCase{"1\nmaska\n", Activity::ermold, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in ?}", "Nie ma takiej opcji", "{pause 1500}"}}),
+    NAMED_BY(p.input));
 
 TEST(FinalScene, AWrongNumberStartsTheIntroductionRightAfterTheMessage) {
     Play p("0\n1\n5\n3\n");

@@ -1,6 +1,8 @@
 // The real binary against what a player, a script or a cat can throw at it:
 // multi-byte keys, signals in the key wait, closed output, endless lines.
 #include <gtest/gtest.h>
+
+#include "param_names.hpp"
 #include <sys/wait.h>
 
 #include <csignal>
@@ -50,12 +52,23 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyWait,
                                            "\x1bOP",      // F1
                                            "\x1b[15~",    // F5
                                            "\x1b",        // Escape alone
-                                           "\r"));        // Enter
+                                           "\r"),         // Enter
+                         NAMED_BY(std::string(p[0] == '\x1b' ? "Esc" : "Enter") + (p + 1)));
 
 struct SignalCase {
     int sig;
     bool via_shell;
 };
+
+const char* signal_name(int sig) {
+    switch (sig) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        case SIGQUIT: return "SIGQUIT";
+        default: return "other";
+    }
+}
 
 class SignalInKeyWait : public ::testing::TestWithParam<SignalCase> {};
 
@@ -66,9 +79,9 @@ TEST_P(SignalInKeyWait, RestoresTheTerminalThenDiesOfIt) {
     s.signal_group(c.sig);
     const auto status = s.wait_exit(5s);
     ASSERT_TRUE(status);
-    EXPECT_TRUE(line_mode_and_echo(s.mode())) << strsignal(c.sig);
+    EXPECT_TRUE(line_mode_and_echo(s.mode())) << signal_name(c.sig);
     if (!c.via_shell) {
-        ASSERT_TRUE(WIFSIGNALED(*status)) << strsignal(c.sig);
+        ASSERT_TRUE(WIFSIGNALED(*status)) << signal_name(c.sig);
         EXPECT_EQ(WTERMSIG(*status), c.sig);
     }
 }
@@ -77,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalInKeyWait,
                          ::testing::Values(SignalCase{SIGINT, false}, SignalCase{SIGTERM, false},
                                            SignalCase{SIGHUP, false}, SignalCase{SIGQUIT, false},
                                            SignalCase{SIGINT, true}, SignalCase{SIGTERM, true},
-                                           SignalCase{SIGHUP, true}, SignalCase{SIGQUIT, true}));
+                                           SignalCase{SIGHUP, true}, SignalCase{SIGQUIT, true}),
+                         NAMED_BY(std::string(signal_name(p.sig)) + (p.via_shell ? "_under_sh" : "")));
 
 TEST(SignalInKeyWait, CtrlCTypedOnTheTerminal) {
     PtySession s(SZKOLNE_BINARY, {.via_shell = true});
@@ -113,7 +127,8 @@ TEST_P(ClosedOutput, EndsTheGamePromptly) {
 INSTANTIATE_TEST_SUITE_P(Pipes, ClosedOutput,
                          ::testing::Values(ClosedCase{"before anything", 0},
                                            ClosedCase{"inside the menu", 100},
-                                           ClosedCase{"while typing", 300}));
+                                           ClosedCase{"while typing", 300}),
+                         NAMED_BY(p.name));
 
 // Peak memory of a game that reads a line of `padding` bytes at the menu, then leaves.
 long peak_kib(std::size_t padding) {

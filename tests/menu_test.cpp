@@ -1,6 +1,8 @@
 // The main menu, the about screen and the class selection.
 #include <gtest/gtest.h>
 
+#include "param_names.hpp"
+
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -37,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"4\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
                       MenuCase{"-1\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
                       MenuCase{"jeden\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
-                      MenuCase{"4294967297\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}}));
+                      MenuCase{"4294967297\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}}),
+    NAMED_BY(p.input));
 
 TEST(Menu, ExitEndsTheProcessWithStatusZeroAfterTheFarewell) {
     Play p("2\n");
@@ -132,7 +135,8 @@ TEST_P(ClassChoice, SetsHealthAndDamageOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ClassChoice,
                          ::testing::Values(ClassCase{"1\n", 30, 6}, ClassCase{"2\n", 20, 5},
-                                           ClassCase{"3\n", 25, 5}));
+                                           ClassCase{"3\n", 25, 5}),
+                         NAMED_BY(p.input));
 
 TEST(ClassChoice, InvalidNumbersAskAgain) {
     for (const char* input : {"0\n", "4\n", "-2\n", "Matfiz\n", "3000000000\n"}) {

@@ -1,6 +1,8 @@
 // Reading numbers and words: what is taken, what is left for the next read.
 #include <gtest/gtest.h>
 
+#include "param_names.hpp"
+
 #include <climits>
 
 #include "scripted_console.hpp"
@@ -40,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"-2147483648\n", INT_MIN, {}}, NumberCase{"2147483648 1\n5\n", std::nullopt, 5},
                       NumberCase{"-2147483649\n5\n", std::nullopt, 5},
                       NumberCase{"99999999999999999999999999999999\n5\n", std::nullopt, 5},
-                      NumberCase{"\x80\xff\x01\n5\n", std::nullopt, 5}, NumberCase{"3\n\n\n4", 3, 4}));
+                      NumberCase{"\x80\xff\x01\n5\n", std::nullopt, 5}, NumberCase{"3\n\n\n4", 3, 4}),
+    NAMED_BY(p.input));
 
 TEST(NumberReads, TheRestOfALineAfterANumberWaitsForTheNextRead) {
     ScriptedConsole con("12 NORTH\n");

@@ -1,6 +1,8 @@
 // Encounter scenes: boss numbers, typing pace, the hold, and never twice.
 #include <gtest/gtest.h>
 
+#include "param_names.hpp"
+
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -107,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"Blok C", 1, 3, &State::walka4, 40, 2, 5, 558},
                       SceneCase{"Orlik", 2, 3, &State::walka5, 30, 3, 5, 465},
                       SceneCase{"Blok D", 1, 2, &State::walka6, 30, 2, 5, 603},
-                      SceneCase{"Aula", 3, 2, &State::walka7, 30, 2, 5, 596}));
+                      SceneCase{"Aula", 3, 2, &State::walka7, 30, 2, 5, 596}),
+    NAMED_BY(p.place));
 
 // The two lines whose shape is easy to get wrong.
 TEST(SceneText, BlokBBreaksItsFourthLineAndKorytarzKeepsItsTrailingBlank) {

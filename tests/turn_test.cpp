@@ -1,6 +1,8 @@
 // Turns on the school map: location, status lines, direction words, level check.
 #include <gtest/gtest.h>
 
+#include "param_names.hpp"
+
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -90,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{1, 2, "WEST\n", 0, 2, "Tam nic nie ma!\n"},
                       MoveCase{3, 3, "NORTH\n", 3, 4, "Tam nic nie ma!\n"},
                       MoveCase{4, 3, "WEST\n", 3, 3, "Blok B\nZ tym bosem juz wygrales!\n"},
-                      MoveCase{2, 3, "WEST\n", 1, 3, "Blok C\n"}));
+                      MoveCase{2, 3, "WEST\n", 1, 3, "Blok C\n"}),
+    NAMED_BY("from_" + std::to_string(p.x) + "_" + std::to_string(p.y) + "_" + p.words));
 
 TEST(Turn, UnknownWordsRedrawTheSameTurnWithoutMovingOrLevelling) {
     for (const char* word : {"north", "NORTHX", "REF", "N", "EAST,", "\x1b[A"}) {
@@ -171,7 +174,8 @@ TEST_P(LevelCheck, AtMostOneLevelAndNoCarryOver) {
 INSTANTIATE_TEST_SUITE_P(Table, LevelCheck,
                          ::testing::Values(LevelCase{0, 1, 30, 6, 0}, LevelCase{50, 1, 30, 6, 50},
                                            LevelCase{99.5f, 1, 30, 6, 99.5f}, LevelCase{100, 2, 38, 8, 0},
-                                           LevelCase{150, 2, 38, 8, 0}));
+                                           LevelCase{150, 2, 38, 8, 0}),
+                         NAMED_BY("exp_" + std::to_string(static_cast<int>(p.exp))));
 
 }  // namespace
 }  // namespace szkolne::test

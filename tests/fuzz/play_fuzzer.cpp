@@ -1,0 +1,45 @@
+// libFuzzer target: a whole game, in virtual time, on whatever bytes the player types.
+//
+// The first four bytes seed the blows of the duels; the rest is standard input.
+// The game must end when the input does, within a number of console operations
+// proportional to the input: a read that loops without consuming input, or a
+// scene that replays forever, runs out of budget and aborts.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "game.hpp"
+#include "scripted_console.hpp"
+
+namespace {
+
+// The most console operations one byte of input may buy. The dearest is a
+// wrong pill: two bytes ("0\n") replay the whole introduction, about 3300 operations.
+constexpr std::uint64_t ops_per_byte = 5000;
+constexpr std::uint64_t ops_base = 50000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t seed = 0;
+    const std::size_t seed_bytes = size < 4 ? size : 4;
+    std::memcpy(&seed, data, seed_bytes);
+    std::string input(reinterpret_cast<const char*>(data) + seed_bytes, size - seed_bytes);
+
+    szkolne::test::ScriptedConsole con(std::move(input));
+    con.keep_events(false);
+    std::uint32_t state = seed | 1u;  // xorshift32 never leaves a non-zero state
+    con.set_random([&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    });
+    con.set_budget(ops_base + ops_per_byte * size);
+
+    szkolne::Game game{{}, con};
+    const int status = szkolne::run(game, szkolne::Activity::menu);  // OutOfBudget escapes: a finding
+    if (status != 0) std::abort();  // output never closes here: only leaving or running out of input
+    return 0;
+}
