@@ -103,7 +103,16 @@ void PtySession::pump(std::chrono::milliseconds wait) {
     if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return;
     char buf[4096];
     const ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n > 0) out_.append(buf, static_cast<std::size_t>(n));
+    if (n > 0) {
+        out_.append(buf, static_cast<std::size_t>(n));
+        arrivals_.emplace_back(Clock::now(), out_.size());
+    }
+}
+
+PtySession::Clock::time_point PtySession::arrival(std::size_t offset) const {
+    for (const auto& [when, size] : arrivals_)
+        if (offset < size) return when;
+    return Clock::time_point::max();
 }
 
 std::optional<PtySession::Clock::time_point> PtySession::expect(const std::string& text,

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace szkolne::test {
 
@@ -55,6 +57,8 @@ public:
     // Waits until line mode and echo are both on (or, with false, both off).
     bool await_line_mode(bool on, std::chrono::milliseconds timeout) const;
     const std::string& output() const { return out_; }
+    // When the byte at `offset` of the output arrived.
+    Clock::time_point arrival(std::size_t offset) const;
     Clock::time_point started() const { return started_; }
     Clock::time_point exited() const { return exited_; }
 
@@ -65,6 +69,7 @@ private:
     int slave_ = -1;
     pid_t pid_ = -1;
     std::string out_;
+    std::vector<std::pair<Clock::time_point, std::size_t>> arrivals_;  // (when, output size after)
     std::string piped_out_;
     int out_pipe_ = -1;
     rusage usage_{};

@@ -1,0 +1,222 @@
+// The game's rhythm and cost, measured: typing pace and pauses on the real
+// binary, the plain sleep-then-write typewriter beside it, and the engine's
+// speed in virtual time. Prints one table. Run with `make bench`.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game.hpp"
+#include "pty_session.hpp"
+#include "scripted_console.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using szkolne::test::PtySession;
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// ---- engine throughput, in virtual time -------------------------------------
+
+const char* const whole_game =
+    "1\n1\nNORTH\nWEST\nNORTH\nEAST\nEAST\nSOUTH\nWEST\nWEST\nSOUTH\nEAST\nEAST\n1\n1\n2\n";
+
+void BM_WholeGame(benchmark::State& state) {
+    for (auto _ : state) {
+        szkolne::test::ScriptedConsole con(whole_game, {5, 0});  // every duel won
+        con.keep_events(false);
+        szkolne::Game g{{}, con};
+        benchmark::DoNotOptimize(szkolne::run(g));
+    }
+}
+BENCHMARK(BM_WholeGame)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_Turns(benchmark::State& state) {
+    std::string input = "1\n1\n";
+    for (int i = 0; i < 500'000; ++i) input += "SOUTH NORTH ";
+    for (auto _ : state) {
+        szkolne::test::ScriptedConsole con(input);
+        con.keep_events(false);
+        szkolne::Game g{{}, con};
+        benchmark::DoNotOptimize(szkolne::run(g));
+    }
+    state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+BENCHMARK(BM_Turns)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Keeps what Google Benchmark measured, for the one table at the end.
+class Collect : public benchmark::BenchmarkReporter {
+public:
+    std::map<std::string, Run> runs;
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& rs) override {
+        for (const Run& r : rs) runs[r.benchmark_name()] = r;
+    }
+};
+
+// ---- the plain typewriter, for comparison -----------------------------------
+
+// Sleeps 50 ms, then writes, for every character: what the pace would be
+// without deadlines. Writes into a pipe nobody waits on.
+double plain_ratio(std::size_t chars) {
+    int fds[2];
+    if (::pipe(fds) != 0) return 0;
+    std::thread drain([fd = fds[0]] {
+        char buf[256];
+        while (::read(fd, buf, sizeof buf) > 0) {
+        }
+    });
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < chars; ++i) {
+        std::this_thread::sleep_for(50ms);
+        if (::write(fds[1], "x", 1) != 1) break;
+    }
+    const auto end = Clock::now();
+    ::close(fds[1]);
+    drain.join();
+    ::close(fds[0]);
+    return ms(end - start) / (50.0 * static_cast<double>(chars));
+}
+
+// ---- the real binary on a terminal ------------------------------------------
+
+struct Figures {
+    double to_menu_ms = 0;
+    std::vector<double> about_steps_ms;
+    double pace_ratio = 0, gap_median_ms = 0, gap_p99_ms = 0;
+    std::size_t typed = 0;
+    double hold_ms = 0;
+    double cpu_share = 0;
+    long peak_kib = -1;
+    double plain_ratio = 0;
+    bool ok = false;
+};
+
+Figures play_on_terminal(const char* binary) {
+    Figures f;
+    PtySession s(binary);
+    const auto menu = s.expect("3. O grze \r\n", 5s);
+    if (!menu) return f;
+    f.to_menu_ms = ms(s.arrival(s.output().find("3. O grze ")) - s.started());
+
+    // The about screen: six lines, each held 1.5 s, then the prompt.
+    s.send("3\n");
+    const std::string prompt = "Kliknij enter, by wrocic do menu: ";
+    if (!s.expect(prompt, 20s)) return f;
+    std::size_t about = s.output().find("Gra odbywa sie");
+    std::vector<std::size_t> starts;
+    for (std::size_t at = about; at != std::string::npos && starts.size() < 7;
+         at = s.output().find("\r\n", at) == std::string::npos ? std::string::npos : s.output().find("\r\n", at) + 2)
+        starts.push_back(at);
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        f.about_steps_ms.push_back(ms(s.arrival(starts[i]) - s.arrival(starts[i - 1])));
+    s.send("k");
+    if (!s.expect("3. O grze \r\n", 5s, s.output().find(prompt))) return f;
+
+    // The entrance scene, typed while the plain typewriter runs beside it.
+    const std::size_t before = s.output().size();
+    s.send("1\n");
+    if (!s.expect("3. Biolchem\r\n", 5s, before)) return f;
+    double plain = 0;
+    std::thread side([&plain] { plain = plain_ratio(431); });
+    s.send("1\n");
+    const std::string place = "Glowne wejscie\r\n";
+    if (!s.expect("Gdzie chcesz isc?", 60s, before)) {
+        side.join();
+        return f;
+    }
+    side.join();
+    f.plain_ratio = plain;
+
+    const std::string& out = s.output();
+    const std::size_t text_from = out.find(place, before) + place.size();
+    const std::size_t clear_at = out.find("\x1b[H", text_from);
+    std::vector<Clock::time_point> typed;
+    for (std::size_t i = text_from; i < clear_at; ++i) {
+        if (out[i] == '\r' || (out[i] == '\n' && i > 0 && out[i - 1] == '\r')) continue;  // the typewriter's own line breaks
+        typed.push_back(s.arrival(i));
+    }
+    f.typed = typed.size();
+    const auto line_time = s.arrival(text_from - 1);
+    f.pace_ratio = ms(typed.back() - line_time) / (50.0 * static_cast<double>(typed.size()));
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < typed.size(); ++i) gaps.push_back(ms(typed[i] - typed[i - 1]));
+    std::sort(gaps.begin(), gaps.end());
+    f.gap_median_ms = gaps[gaps.size() / 2];
+    f.gap_p99_ms = gaps[gaps.size() * 99 / 100];
+    f.hold_ms = ms(s.arrival(clear_at) - typed.back());
+
+    f.peak_kib = s.peak_resident_kib();
+    s.send("\x04");  // end of input: the game leaves
+    const auto status = s.wait_exit(5s);
+    if (!status) return f;
+    const auto& u = s.usage();
+    const double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+                       static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    f.cpu_share = cpu / ms(s.exited() - s.started());
+    f.ok = true;
+    return f;
+}
+
+void row(const char* what, const std::string& value, const char* target, bool met) {
+    std::printf("| %-44s | %-22s | %-16s | %-4s |\n", what, value.c_str(), target, met ? "yes" : "NO");
+}
+
+std::string fmt(const char* f, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // The terminal first, while this process is still small and quick to fork.
+    const char* binary = argc > 1 ? argv[1] : SZKOLNE_BINARY;
+    std::fprintf(stderr, "playing %s on a terminal (about 40 s)...\n", binary);
+    const Figures f = play_on_terminal(binary);
+    if (!f.ok) {
+        std::fprintf(stderr, "the terminal run failed\n");
+        return 1;
+    }
+    std::fprintf(stderr, "timing the engine in virtual time...\n");
+    Collect engine;
+    benchmark::RunSpecifiedBenchmarks(&engine);
+
+    std::printf("| %-44s | %-22s | %-16s | %-4s |\n", "measure", "this run", "target", "met");
+    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(24, '-').c_str(),
+                std::string(18, '-').c_str(), std::string(6, '-').c_str());
+    row(("typing pace, " + std::to_string(f.typed) + " characters (ratio)").c_str(), fmt("%.5f", f.pace_ratio),
+        "<= 1.001", f.pace_ratio <= 1.001);
+    row("plain sleep-then-write, same run (ratio)", fmt("%.5f", f.plain_ratio), "(comparison)", true);
+    row("gap between characters, median / p99 (ms)", fmt("%.2f", f.gap_median_ms) + " / " + fmt("%.2f", f.gap_p99_ms),
+        "50", std::abs(f.gap_median_ms - 50) < 2);
+    double worst = 0;
+    for (double step : f.about_steps_ms) worst = std::max(worst, std::abs(step - 1500));
+    std::string steps;
+    for (double step : f.about_steps_ms) steps += fmt("%+.1f ", step - 1500);
+    row("about screen, six 1.5 s steps (overshoot ms)", steps, "within 2 ms", worst <= 2);
+    row("scene hold, 5 s (overshoot ms)", fmt("%+.2f", f.hold_ms - 5000), "within 2 ms", std::abs(f.hold_ms - 5000) <= 2);
+    row("CPU time / wall time while playing", fmt("%.3f %%", 100 * f.cpu_share), "<= 0.5 %", f.cpu_share <= 0.005);
+    row("peak resident memory (KiB)", std::to_string(f.peak_kib), "<= 4096", f.peak_kib >= 0 && f.peak_kib <= 4096);
+    row("start until the menu is on screen (ms)", fmt("%.2f", f.to_menu_ms), "<= 10", f.to_menu_ms <= 10);
+    if (engine.runs.count("BM_WholeGame/process_time") != 0) {
+        const double game_ms = engine.runs["BM_WholeGame/process_time"].GetAdjustedCPUTime();
+        row("complete game in virtual time, CPU (ms)", fmt("%.3f", game_ms), "<= 5", game_ms <= 5);
+    }
+    if (engine.runs.count("BM_Turns/process_time") != 0) {
+        const double million_s = engine.runs["BM_Turns/process_time"].GetAdjustedCPUTime() / 1000.0;
+        row("a million turns, CPU (s)", fmt("%.3f", million_s), "<= 2", million_s <= 2);
+    }
+    return 0;
+}

@@ -1,0 +1,170 @@
+// Console I/O for Windows: virtual-terminal clearing with a console-API
+// fallback, high-resolution deadline pauses and a one-key read with _getch.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <conio.h>
+#include <mmsystem.h>
+
+#include <ctime>
+#include <random>
+
+#include "../console.hpp"
+#include "../pacer.hpp"
+#include "../reader.hpp"
+#include "terminal.hpp"
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace szkolne {
+
+namespace {
+
+constexpr std::string_view clear_sequence = "\x1b[H\x1b[2J\x1b[3J";
+
+// A plain Sleep(50) lasts anything from 47 to 62.5 ms on the default 15.6 ms
+// tick. A high-resolution waitable timer wakes within a fraction of a
+// millisecond; where there is none, the tick is raised to 1 ms instead.
+class Sleeper {
+public:
+    Sleeper() {
+        timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        if (timer_ == nullptr) raised_tick_ = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+    }
+    ~Sleeper() {
+        if (timer_ != nullptr) ::CloseHandle(timer_);
+        if (raised_tick_) ::timeEndPeriod(1);
+    }
+    Sleeper(const Sleeper&) = delete;
+    Sleeper& operator=(const Sleeper&) = delete;
+
+    void until(Pacer::Clock::time_point t) {
+        for (auto left = t - Pacer::Clock::now(); left.count() > 0; left = t - Pacer::Clock::now()) {
+            const auto hundreds_of_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count() / 100;
+            if (timer_ != nullptr) {
+                LARGE_INTEGER due;
+                due.QuadPart = -static_cast<LONGLONG>(hundreds_of_ns < 1 ? 1 : hundreds_of_ns);  // relative
+                if (::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) &&
+                    ::WaitForSingleObject(timer_, INFINITE) == WAIT_OBJECT_0)
+                    continue;
+            }
+            ::Sleep(static_cast<DWORD>(hundreds_of_ns / 10000 + 1));
+        }
+    }
+
+private:
+    HANDLE timer_ = nullptr;
+    bool raised_tick_ = false;
+};
+
+Sleeper* sleeper = nullptr;  // the pacer's sleep function is a plain function
+void sleep_until(Pacer::Clock::time_point t) { sleeper->until(t); }
+
+// The key wait switches the console's input mode; Ctrl+C or closing the
+// window while it waits must put the mode back before the process goes.
+HANDLE key_input = nullptr;
+DWORD saved_input_mode = 0;
+BOOL WINAPI restore_on_exit(DWORD) {
+    if (key_input != nullptr) ::SetConsoleMode(key_input, saved_input_mode);
+    return FALSE;  // and let the default handler end the process
+}
+
+class WindowsConsole final : public Console {
+public:
+    WindowsConsole()
+        : out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+          pacer_(&Pacer::Clock::now, &sleep_until),
+          rng_(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
+        sleeper = &sleeper_;
+        DWORD mode = 0;
+        out_is_console_ = ::GetConsoleMode(out_, &mode) != 0;
+        vt_ = !out_is_console_ || ::SetConsoleMode(out_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+        in_.handle = ::GetStdHandle(STD_INPUT_HANDLE);
+    }
+
+    void write(std::string_view text) override {
+        while (!text.empty()) {
+            DWORD done = 0;
+            const DWORD chunk = static_cast<DWORD>(text.size() > 65536 ? 65536 : text.size());
+            if (!::WriteFile(out_, text.data(), chunk, &done, nullptr) || done == 0) throw OutputClosed();
+            text.remove_prefix(done);
+        }
+    }
+
+    void clear() override {
+        if (vt_) {
+            write(clear_sequence);
+            return;
+        }
+        // An old console without escape sequences: blank the buffer by hand.
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!::GetConsoleScreenBufferInfo(out_, &info)) return;
+        const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+        const COORD home = {0, 0};
+        DWORD done = 0;
+        ::FillConsoleOutputCharacterA(out_, ' ', cells, home, &done);
+        ::FillConsoleOutputAttribute(out_, info.wAttributes, cells, home, &done);
+        ::SetConsoleCursorPosition(out_, home);
+    }
+
+    void pause(int ms) override { pacer_.pause(std::chrono::milliseconds(ms)); }
+
+    void wait_key() override {
+        DWORD mode = 0;
+        // Redirected input has no keyboard behind it: nothing to wait for.
+        if (!::GetConsoleMode(in_.handle, &mode)) return;
+        saved_input_mode = mode;
+        key_input = in_.handle;
+        ::SetConsoleCtrlHandler(restore_on_exit, TRUE);
+        const int first = ::_getch();
+        if (first == 0 || first == 0xE0) ::_getch();  // arrows and function keys come as two codes
+        ::SetConsoleMode(in_.handle, saved_input_mode);
+        ::SetConsoleCtrlHandler(restore_on_exit, FALSE);
+        key_input = nullptr;
+        pacer_.restart();
+    }
+
+    std::optional<int> read_number() override {
+        auto n = in_.read_number();
+        pacer_.restart();
+        return n;
+    }
+
+    std::string read_word() override {
+        auto w = in_.read_word();
+        pacer_.restart();
+        return w;
+    }
+
+    std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
+
+private:
+    struct StdinReader final : Reader {
+        HANDLE handle = nullptr;
+        std::size_t refill(char* buf, std::size_t cap) override {
+            DWORD got = 0;
+            if (!::ReadFile(handle, buf, static_cast<DWORD>(cap), &got, nullptr)) return 0;  // broken pipe: the end
+            return got;
+        }
+    };
+
+    HANDLE out_;
+    bool out_is_console_ = false;
+    bool vt_ = true;
+    StdinReader in_;
+    Sleeper sleeper_;
+    Pacer pacer_;
+    std::mt19937 rng_;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> make_terminal() { return std::make_unique<WindowsConsole>(); }
+
+}  // namespace szkolne

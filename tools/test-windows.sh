@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under Wine, then smoke-runs the game with piped input.
+# Usage: tools/test-windows.sh BUILD_DIR   (after `make windows`)
+set -euo pipefail
+build=${1:-build-win}
+export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+
+# A wineserver that outlives each test (without it every test starts its own,
+# and ctest waits on the pipe the first one inherited), then one warm-up run
+# that fills a fresh prefix.
+wineserver -k </dev/null >/dev/null 2>&1 || true
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+
+ctest --test-dir "$build" --output-on-failure --parallel 2 </dev/null
+
+# The about screen (no key to wait for on a pipe), the menu, the farewell.
+set +e
+printf '3\n2\n' | wine "$build/szkolne-rpg.exe" >"$build/smoke.txt" 2>/dev/null
+status=$?
+set -e
+if [[ $status -ne 0 ]] || ! grep -q 'Kliknij enter, by wrocic do menu: ' "$build/smoke.txt" ||
+   [[ "$(tail -c 24 "$build/smoke.txt")" != 'Gra zostanie wylaczona! ' ]]; then
+  echo "Windows smoke run failed (status $status):" >&2
+  cat -A "$build/smoke.txt" >&2
+  exit 1
+fi
+echo "Windows smoke run: about screen, menu, farewell, exit status 0"
