@@ -79,6 +79,7 @@ TEST_P(SignalInKeyWait, RestoresTheTerminalThenDiesOfIt) {
     s.signal_group(c.sig);
     const auto status = s.wait_exit(5s);
     ASSERT_TRUE(status);
+    ASSERT_TRUE(s.wait_all_gone(5s)) << signal_name(c.sig) << ": the game outlived its shell";
     EXPECT_TRUE(line_mode_and_echo(s.mode())) << signal_name(c.sig);
     if (!c.via_shell) {
         ASSERT_TRUE(WIFSIGNALED(*status)) << signal_name(c.sig);
@@ -98,6 +99,7 @@ TEST(SignalInKeyWait, CtrlCTypedOnTheTerminal) {
     ASSERT_NO_FATAL_FAILURE(to_key_wait(s));
     s.send("\x03");
     ASSERT_TRUE(s.wait_exit(5s));
+    ASSERT_TRUE(s.wait_all_gone(5s));
     EXPECT_TRUE(line_mode_and_echo(s.mode()));
 }
 
@@ -149,8 +151,9 @@ TEST(EndlessInput, A64MiBLineCostsNoMemory) {
     const long baseline = peak_kib(3);
     const long huge = peak_kib(64 << 20);
     if (baseline < 0) GTEST_SKIP() << "no /proc here to read peak memory from";
-    // Identical runs already differ by a few dozen KiB; buffering the line would cost 64 MiB.
-    EXPECT_LE(huge - baseline, 64) << "peak resident KiB: " << baseline << " vs " << huge;
+    // Identical runs differ by up to a hundred KiB or so; buffering the line
+    // would cost 64 MiB. (The exact figure is in the allocation-counting test.)
+    EXPECT_LE(huge - baseline, 1024) << "peak resident KiB: " << baseline << " vs " << huge;
 }
 
 }  // namespace

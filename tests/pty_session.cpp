@@ -170,6 +170,16 @@ bool PtySession::await_line_mode(bool on, std::chrono::milliseconds timeout) con
     }
 }
 
+bool PtySession::wait_all_gone(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    // Our child leads its own process group; signal 0 finds any member still alive.
+    while (::kill(-pid_, 0) == 0) {
+        if (Clock::now() >= end) return false;
+        pump(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 termios PtySession::mode() const {
     termios t{};
     ::tcgetattr(slave_, &t);

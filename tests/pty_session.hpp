@@ -41,6 +41,9 @@ public:
     void signal_group(int sig);
     // Waits for the process to end; the raw wait status, or nothing on timeout.
     std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+    // Waits until every process started on the terminal has ended (the game
+    // may outlive the shell it was started from); false on timeout.
+    bool wait_all_gone(std::chrono::milliseconds timeout);
 
     // With stdout_is_pipe: reads up to n bytes of the game's output, then
     // closes the pipe as `head -c n` would; returns when it closed it.
