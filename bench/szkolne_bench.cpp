@@ -168,7 +168,7 @@ Figures play_on_terminal(const char* binary) {
 }
 
 void row(const char* what, const std::string& value, const char* target, bool met) {
-    std::printf("| %-44s | %-22s | %-16s | %-4s |\n", what, value.c_str(), target, met ? "yes" : "NO");
+    std::printf("| %-44s | %-30s | %-16s | %-4s |\n", what, value.c_str(), target, met ? "yes" : "NO");
 }
 
 std::string fmt(const char* f, double v) {
@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
     Collect engine;
     benchmark::RunSpecifiedBenchmarks(&engine);
 
-    std::printf("| %-44s | %-22s | %-16s | %-4s |\n", "measure", "this run", "target", "met");
-    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(24, '-').c_str(),
+    std::printf("| %-44s | %-30s | %-16s | %-4s |\n", "measure", "this run", "target", "met");
+    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(32, '-').c_str(),
                 std::string(18, '-').c_str(), std::string(6, '-').c_str());
     row(("typing pace, " + std::to_string(f.typed) + " characters (ratio)").c_str(), fmt("%.5f", f.pace_ratio),
         "<= 1.001", f.pace_ratio <= 1.001);
