@@ -27,8 +27,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // ---- engine throughput, in virtual time -------------------------------------
 
-const char* const whole_game =
-    "1\n1\nNORTH\nWEST\nNORTH\nEAST\nEAST\nSOUTH\nWEST\nWEST\nSOUTH\nEAST\nEAST\n1\n1\n2\n";
+const char* const whole_game = "1\n1\nNORTH\nWEST\nNORTH\nEAST\nEAST\nSOUTH\nWEST\nWEST\nSOUTH\nEAST\nEAST\n1\n1\n2\n";
 
 void BM_WholeGame(benchmark::State& state) {
     for (auto _ : state) {
@@ -142,7 +141,8 @@ Figures play_on_terminal(const char* binary) {
     const std::size_t clear_at = out.find("\x1b[H", text_from);
     std::vector<Clock::time_point> typed;
     for (std::size_t i = text_from; i < clear_at; ++i) {
-        if (out[i] == '\r' || (out[i] == '\n' && i > 0 && out[i - 1] == '\r')) continue;  // the typewriter's own line breaks
+        if (out[i] == '\r' || (out[i] == '\n' && i > 0 && out[i - 1] == '\r'))
+            continue;  // the typewriter's own line breaks
         typed.push_back(s.arrival(i));
     }
     f.typed = typed.size();
@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
     std::string steps;
     for (double step : f.about_steps_ms) steps += fmt("%+.1f ", step - 1500);
     row("about screen, six 1.5 s steps (overshoot ms)", steps, "within 2 ms", worst <= 2);
-    row("scene hold, 5 s (overshoot ms)", fmt("%+.2f", f.hold_ms - 5000), "within 2 ms", std::abs(f.hold_ms - 5000) <= 2);
+    row("scene hold, 5 s (overshoot ms)", fmt("%+.2f", f.hold_ms - 5000), "within 2 ms",
+        std::abs(f.hold_ms - 5000) <= 2);
     row("CPU time / wall time while playing", fmt("%.3f %%", 100 * f.cpu_share), "<= 0.5 %", f.cpu_share <= 0.005);
     row("peak resident memory (KiB)", std::to_string(f.peak_kib), "<= 4096", f.peak_kib >= 0 && f.peak_kib <= 4096);
     row("start until the menu is on screen (ms)", fmt("%.2f", f.to_menu_ms), "<= 10", f.to_menu_ms <= 10);

@@ -12,7 +12,8 @@ using Lines = std::initializer_list<std::string_view>;
 
 constexpr std::string_view dream = "Okazuje sie, ze to wszystko to byl tylko i wylacznie sen.";
 constexpr std::string_view woke_in_bed = "Kiedy dusisz sie i czujesz, ze umierasz, budzisz sie w swoim lozku.";
-constexpr std::string_view only_a_dream = "Chwile pozniej budzisz sie w swoim lozku i okazuje sie ze to wszystko to byl tylko sen.";
+constexpr std::string_view only_a_dream =
+    "Chwile pozniej budzisz sie w swoim lozku i okazuje sie ze to wszystko to byl tylko sen.";
 
 const Lines intro = {
     "Zdruzgotany wszystkimi walkami widzisz, ze cos sie dzieje w bloku A...w bloku do ktorego jest zakaz wstepu.",

@@ -30,7 +30,7 @@ Activity klasa(Game& g);
 Activity gra(Game& g);
 Activity map(Game& g);  // Activity::gra when the turn goes on
 void stats(Game& g);
-bool input(Game& g);    // false on an unknown word
+bool input(Game& g);  // false on an unknown word
 void logic(Game& g);
 
 // The duel after a boss scene.

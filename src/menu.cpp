@@ -48,9 +48,7 @@ Activity menu(Game& g) {
             con.pause(1500);
             g.exit_status = 0;
             return Activity::quit;
-        case 3:
-            about(g);
-            return Activity::menu;
+        case 3: about(g); return Activity::menu;
         default:
             con.line("Nie ma takiej opcji!");
             con.pause(1500);
@@ -74,7 +72,8 @@ Activity klasa(Game& g) {
     con.clear();
     con.line("Wybierz klase postaci! ");
     con.empty_line();
-    for (std::size_t i = 0; i < classes.size(); ++i) con.line(std::to_string(i + 1) + ". " + std::string(classes[i].name));
+    for (std::size_t i = 0; i < classes.size(); ++i)
+        con.line(std::to_string(i + 1) + ". " + std::string(classes[i].name));
     const auto choice = con.read_number();
     if (choice) g.st.command = *choice;
     if (choice && *choice >= 1 && *choice <= static_cast<int>(classes.size())) {

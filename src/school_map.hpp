@@ -11,8 +11,8 @@ struct Location {
     enum class Kind { boss, entrance, final_block };
     std::string_view name;
     Kind kind;
-    bool State::*pending;     // the scene is still to be played (not for the final block)
-    void (*scene)(Game&);     // played while pending (not for the final block)
+    bool State::*pending;  // the scene is still to be played (not for the final block)
+    void (*scene)(Game&);  // played while pending (not for the final block)
 };
 
 // The location at column x, row y; nullptr off the map.

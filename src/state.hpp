@@ -22,10 +22,10 @@ struct State {
 
     std::string ruch;  // last direction word typed
 
-    int hp = 0;     // player's health
-    int dmg = 0;    // player's damage bound: a hit is 0 .. dmg-1
-    int fhp = 0;    // player's health when the current duel began
-    int fdmg = 0;   // player's last hit
+    int hp = 0;    // player's health
+    int dmg = 0;   // player's damage bound: a hit is 0 .. dmg-1
+    int fhp = 0;   // player's health when the current duel began
+    int fdmg = 0;  // player's last hit
     float exp = 0.0f;
     float nexp = 100.0f;  // experience for the next level
     int lvl = 1;
@@ -35,9 +35,7 @@ struct State {
     int x = 2;      // column: 1 west .. 3 east
     int y = 1;      // row: 1 south .. 3 north
 
-    bool all_bosses_met() const {
-        return !walka1 && !walka2 && !walka3 && !walka4 && !walka5 && !walka6 && !walka7;
-    }
+    bool all_bosses_met() const { return !walka1 && !walka2 && !walka3 && !walka4 && !walka5 && !walka6 && !walka7; }
 };
 
 }  // namespace szkolne

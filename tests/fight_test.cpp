@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "param_names.hpp"
-
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -40,8 +39,10 @@ TEST_P(Duel, RunsToItsEndAndHandsOver) {
     // Pauses: the opening 1.5 s, two per exchange, then the outcome's own.
     std::vector<int> pauses{1500};
     for (int i = 0; i < c.exchanges; ++i) pauses.insert(pauses.end(), {1500, 1500});
-    if (c.next == Activity::gra) pauses.insert(pauses.end(), {1000, 1000, 5000});
-    else pauses.insert(pauses.end(), {1500, 1500});
+    if (c.next == Activity::gra)
+        pauses.insert(pauses.end(), {1000, 1000, 5000});
+    else
+        pauses.insert(pauses.end(), {1500, 1500});
     EXPECT_EQ(p.pauses(), pauses) << c.name;
     EXPECT_EQ(p.count(Kind::clear), 1u) << c.name;
 
@@ -50,11 +51,13 @@ TEST_P(Duel, RunsToItsEndAndHandsOver) {
     int hp = c.hp;
     std::size_t pos = 0;
     for (int i = 0; i < c.exchanges; ++i) {
-        const std::string line = "\n >> ZDROWIE GRACZA: " + std::to_string(hp) + " || OBRAZENIA: " +
-                                 std::to_string(c.dmg) + " || Poziom: 1 || Doswiadczenie: 50/100 <<\n";
+        const std::string line = "\n >> ZDROWIE GRACZA: " + std::to_string(hp) +
+                                 " || OBRAZENIA: " + std::to_string(c.dmg) +
+                                 " || Poziom: 1 || Doswiadczenie: 50/100 <<\n";
         pos = out.find(line, pos);
         ASSERT_NE(pos, std::string::npos) << c.name << " exchange " << i;
-        const auto boss_hit = static_cast<int>(c.randoms[(2 * i + 1) % c.randoms.size()] % static_cast<unsigned>(c.edmg));
+        const auto boss_hit =
+            static_cast<int>(c.randoms[(2 * i + 1) % c.randoms.size()] % static_cast<unsigned>(c.edmg));
         hp -= boss_hit;
         ++pos;
     }
@@ -62,17 +65,16 @@ TEST_P(Duel, RunsToItsEndAndHandsOver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Duel,
-    ::testing::Values(
-        DuelCase{"quick win", 30, 6, 5, 3, {5, 0}, Activity::gra, 1, 30, 0},
-        // 7 % 6 = 1 for the player, 4 % 3 = 1 for the boss: fifteen exchanges.
-        DuelCase{"long win", 30, 6, 15, 3, {7, 4}, Activity::gra, 15, 15, 0},
-        DuelCase{"overkill", 30, 6, 3, 3, {5, 2}, Activity::gra, 1, 28, -2},
-        DuelCase{"loss", 5, 6, 15, 3, {0, 2}, Activity::menu, 3, -1, 15},
-        // Both fall in the same exchange: the defeat test comes first.
-        DuelCase{"double knock-out", 1, 6, 1, 3, {1, 2}, Activity::menu, 1, -1, 0},
-        DuelCase{"exact zero", 2, 6, 2, 3, {2, 2}, Activity::menu, 1, 0, 0},
-        // Blows of 0 on both sides for a while, then the boss lands one.
-        DuelCase{"zero blows", 1, 6, 15, 2, {0, 0, 0, 0, 0, 0, 0, 1}, Activity::menu, 4, 0, 15}),
+    ::testing::Values(DuelCase{"quick win", 30, 6, 5, 3, {5, 0}, Activity::gra, 1, 30, 0},
+                      // 7 % 6 = 1 for the player, 4 % 3 = 1 for the boss: fifteen exchanges.
+                      DuelCase{"long win", 30, 6, 15, 3, {7, 4}, Activity::gra, 15, 15, 0},
+                      DuelCase{"overkill", 30, 6, 3, 3, {5, 2}, Activity::gra, 1, 28, -2},
+                      DuelCase{"loss", 5, 6, 15, 3, {0, 2}, Activity::menu, 3, -1, 15},
+                      // Both fall in the same exchange: the defeat test comes first.
+                      DuelCase{"double knock-out", 1, 6, 1, 3, {1, 2}, Activity::menu, 1, -1, 0},
+                      DuelCase{"exact zero", 2, 6, 2, 3, {2, 2}, Activity::menu, 1, 0, 0},
+                      // Blows of 0 on both sides for a while, then the boss lands one.
+                      DuelCase{"zero blows", 1, 6, 15, 2, {0, 0, 0, 0, 0, 0, 0, 1}, Activity::menu, 4, 0, 15}),
     NAMED_BY(p.name));
 
 TEST(Duel, OneExchangeAsItAppears) {
@@ -92,7 +94,8 @@ TEST(Duel, OneExchangeAsItAppears) {
               " >> ZDROWIE PRZECIWNIKA: 5 || OBRAZENIA: 3 << \n\n"
               "\nGracz zadaje: 5\n{pause 1500}"
               "\nPrzeciwnik zadaje: 1\n{pause 1500}" +
-                  slashes + "\n{pause 1000}Gratulacje! Pokonales bosa, zostaniesz terez przeniesiony do gry\n{pause 1000}" +
+                  slashes +
+                  "\n{pause 1000}Gratulacje! Pokonales bosa, zostaniesz terez przeniesiony do gry\n{pause 1000}" +
                   slashes + "\n{pause 5000}");
     EXPECT_EQ(st.hp, 29);
     EXPECT_EQ(st.fdmg, 5);
@@ -108,8 +111,9 @@ TEST(Duel, DefeatShowsItsTwoLinesThenTheMenu) {
     st.edmg = 3;
     EXPECT_EQ(p.once(Activity::fight), Activity::menu);
     const std::string t = p.con.transcript();
-    EXPECT_TRUE(t.ends_with("Przeciwnik zadaje: 2\n{pause 1500}Niestety poleglec w walce :(\n{pause 1500}"
-                            "Sprobuj jeszcze raz od nowa!\n{pause 1500}"));
+    EXPECT_TRUE(
+        t.ends_with("Przeciwnik zadaje: 2\n{pause 1500}Niestety poleglec w walce :(\n{pause 1500}"
+                    "Sprobuj jeszcze raz od nowa!\n{pause 1500}"));
 }
 
 TEST(Duel, EveryHitStaysBelowItsBound) {

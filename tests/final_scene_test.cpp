@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "param_names.hpp"
-
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -80,9 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FinalScene,
     ::testing::Values(
         // Red pill: seven lines, 1.5 s and a blank line before the mask is read.
-        EndingCase{"1\n1\n", Activity::menu, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 1}", "~805/9", "{pause 1500}", "\n"}},
-        EndingCase{"1\n2\n", Activity::menu, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 2}", "~440/6", "{pause 1500}", "\n"}},
-        EndingCase{"1\n3\n", Activity::menu, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 3}", "~376/6", "{pause 1500}", "\n"}},
+        EndingCase{"1\n1\n",
+                   Activity::menu,
+                   {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 1}", "~805/9", "{pause 1500}", "\n"}},
+        EndingCase{"1\n2\n",
+                   Activity::menu,
+                   {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 2}", "~440/6", "{pause 1500}", "\n"}},
+        EndingCase{"1\n3\n",
+                   Activity::menu,
+                   {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 3}", "~376/6", "{pause 1500}", "\n"}},
         // Green and blue: the last line stays open during the pause.
         EndingCase{"2\n", Activity::menu, {"{in 2}", "~340/3", "{pause 1500}", "\n"}},
         EndingCase{"3\n", Activity::menu, {"{in 3}", "~387/3", "{pause 1500}", "\n"}},
@@ -91,9 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"4\n", Activity::ermold, {"{in 4}", "Nie ma takiej opcji", "{pause 1500}"}},
         EndingCase{"-1\n", Activity::ermold, {"{in -1}", "Nie ma takiej opcji", "{pause 1500}"}},
         EndingCase{"czerwona\n", Activity::ermold, {"{in ?}", "Nie ma takiej opcji", "{pause 1500}"}},
-        EndingCase{"1\n4\n", Activity::ermold, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 4}", "Nie ma takiej opcji", "{pause 1500}"}},
-        EndingCase{"1\n1A\n", Activity::menu, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 1}", "~805/9", "{pause 1500}", "\n"}},
-        EndingCase{"1\nmaska\n", Activity::ermold, {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in ?}", "Nie ma takiej opcji", "{pause 1500}"}}),
+        EndingCase{"1\n4\n",
+                   Activity::ermold,
+                   {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 4}", "Nie ma takiej opcji", "{pause 1500}"}},
+        EndingCase{"1\n1A\n",
+                   Activity::menu,
+                   {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in 1}", "~805/9", "{pause 1500}", "\n"}},
+        EndingCase{"1\nmaska\n",
+                   Activity::ermold,
+                   {"{in 1}", "~491/7", "{pause 1500}", "\n", "{in ?}", "Nie ma takiej opcji", "{pause 1500}"}}),
     NAMED_BY(p.input));
 
 TEST(FinalScene, AWrongNumberStartsTheIntroductionRightAfterTheMessage) {

@@ -1,12 +1,11 @@
 // The real binary against what a player, a script or a cat can throw at it:
 // multi-byte keys, signals in the key wait, closed output, endless lines.
 #include <gtest/gtest.h>
-
-#include "param_names.hpp"
 #include <sys/wait.h>
 
 #include <csignal>
 
+#include "param_names.hpp"
 #include "pty_session.hpp"
 
 namespace szkolne::test {
@@ -48,11 +47,11 @@ TEST_P(KeyWait, AKeyThatSendsSeveralBytesIsOnePress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyWait,
-                         ::testing::Values("\x1b[A",      // arrow up
-                                           "\x1bOP",      // F1
-                                           "\x1b[15~",    // F5
-                                           "\x1b",        // Escape alone
-                                           "\r"),         // Enter
+                         ::testing::Values("\x1b[A",    // arrow up
+                                           "\x1bOP",    // F1
+                                           "\x1b[15~",  // F5
+                                           "\x1b",      // Escape alone
+                                           "\r"),       // Enter
                          NAMED_BY(std::string(p[0] == '\x1b' ? "Esc" : "Enter") + (p + 1)));
 
 struct SignalCase {
@@ -114,8 +113,7 @@ class ClosedOutput : public ::testing::TestWithParam<ClosedCase> {};
 // instead of typing the rest of its scene into nowhere.
 TEST_P(ClosedOutput, EndsTheGamePromptly) {
     const ClosedCase& c = GetParam();
-    PtySession s(SZKOLNE_BINARY, {.stdin_is_pipe = true, .piped_input = "1\n1\nNORTH\n",
-                                  .stdout_is_pipe = true});
+    PtySession s(SZKOLNE_BINARY, {.stdin_is_pipe = true, .piped_input = "1\n1\nNORTH\n", .stdout_is_pipe = true});
     const auto closed = s.read_then_close_stdout(c.read_before_close, 10s);
     const auto status = s.wait_exit(2s);
     ASSERT_TRUE(status) << c.name << ": still running after its output closed";
@@ -127,15 +125,13 @@ TEST_P(ClosedOutput, EndsTheGamePromptly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipes, ClosedOutput,
-                         ::testing::Values(ClosedCase{"before anything", 0},
-                                           ClosedCase{"inside the menu", 100},
+                         ::testing::Values(ClosedCase{"before anything", 0}, ClosedCase{"inside the menu", 100},
                                            ClosedCase{"while typing", 300}),
                          NAMED_BY(p.name));
 
 // Peak memory of a game that reads a line of `padding` bytes at the menu, then leaves.
 long peak_kib(std::size_t padding) {
-    PtySession s(SZKOLNE_BINARY,
-                 {.stdin_is_pipe = true, .piped_input = "\n2\n", .piped_padding = padding});
+    PtySession s(SZKOLNE_BINARY, {.stdin_is_pipe = true, .piped_input = "\n2\n", .piped_padding = padding});
     // The farewell's pause leaves time to look before the process is gone.
     EXPECT_TRUE(s.expect("Gra zostanie wylaczona! ", 20s));
     const long kib = s.peak_resident_kib();

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "param_names.hpp"
-
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -31,16 +30,15 @@ TEST_P(MenuChoice, WritesAndHandsOver) {
     EXPECT_EQ(p.pauses(), c.pauses);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MenuChoice,
-    ::testing::Values(MenuCase{"1\n", Activity::klasa, "", {}},
-                      MenuCase{"2\n", Activity::quit, "Gra zostanie wylaczona! ", {1500}},
-                      MenuCase{"0\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
-                      MenuCase{"4\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
-                      MenuCase{"-1\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
-                      MenuCase{"jeden\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
-                      MenuCase{"4294967297\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}}),
-    NAMED_BY(p.input));
+INSTANTIATE_TEST_SUITE_P(Table, MenuChoice,
+                         ::testing::Values(MenuCase{"1\n", Activity::klasa, "", {}},
+                                           MenuCase{"2\n", Activity::quit, "Gra zostanie wylaczona! ", {1500}},
+                                           MenuCase{"0\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
+                                           MenuCase{"4\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
+                                           MenuCase{"-1\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
+                                           MenuCase{"jeden\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
+                                           MenuCase{"4294967297\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}}),
+                         NAMED_BY(p.input));
 
 TEST(Menu, ExitEndsTheProcessWithStatusZeroAfterTheFarewell) {
     Play p("2\n");
@@ -78,7 +76,8 @@ TEST(About, SixLinesEachHeldThenOneKeyBackToTheMenu) {
     int lines_before_prompt = 0, pauses_between = 0;
     bool in_about = false;
     for (std::size_t i = 0; i < ev.size(); ++i) {
-        if (ev[i].kind == Kind::number && !in_about) in_about = true;
+        if (ev[i].kind == Kind::number && !in_about)
+            in_about = true;
         else if (in_about && ev[i].kind == Kind::write && ev[i].text == "Kliknij enter, by wrocic do menu: ") {
             prompt.emplace_back(i, ev[i].at);
             EXPECT_EQ(ev[i + 1].kind, Kind::key);
@@ -134,8 +133,7 @@ TEST_P(ClassChoice, SetsHealthAndDamageOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClassChoice,
-                         ::testing::Values(ClassCase{"1\n", 30, 6}, ClassCase{"2\n", 20, 5},
-                                           ClassCase{"3\n", 25, 5}),
+                         ::testing::Values(ClassCase{"1\n", 30, 6}, ClassCase{"2\n", 20, 5}, ClassCase{"3\n", 25, 5}),
                          NAMED_BY(p.input));
 
 TEST(ClassChoice, InvalidNumbersAskAgain) {

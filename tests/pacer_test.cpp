@@ -1,9 +1,9 @@
 // Pauses measured on a fake clock: no drift, and a fresh start after a long stall.
+#include "pacer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "pacer.hpp"
 
 namespace szkolne {
 namespace {

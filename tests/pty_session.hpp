@@ -18,11 +18,11 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Options {
-        bool stdin_is_pipe = false;  // feed standard input from a pipe instead of the terminal
-        std::string piped_input{};   // written to that pipe, which is then closed
+        bool stdin_is_pipe = false;     // feed standard input from a pipe instead of the terminal
+        std::string piped_input{};      // written to that pipe, which is then closed
         std::size_t piped_padding = 0;  // bytes of 'x' written before piped_input
-        bool via_shell = false;      // start the game under a plain `sh -c`
-        bool stdout_is_pipe = false; // standard output to a pipe this side reads
+        bool via_shell = false;         // start the game under a plain `sh -c`
+        bool stdout_is_pipe = false;    // standard output to a pipe this side reads
     };
 
     explicit PtySession(const char* binary, Options opts);

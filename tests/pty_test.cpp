@@ -46,7 +46,8 @@ TEST(RealTerminal, TheAboutScreenTakesOneKeyWithoutEnterOrEcho) {
     EXPECT_TRUE(s.await_line_mode(false, 1s));
     s.send("q");
     ASSERT_TRUE(s.expect(menu_title, 2s, after_prompt));
-    const std::string between = s.output().substr(after_prompt, s.output().find(menu_title, after_prompt) - after_prompt);
+    const std::string between =
+        s.output().substr(after_prompt, s.output().find(menu_title, after_prompt) - after_prompt);
     EXPECT_EQ(between, "\x1b[H\x1b[2J\x1b[3J");  // no echoed key, just the menu's clear
     EXPECT_TRUE(line_mode_and_echo(s.mode()));
     s.send("2\n");

@@ -1,10 +1,9 @@
 // Reading numbers and words: what is taken, what is left for the next read.
 #include <gtest/gtest.h>
 
-#include "param_names.hpp"
-
 #include <climits>
 
+#include "param_names.hpp"
 #include "scripted_console.hpp"
 
 namespace szkolne::test {

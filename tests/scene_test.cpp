@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "param_names.hpp"
-
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -94,23 +93,22 @@ TEST_P(Scenes, PlayOnlyOnceEvenAfterANewStart) {
     again.from(Activity::menu);
     const std::string t = again.con.transcript();
     EXPECT_EQ(t.find("{~"), std::string::npos) << "something was typed again";
-    const std::string shown = c.ehp != 0 ? std::string(c.place) + "\nZ tym bosem juz wygrales!\n >> "
-                                         : std::string(c.place) + "\n >> ";
+    const std::string shown =
+        c.ehp != 0 ? std::string(c.place) + "\nZ tym bosem juz wygrales!\n >> " : std::string(c.place) + "\n >> ";
     EXPECT_EQ(occurrences(t, "{clear}" + shown), 2u);  // before and after the unknown word
     EXPECT_EQ(again.g.st.hp, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Map, Scenes,
-    ::testing::Values(SceneCase{"Glowne wejscie", 2, 1, &State::wejsciex, 0, 0, 5, 431},
-                      SceneCase{"Korytarz", 2, 2, &State::walka1, 15, 3, 5, 407},
-                      SceneCase{"Blok E", 1, 1, &State::walka2, 20, 2, 7, 650},
-                      SceneCase{"Blok B", 3, 3, &State::walka3, 35, 3, 5, 505},
-                      SceneCase{"Blok C", 1, 3, &State::walka4, 40, 2, 5, 558},
-                      SceneCase{"Orlik", 2, 3, &State::walka5, 30, 3, 5, 465},
-                      SceneCase{"Blok D", 1, 2, &State::walka6, 30, 2, 5, 603},
-                      SceneCase{"Aula", 3, 2, &State::walka7, 30, 2, 5, 596}),
-    NAMED_BY(p.place));
+INSTANTIATE_TEST_SUITE_P(Map, Scenes,
+                         ::testing::Values(SceneCase{"Glowne wejscie", 2, 1, &State::wejsciex, 0, 0, 5, 431},
+                                           SceneCase{"Korytarz", 2, 2, &State::walka1, 15, 3, 5, 407},
+                                           SceneCase{"Blok E", 1, 1, &State::walka2, 20, 2, 7, 650},
+                                           SceneCase{"Blok B", 3, 3, &State::walka3, 35, 3, 5, 505},
+                                           SceneCase{"Blok C", 1, 3, &State::walka4, 40, 2, 5, 558},
+                                           SceneCase{"Orlik", 2, 3, &State::walka5, 30, 3, 5, 465},
+                                           SceneCase{"Blok D", 1, 2, &State::walka6, 30, 2, 5, 603},
+                                           SceneCase{"Aula", 3, 2, &State::walka7, 30, 2, 5, 596}),
+                         NAMED_BY(p.place));
 
 // The two lines whose shape is easy to get wrong.
 TEST(SceneText, BlokBBreaksItsFourthLineAndKorytarzKeepsItsTrailingBlank) {

@@ -25,8 +25,8 @@ public:
     enum class Kind { write, clear, pause, key, number, word };
     struct Event {
         Kind kind;
-        std::string text;  // what was written, or what a read returned ("?" for no number)
-        int ms = 0;        // pause length
+        std::string text;     // what was written, or what a read returned ("?" for no number)
+        int ms = 0;           // pause length
         std::int64_t at = 0;  // virtual time when it happened, in ms
     };
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "param_names.hpp"
-
 #include "test_play.hpp"
 
 namespace szkolne::test {
@@ -86,8 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "Blok A\nMusisz pokonac reszte przeciwnikow, by zmierzyc sie z tym bosem!!!\n"
                                " >> Twoja pozycja na mapie: X:3Y:1 <<\n"},
                       MoveCase{2, 2, "SOUTH\n", 2, 1, "Glowne wejscie\n >> "},
-                      MoveCase{2, 1, "SOUTH\n", 2, 0,
-                               "Tam nic nie ma!\nWroc do poprzedniej lokacji!\n >> Twoja pozycja na mapie: X:2Y:0 <<\n"},
+                      MoveCase{
+                          2, 1, "SOUTH\n", 2, 0,
+                          "Tam nic nie ma!\nWroc do poprzedniej lokacji!\n >> Twoja pozycja na mapie: X:2Y:0 <<\n"},
                       MoveCase{2, 0, "SOUTH\n", 2, -1, "Tam nic nie ma!\n"},
                       MoveCase{1, 2, "WEST\n", 0, 2, "Tam nic nie ma!\n"},
                       MoveCase{3, 3, "NORTH\n", 3, 4, "Tam nic nie ma!\n"},

@@ -1,7 +1,6 @@
 // Terminal I/O for Linux and macOS: raw writes, escape-sequence clearing,
 // deadline pauses and a one-key read from the controlling terminal.
 #include "posix_console.hpp"
-#include "terminal.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+
+#include "terminal.hpp"
 
 namespace szkolne {
 
@@ -87,7 +88,8 @@ void PosixConsole::wait_key() {
     }
     saved_mode = mode;
     key_fd = fd;
-    struct sigaction act{}, old[std::size(restored_signals)];
+    struct sigaction act {
+    }, old[std::size(restored_signals)];
     act.sa_handler = restore_and_reraise;
     sigemptyset(&act.sa_mask);
     for (std::size_t i = 0; i < std::size(restored_signals); ++i) ::sigaction(restored_signals[i], &act, &old[i]);

@@ -3,9 +3,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <conio.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <ctime>
 #include <random>
