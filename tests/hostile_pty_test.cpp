@@ -15,11 +15,6 @@ using namespace std::chrono_literals;
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-const char* const menu_title = "Witaj w grze RPG dziejacej sie w naszej szkole!";
-const char* const about_prompt = "Kliknij enter, by wrocic do menu: ";
-
-bool line_mode_and_echo(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
-
 // Starts the game and brings it to the about screen's key wait.
 void to_key_wait(PtySession& s) {
     ASSERT_TRUE(s.expect("3. O grze \r\n", 3s));

@@ -64,26 +64,18 @@ TEST(Memory, A64MiBWordIsReadInFixedMemory) {
     EXPECT_LE(during, 256u);  // the cut word itself, nothing that grows with the input
 }
 
-TEST(Memory, A64MiBLineWithoutANumberIsDroppedInFixedMemory) {
-    Flood in(flood, 'x', "\n7\n");
-    counting = true;
-    allocated = 0;
-    const auto first = in.read_number();
-    counting = false;
-    EXPECT_EQ(first, std::nullopt);
-    EXPECT_EQ(allocated.load(), 0u);
-    EXPECT_EQ(in.read_number(), 7);
-}
-
-TEST(Memory, A64MiBNumberIsRejectedInFixedMemory) {
-    Flood in(flood, '9', "\n3\n");
-    counting = true;
-    allocated = 0;
-    const auto first = in.read_number();
-    counting = false;
-    EXPECT_EQ(first, std::nullopt);
-    EXPECT_EQ(allocated.load(), 0u);
-    EXPECT_EQ(in.read_number(), 3);
+TEST(Memory, A64MiBLineThatIsNoNumberIsDroppedInFixedMemory) {
+    // Letters, and digits far past 32 bits: both refused, both streamed past.
+    for (const char fill : {'x', '9'}) {
+        Flood in(flood, fill, "\n7\n");
+        counting = true;
+        allocated = 0;
+        const auto first = in.read_number();
+        counting = false;
+        EXPECT_EQ(first, std::nullopt) << fill;
+        EXPECT_EQ(allocated.load(), 0u) << fill;
+        EXPECT_EQ(in.read_number(), 7) << fill;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,12 @@
 
 namespace szkolne::test {
 
+// Texts the real-binary tests wait for.
+inline constexpr const char* menu_title = "Witaj w grze RPG dziejacej sie w naszej szkole!";
+inline constexpr const char* about_prompt = "Kliknij enter, by wrocic do menu: ";
+
+inline bool line_mode_and_echo(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+
 class PtySession {
 public:
     using Clock = std::chrono::steady_clock;

@@ -13,11 +13,6 @@ using namespace std::chrono_literals;
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-const char* const menu_title = "Witaj w grze RPG dziejacej sie w naszej szkole!";
-const char* const about_prompt = "Kliknij enter, by wrocic do menu: ";
-
-bool line_mode_and_echo(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
-
 TEST(RealTerminal, ExitFromTheMenuAfterTheFarewellsPause) {
     PtySession s(SZKOLNE_BINARY);
     ASSERT_TRUE(s.expect("3. O grze \r\n", 2s));
