@@ -35,6 +35,8 @@ struct State {
     int x = 2;      // column: 1 west .. 3 east
     int y = 1;      // row: 1 south .. 3 north
 
+    bool operator==(const State&) const = default;
+
     bool all_bosses_met() const { return !walka1 && !walka2 && !walka3 && !walka4 && !walka5 && !walka6 && !walka7; }
 };
 

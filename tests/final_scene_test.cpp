@@ -63,16 +63,23 @@ class FinalScene : public ::testing::TestWithParam<EndingCase> {};
 TEST_P(FinalScene, PlaysItsPathAndHandsOver) {
     const EndingCase& c = GetParam();
     Play p(c.input);
-    State before = p.g.st;
+    State& st = p.g.st;  // as a player arrives in Blok A
+    st.x = 3;
+    st.hp = 12;
+    st.dmg = 10;
+    st.lvl = 4;
+    st.exp = 50;
+    st.wejsciex = st.walka1 = st.walka2 = st.walka3 = st.walka4 = st.walka5 = st.walka6 = st.walka7 = false;
+    const State before = st;
     EXPECT_EQ(p.once(Activity::ermold), c.next) << c.input;
     V expected = intro_and_pills;
     expected.insert(expected.end(), c.after_pill_screen.begin(), c.after_pill_screen.end());
     EXPECT_EQ(outline(p.con), expected) << c.input;
     // Nothing of the game state changes but the pill number.
-    before.odpowiedz = p.g.st.odpowiedz;
-    EXPECT_EQ(p.g.st.x, before.x);
-    EXPECT_EQ(p.g.st.walka1, before.walka1);
-    EXPECT_EQ(p.g.st.exp, before.exp);
+    State expected_state = before;
+    if (c.input[0] >= '1' && c.input[0] <= '9') expected_state.odpowiedz = c.input[0] - '0';
+    if (c.input[0] == '-') expected_state.odpowiedz = -1;
+    EXPECT_TRUE(st == expected_state) << c.input << ": pill number " << st.odpowiedz;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,9 +3,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <windows.h>
+// windows.h first: the headers below depend on it.
 #include <conio.h>
 #include <mmsystem.h>
-#include <windows.h>
 
 #include <ctime>
 #include <random>
