@@ -6,36 +6,43 @@ CMAKE_FLAGS += -DSZKOLNE_WERROR=ON
 endif
 CTEST = ctest --output-on-failure --parallel 2
 
-.PHONY: all run test test-main test-asan test-fuzz test-windows windows fuzz bench install package clean
+.PHONY: all run setup test test-main test-asan test-fuzz test-windows windows fuzz bench install package clean
 
+# Every build configures first: cheap when nothing changed, and a configure
+# that failed once (a compiler missing, say) heals on the next run.
 all:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) --parallel
 
 run: all
 	./$(BUILD)/szkolne-rpg
 
-# Every test: the plain build, the same suite under ASan and UBSan, the
-# fuzzer, and the Windows build under Wine.
-test: test-main test-asan test-fuzz test-windows
+# Every test: first the Debian packages the stages need (tools/setup.sh),
+# then the plain build, the same suite under ASan and UBSan, the fuzzer, and
+# the Windows build under Wine. A stage alone (make test-fuzz) installs nothing.
+test: setup
+	$(MAKE) test-main test-asan test-fuzz test-windows
+
+setup:
+	tools/setup.sh
 
 test-main: all
 	$(CTEST) --test-dir $(BUILD)
 
 test-asan:
-	@test -f build-asan/CMakeCache.txt || cmake --preset asan $(CMAKE_FLAGS)
+	@cmake --preset asan $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan --parallel
 	$(CTEST) --test-dir build-asan
 
 test-fuzz:
-	@test -f build-fuzz/CMakeCache.txt || cmake --preset fuzz $(CMAKE_FLAGS)
+	@cmake --preset fuzz $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-fuzz --parallel --target play_fuzzer
 	$(CTEST) --test-dir build-fuzz -L fuzz
 
 # Cross-build for Windows (build-win/szkolne-rpg.exe) and test it under Wine.
 windows:
-	@test -f build-win/CMakeCache.txt || cmake -S . -B build-win \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@cmake -S . -B build-win \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-win --parallel
 
 test-windows: windows
@@ -43,7 +50,7 @@ test-windows: windows
 
 # A longer fuzzing session (an hour; stop it any time with Ctrl+C).
 fuzz:
-	@test -f build-fuzz/CMakeCache.txt || cmake --preset fuzz $(CMAKE_FLAGS)
+	@cmake --preset fuzz $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-fuzz --parallel --target play_fuzzer
 	mkdir -p build-fuzz/tests/fuzz-corpus
 	./build-fuzz/tests/play_fuzzer -max_total_time=3600 -max_len=2048 -dict=tests/fuzz/play.dict \
