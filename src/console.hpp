@@ -26,10 +26,12 @@ class Console {
 public:
     virtual ~Console() = default;
 
-    // Writes text and makes it visible before anything else happens.
-    virtual void write(std::string_view text) = 0;
+    // Writes text and makes it visible before anything else happens. Where the
+    // screen's width is known, a space before a word that would not fit on the
+    // line is written as a line break instead.
+    void write(std::string_view text);
     // Clears the window and puts the cursor at its top left.
-    virtual void clear() = 0;
+    void clear();
     // Suspends play for ms milliseconds.
     virtual void pause(int ms) = 0;
     // Waits for one key press without echo, leaving buffered input alone.
@@ -46,7 +48,29 @@ public:
     void line(std::string_view text);
     // Writes a line break alone.
     void empty_line() { write("\n"); }
+
+    // Text as write() would show it from the current column: the typewriter
+    // lays out a whole line first, so its breaks fall where a word ends.
+    std::string fit(std::string_view text) const;
+
+protected:
+    // The screen's width in columns; 0 when unknown (a pipe, a file).
+    virtual int width() const { return 0; }
+    // Puts text on the screen as it is.
+    virtual void put(std::string_view text) = 0;
+    // Blanks the screen.
+    virtual void wipe() = 0;
+    // Puts text that is not the game's own (the echo of typed keys) as it is,
+    // keeping count of the column.
+    void put_unwrapped(std::string_view text);
+
+private:
+    int column_ = 0;  // where the cursor stands on its line, as far as we wrote
 };
+
+// Lays out `text` for a screen `width` columns wide (0: unknown, nothing
+// changes) with the cursor at `column`, which it leaves where the text ends.
+std::string wrap(std::string_view text, int width, int& column);
 
 // Story text: each character after its own 50 ms pause, then a line break
 // unless the caller asks to leave it out.

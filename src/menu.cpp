@@ -46,6 +46,7 @@ Activity menu(Game& g) {
         case 2:
             con.write("Gra zostanie wylaczona! ");
             con.pause(1500);
+            con.empty_line();  // the shell's prompt gets a line of its own
             g.exit_status = 0;
             return Activity::quit;
         case 3: about(g); return Activity::menu;

@@ -33,10 +33,7 @@ TEST_P(KeyWait, AKeyThatSendsSeveralBytesIsOnePress) {
     s.send(GetParam());
     ASSERT_TRUE(s.expect(menu_title, 2s, after_prompt));
     // Nothing of the key may reach the menu's read: "2" must exit at once.
-    s.send("2\n");
-    const auto status = s.wait_exit(5s);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(s.leave(5s), 0);
     EXPECT_EQ(s.output().find("Nie ma takiej opcji!", after_prompt), std::string::npos);
     EXPECT_TRUE(s.await_line_mode(true, 0s));
 }

@@ -32,7 +32,7 @@ TEST_P(MenuChoice, WritesAndHandsOver) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuChoice,
                          ::testing::Values(MenuCase{"1\n", Activity::klasa, "", {}},
-                                           MenuCase{"2\n", Activity::quit, "Gra zostanie wylaczona! ", {1500}},
+                                           MenuCase{"2\n", Activity::quit, "Gra zostanie wylaczona! \n", {1500}},
                                            MenuCase{"0\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
                                            MenuCase{"4\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
                                            MenuCase{"-1\n", Activity::menu, "Nie ma takiej opcji!\n", {1500}},
@@ -45,8 +45,13 @@ TEST(Menu, ExitEndsTheProcessWithStatusZeroAfterTheFarewell) {
     p.from();
     EXPECT_EQ(p.status, 0);
     ASSERT_FALSE(p.con.events().empty());
-    EXPECT_EQ(p.con.events().back().kind, Kind::pause);  // the farewell stays 1.5 s, then nothing
-    EXPECT_EQ(p.con.output().substr(p.con.output().size() - 24), "Gra zostanie wylaczona! ");
+    // The farewell stays 1.5 s, then only ends its line for the shell's prompt.
+    const auto& ev = p.con.events();
+    ASSERT_GE(ev.size(), 3u);
+    EXPECT_EQ(ev[ev.size() - 3].text, "Gra zostanie wylaczona! ");
+    EXPECT_EQ(ev[ev.size() - 2].kind, Kind::pause);
+    EXPECT_EQ(ev[ev.size() - 2].ms, 1500);
+    EXPECT_EQ(ev.back().text, "\n");
 }
 
 TEST(Menu, InvalidNumbersShowTheMenuAgainAndTheLineIsDropped) {

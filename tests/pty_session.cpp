@@ -27,6 +27,14 @@ PtySession::PtySession(const char* binary, Options opts) {
     int out_pipe[2] = {-1, -1};
     if (opts.stdout_is_pipe && ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
 
+    if (opts.cols > 0) {
+        const winsize ws{24, opts.cols, 0, 0};
+        ::ioctl(master_, TIOCSWINSZ, &ws);
+    }
+    std::vector<char*> argv{const_cast<char*>(binary)};
+    for (auto& a : opts.args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
     started_ = Clock::now();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("no fork");
@@ -39,12 +47,33 @@ PtySession::PtySession(const char* binary, Options opts) {
         ::dup2(opts.stdin_is_pipe ? in_pipe[0] : tty, 0);
         ::dup2(opts.stdout_is_pipe ? out_pipe[1] : tty, 1);
         ::dup2(tty, 2);
-        if (opts.via_shell) {
+        if (opts.as_job) {
+            // A stand-in shell: it leads the session and waits while the game
+            // runs as a job in the foreground, then ends as the game did.
+            const pid_t game = ::fork();
+            if (game == 0) {
+                ::setpgid(0, 0);
+                ::signal(SIGTTOU, SIG_IGN);  // a background group may then take the terminal
+                ::tcsetpgrp(tty, ::getpid());
+                ::signal(SIGTTOU, SIG_DFL);
+                ::execv(binary, argv.data());
+                ::_exit(127);
+            }
+            ::setpgid(game, game);
+            int status = 0;
+            while (::waitpid(game, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFSIGNALED(status)) {
+                ::signal(WTERMSIG(status), SIG_DFL);
+                ::kill(::getpid(), WTERMSIG(status));
+            }
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+        } else if (opts.via_shell) {
             // The game as a child of a non-interactive shell, which restores nothing.
             const std::string cmd = std::string("'") + binary + "'; true";
             ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         } else {
-            ::execl(binary, binary, static_cast<char*>(nullptr));
+            ::execv(binary, argv.data());
         }
         ::_exit(127);
     }
@@ -151,6 +180,12 @@ std::optional<int> PtySession::wait_exit(std::chrono::milliseconds timeout) {
     }
 }
 
+int PtySession::leave(std::chrono::milliseconds timeout) {
+    send("2\n");
+    const auto status = wait_exit(timeout);
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
 long PtySession::peak_resident_kib() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -178,6 +213,16 @@ bool PtySession::wait_all_gone(std::chrono::milliseconds timeout) {
         pump(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+pid_t PtySession::foreground() const { return ::tcgetpgrp(master_); }
+
+bool PtySession::stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
 }
 
 termios PtySession::mode() const {

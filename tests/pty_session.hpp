@@ -18,17 +18,21 @@ inline constexpr const char* menu_title = "Witaj w grze RPG dziejacej sie w nasz
 inline constexpr const char* about_prompt = "Kliknij enter, by wrocic do menu: ";
 
 inline bool line_mode_and_echo(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+inline constexpr const char* clear_sequence = "\x1b[H\x1b[2J\x1b[3J";
 
 class PtySession {
 public:
     using Clock = std::chrono::steady_clock;
 
     struct Options {
-        bool stdin_is_pipe = false;     // feed standard input from a pipe instead of the terminal
-        std::string piped_input{};      // written to that pipe, which is then closed
-        std::size_t piped_padding = 0;  // bytes of 'x' written before piped_input
-        bool via_shell = false;         // start the game under a plain `sh -c`
-        bool stdout_is_pipe = false;    // standard output to a pipe this side reads
+        bool stdin_is_pipe = false;       // feed standard input from a pipe instead of the terminal
+        std::string piped_input{};        // written to that pipe, which is then closed
+        std::size_t piped_padding = 0;    // bytes of 'x' written before piped_input
+        bool via_shell = false;           // start the game under a plain `sh -c`
+        bool stdout_is_pipe = false;      // standard output to a pipe this side reads
+        unsigned short cols = 0;          // the terminal's width (0: unknown, as a bare pty starts)
+        bool as_job = false;              // as a shell starts a job: its own foreground process group
+        std::vector<std::string> args{};  // command-line arguments
     };
 
     explicit PtySession(const char* binary, Options opts);
@@ -45,6 +49,9 @@ public:
     void signal(int sig);
     // To every process on the terminal, as the terminal itself would.
     void signal_group(int sig);
+    // Chooses 2 at the menu and waits for the game to end: its exit status,
+    // or -1 when it did not exit by itself within `timeout`.
+    int leave(std::chrono::milliseconds timeout);
     // Waits for the process to end; the raw wait status, or nothing on timeout.
     std::optional<int> wait_exit(std::chrono::milliseconds timeout);
     // Waits until every process started on the terminal has ended (the game
@@ -60,6 +67,11 @@ public:
     long peak_resident_kib() const;
     // Resources the process used (after wait_exit).
     const rusage& usage() const { return usage_; }
+
+    // The foreground process group of the terminal (with as_job: the game's).
+    pid_t foreground() const;
+    // Whether process `pid` is stopped (Linux: /proc), false if unknown.
+    static bool stopped(pid_t pid);
 
     // The terminal's current mode, as the game left it.
     termios mode() const;

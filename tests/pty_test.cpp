@@ -26,8 +26,13 @@ TEST(RealTerminal, ExitFromTheMenuAfterTheFarewellsPause) {
     const auto held = duration_cast<milliseconds>(s.exited() - *farewell).count();
     EXPECT_GE(held, 1400);
     EXPECT_LT(held, 2500);
-    // The screen was cleared with the terminal's own sequence.
-    EXPECT_EQ(s.output().rfind("\x1b[H\x1b[2J\x1b[3J", 0), 0u);
+    // The screen was cleared with the terminal's own sequence; the typed 2 was
+    // echoed, and the farewell ends its line, so the shell's prompt starts afresh.
+    EXPECT_EQ(s.output().rfind(clear_sequence, 0), 0u);
+    const std::string tail = "3. O grze \r\n2\r\nGra zostanie wylaczona! \r\n";
+    ASSERT_GE(s.output().size(), tail.size());
+    EXPECT_EQ(s.output().substr(s.output().size() - tail.size()), tail);
+    EXPECT_TRUE(line_mode_and_echo(s.mode()));
 }
 
 TEST(RealTerminal, TheAboutScreenTakesOneKeyWithoutEnterOrEcho) {
@@ -43,12 +48,11 @@ TEST(RealTerminal, TheAboutScreenTakesOneKeyWithoutEnterOrEcho) {
     ASSERT_TRUE(s.expect(menu_title, 2s, after_prompt));
     const std::string between =
         s.output().substr(after_prompt, s.output().find(menu_title, after_prompt) - after_prompt);
-    EXPECT_EQ(between, "\x1b[H\x1b[2J\x1b[3J");  // no echoed key, just the menu's clear
+    EXPECT_EQ(between, clear_sequence);  // no echoed key, just the menu's clear
+    // The game keeps its own mode while it runs, and gives the shell its own back at the end.
+    EXPECT_FALSE(line_mode_and_echo(s.mode()));
+    EXPECT_EQ(s.leave(5s), 0);
     EXPECT_TRUE(line_mode_and_echo(s.mode()));
-    s.send("2\n");
-    const auto status = s.wait_exit(5s);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 TEST(RealTerminal, SigtermDuringTheKeyWaitLeavesTheTerminalUsable) {
@@ -70,7 +74,7 @@ TEST(RealTerminal, PipedInputNeverWaitsForAKey) {
     const auto status = s.wait_exit(15s);
     ASSERT_TRUE(status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_NE(s.output().find(std::string(about_prompt) + "\x1b[H\x1b[2J\x1b[3J" + menu_title), std::string::npos);
+    EXPECT_NE(s.output().find(std::string(about_prompt) + clear_sequence + menu_title), std::string::npos);
     EXPECT_NE(s.output().find("Gra zostanie wylaczona! "), std::string::npos);
 }
 

@@ -34,14 +34,14 @@ void ScriptedConsole::note_frame(const void* caller, const void* frame) {
     f.highest = std::max(f.highest, addr);
 }
 
-void ScriptedConsole::write(std::string_view text) {
+void ScriptedConsole::put(std::string_view text) {
     count();
     written_ += text.size();
     if (written_ > output_limit_) throw OutputClosed();
     record(Kind::write, std::string(text));
 }
 
-void ScriptedConsole::clear() {
+void ScriptedConsole::wipe() {
     count();
     record(Kind::clear, {});
 }

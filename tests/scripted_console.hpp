@@ -33,8 +33,6 @@ public:
     // Blows are drawn from `randoms` in a cycle.
     explicit ScriptedConsole(std::string input, std::vector<std::uint32_t> randoms = {0});
 
-    void write(std::string_view text) override;
-    void clear() override;
     void pause(int ms) override;
     void wait_key() override;
     std::optional<int> read_number() override;
@@ -46,6 +44,8 @@ public:
     void set_budget(std::uint64_t ops) { budget_ = ops; }
     void close_output_after(std::size_t bytes) { output_limit_ = bytes; }
     void feed_in_chunks_of(std::size_t n) { in_.chunk = n; }
+    // A screen this many columns wide, for word wrap (0: unknown, as on a pipe).
+    void set_width(int columns) { width_ = columns; }
     // Draws blows from a function instead, e.g. one that looks at the game state.
     void set_random(std::function<std::uint32_t()> source) { source_ = std::move(source); }
 
@@ -69,6 +69,11 @@ public:
     };
     const std::map<std::uintptr_t, Frames>& read_frames() const { return frames_; }
 
+protected:
+    int width() const override { return width_; }
+    void put(std::string_view text) override;
+    void wipe() override;
+
 private:
     struct StringReader final : Reader {
         std::string data;
@@ -91,6 +96,7 @@ private:
     std::size_t written_ = 0;
     std::size_t output_limit_ = SIZE_MAX;
     bool keep_ = true;
+    int width_ = 0;
     std::vector<Event> events_;
     std::map<std::uintptr_t, Frames> frames_;
 };

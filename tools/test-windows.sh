@@ -21,10 +21,25 @@ set +e
 printf '3\n2\n' | wine "$build/szkolne-rpg.exe" >"$build/smoke.txt" 2>/dev/null
 status=$?
 set -e
+# A file has no screen: no clears in it, and the farewell ends its line.
 if [[ $status -ne 0 ]] || ! grep -q 'Kliknij enter, by wrocic do menu: ' "$build/smoke.txt" ||
-   [[ "$(tail -c 24 "$build/smoke.txt")" != 'Gra zostanie wylaczona! ' ]]; then
+   grep -q $'\x1b' "$build/smoke.txt" ||
+   [[ "$(tail -c 25 "$build/smoke.txt" | tr '\n' '|')" != 'Gra zostanie wylaczona! |' ]]; then
   echo "Windows smoke run failed (status $status):" >&2
   cat -A "$build/smoke.txt" >&2
   exit 1
 fi
-echo "Windows smoke run: about screen, menu, farewell, exit status 0"
+echo "Windows smoke run: about screen, menu, farewell and its line break, no clears in a file, exit status 0"
+
+# The command line answers before the console is touched.
+version=$(wine "$build/szkolne-rpg.exe" --version </dev/null 2>/dev/null | head -n 1 | tr -d '\r')
+[[ $version =~ ^szkolne-rpg\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "Windows --version said: $version" >&2; exit 1; }
+set +e
+wine "$build/szkolne-rpg.exe" --bogus </dev/null >/dev/null 2>"$build/bogus.txt"
+status=$?
+set -e
+if [[ $status -ne 2 ]] || ! grep -q "unknown argument '--bogus'" "$build/bogus.txt"; then
+  echo "Windows unknown option: status $status, said: $(cat "$build/bogus.txt")" >&2
+  exit 1
+fi
+echo "Windows command line: --version, and an unknown option refused with status 2"

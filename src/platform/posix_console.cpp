@@ -1,15 +1,18 @@
-// Terminal I/O for Linux and macOS: raw writes, escape-sequence clearing,
-// deadline pauses and a one-key read from the controlling terminal.
+// Terminal I/O for Linux and macOS: the game's terminal mode and its signals,
+// raw writes, escape-sequence clearing, deadline pauses and the keyboard.
 #include "posix_console.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <exception>
 
 #include "terminal.hpp"
 
@@ -17,7 +20,7 @@ namespace szkolne {
 
 namespace {
 
-// Written on every fd, terminal or not: home, clear screen, clear scrollback.
+// Home, clear screen, clear scrollback.
 constexpr std::string_view clear_sequence = "\x1b[H\x1b[2J\x1b[3J";
 
 void write_all(int fd, std::string_view text) {
@@ -36,93 +39,163 @@ void write_all(int fd, std::string_view text) {
     }
 }
 
-// The key wait switches the terminal out of line mode; a signal that ends the
-// process meanwhile must put it back first. These are touched only by the
-// wait and the handler.
-volatile std::sig_atomic_t key_fd = -1;
-termios saved_mode{};
-constexpr int restored_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The terminal's two modes, shared with the signal handlers, which may run at
+// any moment and touch only these.
+volatile std::sig_atomic_t tty_fd = -1;  // standard input while in the game's mode
+termios shell_mode{};
+termios game_mode{};
+volatile std::sig_atomic_t width_changed = 1;
 
-extern "C" void restore_and_reraise(int sig) {
-    if (key_fd >= 0) ::tcsetattr(key_fd, TCSANOW, &saved_mode);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
+// A background job may not set the mode (the terminal would stop it for
+// trying); its turn comes with the SIGCONT of `fg`. A terminal whose session
+// has ended (the shell hung up) belongs to nobody's foreground, and is set all the same.
+void set_mode(const termios& mode) {
+    if (tty_fd < 0) return;
+    const pid_t foreground = ::tcgetpgrp(tty_fd);
+    if (foreground < 0 || foreground == ::getpgrp()) ::tcsetattr(tty_fd, TCSANOW, &mode);
 }
 
-// Reads what one key sends: a plain key is one byte, but arrows and function
-// keys send an escape sequence, whose rest arrives right behind it.
-void read_one_key(int fd) {
-    char buf[64];
-    ssize_t n;
-    do n = ::read(fd, buf, sizeof buf);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0 || buf[0] != '\x1b') return;
-    pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 30) > 0 && (p.revents & POLLIN)) {
-        if (::read(fd, buf, sizeof buf) <= 0) return;
-    }
+constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void on_fatal(int sig) {
+    set_mode(shell_mode);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);  // delivered, and fatal, once this handler returns
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction act {};
+    act.sa_handler = handler;
+    sigemptyset(&act.sa_mask);
+    ::sigaction(sig, &act, nullptr);
+}
+
+extern "C" void on_continue(int) {
+    const int saved = errno;
+    set_mode(game_mode);  // keys typed meanwhile stay queued: TCSANOW flushes nothing
+    errno = saved;
+}
+
+extern "C" void on_stop(int) {
+    const int saved = errno;
+    set_mode(shell_mode);
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    ::raise(SIGTSTP);  // stops here; SIGCONT puts the game's mode back
+    install(SIGTSTP, on_stop);
+    errno = saved;
+}
+
+extern "C" void on_resize(int) { width_changed = 1; }
+
+[[noreturn]] void on_terminate() {
+    set_mode(shell_mode);
+    std::abort();
 }
 
 }  // namespace
 
-PosixConsole::PosixConsole() : rng_(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
+PosixConsole::PosixConsole()
+    : out_is_tty_(::isatty(STDOUT_FILENO) != 0), rng_(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
     // A closed pipe must come back as an error from write(), not kill us mid-line.
     ::signal(SIGPIPE, SIG_IGN);
+    install(SIGWINCH, on_resize);
+    if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &shell_mode) != 0) return;
+
+    game_mode = shell_mode;
+    // Echo and line mode off, and Ctrl+V or Ctrl+O left to us; ISIG stays on.
+    game_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    game_mode.c_cc[VMIN] = 1;
+    game_mode.c_cc[VTIME] = 0;
+    for (int sig : fatal_signals) install(sig, on_fatal);
+    install(SIGTSTP, on_stop);
+    install(SIGCONT, on_continue);
+    std::set_terminate(on_terminate);
+    tty_fd = STDIN_FILENO;
+    set_mode(game_mode);
+    keyboard_mode_ = true;
+    // Echo belongs on the terminal, also when the game's output goes to a file.
+    if (!out_is_tty_) echo_fd_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
-void PosixConsole::write(std::string_view text) { write_all(STDOUT_FILENO, text); }
+PosixConsole::~PosixConsole() {
+    if (keyboard_mode_) {
+        set_mode(shell_mode);
+        tty_fd = -1;
+    }
+    if (echo_fd_ >= 0) ::close(echo_fd_);
+}
 
-void PosixConsole::clear() { write_all(STDOUT_FILENO, clear_sequence); }
+int PosixConsole::width() const {
+    if (!out_is_tty_) return 0;
+    if (width_changed) {
+        width_changed = 0;
+        winsize ws{};
+        width_ = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
+    }
+    return width_;
+}
+
+void PosixConsole::put(std::string_view text) { write_all(STDOUT_FILENO, text); }
+
+// A transcript in a file or a pipe has no screen to clear.
+void PosixConsole::wipe() {
+    if (out_is_tty_) write_all(STDOUT_FILENO, clear_sequence);
+}
 
 void PosixConsole::pause(int ms) { pacer_.pause(std::chrono::milliseconds(ms)); }
 
 void PosixConsole::wait_key() {
     // Piped input has no keyboard behind it: nothing to wait for.
-    if (!::isatty(STDIN_FILENO)) return;
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    termios mode{};
-    if (::tcgetattr(fd, &mode) != 0) {
-        ::close(fd);
-        return;
-    }
-    saved_mode = mode;
-    key_fd = fd;
-    struct sigaction act {
-    }, old[std::size(restored_signals)];
-    act.sa_handler = restore_and_reraise;
-    sigemptyset(&act.sa_mask);
-    for (std::size_t i = 0; i < std::size(restored_signals); ++i) ::sigaction(restored_signals[i], &act, &old[i]);
-
-    // Echo and line mode off; ISIG stays on so Ctrl+C still interrupts.
-    mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    ::tcsetattr(fd, TCSANOW, &mode);
-    read_one_key(fd);
-    ::tcsetattr(fd, TCSANOW, &saved_mode);
-
-    for (std::size_t i = 0; i < std::size(restored_signals); ++i) ::sigaction(restored_signals[i], &old[i], nullptr);
-    key_fd = -1;
-    ::close(fd);
+    if (!keyboard_mode_) return;
+    keyboard_.wait_key();
     pacer_.restart();
 }
 
 std::optional<int> PosixConsole::read_number() {
-    auto n = in_.read_number();
+    auto n = keyboard_mode_ ? keyboard_.read_number() : piped_.read_number();
     pacer_.restart();
     return n;
 }
 
 std::string PosixConsole::read_word() {
-    auto w = in_.read_word();
+    auto w = keyboard_mode_ ? keyboard_.read_word() : piped_.read_word();
     pacer_.restart();
     return w;
 }
 
-std::unique_ptr<Console> make_terminal() { return std::make_unique<PosixConsole>(); }
-
 std::uint32_t PosixConsole::random() { return static_cast<std::uint32_t>(rng_()); }
+
+long PosixConsole::keys(char* buf, std::size_t cap, int timeout_ms) {
+    for (;;) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&p, 1, timeout_ms);
+        if (ready < 0 && errno == EINTR) continue;  // a resize, or back from Ctrl+Z
+        if (ready < 0) return -1;
+        if (ready == 0) return 0;
+        const ssize_t n = ::read(STDIN_FILENO, buf, cap);
+        if (n > 0) return n;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return -1;  // the terminal hung up
+    }
+}
+
+void PosixConsole::echo(std::string_view text) {
+    if (out_is_tty_) {
+        put_unwrapped(text);
+    } else if (echo_fd_ >= 0) {
+        try {
+            write_all(echo_fd_, text);
+        } catch (const OutputClosed&) {
+            // Only the echo is lost; the game's own output goes on.
+        }
+    }
+}
+
+std::unique_ptr<Console> make_terminal() { return std::make_unique<PosixConsole>(); }
 
 std::size_t PosixConsole::StdinReader::refill(char* buf, std::size_t cap) {
     for (;;) {

@@ -4,29 +4,49 @@
 #include <random>
 
 #include "../console.hpp"
+#include "../line_editor.hpp"
 #include "../pacer.hpp"
 #include "../reader.hpp"
 
 namespace szkolne {
 
-class PosixConsole final : public Console {
+// When standard input is a terminal, the game keeps it in its own mode for
+// the whole run (no kernel echo, no line mode; Ctrl+C and Ctrl+\ still work)
+// and edits lines itself, so keys typed ahead stay unseen until a read shows
+// them. Every way out, and Ctrl+Z, gives the shell its mode back.
+class PosixConsole final : public Console, private KeySource {
 public:
     PosixConsole();  // seeds the random sequence from the clock
+    ~PosixConsole() override;
+    PosixConsole(const PosixConsole&) = delete;
+    PosixConsole& operator=(const PosixConsole&) = delete;
 
-    void write(std::string_view text) override;
-    void clear() override;
     void pause(int ms) override;
     void wait_key() override;
     std::optional<int> read_number() override;
     std::string read_word() override;
     std::uint32_t random() override;
 
+protected:
+    int width() const override;
+    void put(std::string_view text) override;
+    void wipe() override;
+
 private:
+    // Standard input that is no terminal: read as it comes.
     class StdinReader final : public Reader {
         std::size_t refill(char* buf, std::size_t cap) override;
     };
 
-    StdinReader in_;
+    long keys(char* buf, std::size_t cap, int timeout_ms) override;
+    void echo(std::string_view text) override;
+
+    bool out_is_tty_;
+    bool keyboard_mode_ = false;  // standard input is a terminal in the game's mode
+    int echo_fd_ = -1;            // the terminal, when standard output goes elsewhere
+    mutable int width_ = 0;
+    StdinReader piped_;
+    Keyboard keyboard_{*this};
     Pacer pacer_;
     std::mt19937 rng_;
 };

@@ -1,5 +1,6 @@
 // Console I/O for Windows: virtual-terminal clearing with a console-API
-// fallback, high-resolution deadline pauses and a one-key read with _getch.
+// fallback, the window's width for word wrap, high-resolution deadline pauses
+// and a one-key read with _getch.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -85,33 +86,8 @@ public:
         sleeper = &sleeper_;
         DWORD mode = 0;
         out_is_console_ = ::GetConsoleMode(out_, &mode) != 0;
-        vt_ = !out_is_console_ || ::SetConsoleMode(out_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+        vt_ = out_is_console_ && ::SetConsoleMode(out_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
         in_.handle = ::GetStdHandle(STD_INPUT_HANDLE);
-    }
-
-    void write(std::string_view text) override {
-        while (!text.empty()) {
-            DWORD done = 0;
-            const DWORD chunk = static_cast<DWORD>(text.size() > 65536 ? 65536 : text.size());
-            if (!::WriteFile(out_, text.data(), chunk, &done, nullptr) || done == 0) throw OutputClosed();
-            text.remove_prefix(done);
-        }
-    }
-
-    void clear() override {
-        if (vt_) {
-            write(clear_sequence);
-            return;
-        }
-        // An old console without escape sequences: blank the buffer by hand.
-        CONSOLE_SCREEN_BUFFER_INFO info;
-        if (!::GetConsoleScreenBufferInfo(out_, &info)) return;
-        const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-        const COORD home = {0, 0};
-        DWORD done = 0;
-        ::FillConsoleOutputCharacterA(out_, ' ', cells, home, &done);
-        ::FillConsoleOutputAttribute(out_, info.wAttributes, cells, home, &done);
-        ::SetConsoleCursorPosition(out_, home);
     }
 
     void pause(int ms) override { pacer_.pause(std::chrono::milliseconds(ms)); }
@@ -144,6 +120,42 @@ public:
     }
 
     std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
+
+protected:
+    // The window's width, read afresh each time: the player may resize it any moment.
+    int width() const override {
+        if (!out_is_console_) return 0;
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!::GetConsoleScreenBufferInfo(out_, &info)) return 0;
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    }
+
+    void put(std::string_view text) override {
+        while (!text.empty()) {
+            DWORD done = 0;
+            const DWORD chunk = static_cast<DWORD>(text.size() > 65536 ? 65536 : text.size());
+            if (!::WriteFile(out_, text.data(), chunk, &done, nullptr) || done == 0) throw OutputClosed();
+            text.remove_prefix(done);
+        }
+    }
+
+    // A transcript in a file or a pipe has no screen to clear.
+    void wipe() override {
+        if (!out_is_console_) return;
+        if (vt_) {
+            put(clear_sequence);
+            return;
+        }
+        // An old console without escape sequences: blank the buffer by hand.
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!::GetConsoleScreenBufferInfo(out_, &info)) return;
+        const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+        const COORD home = {0, 0};
+        DWORD done = 0;
+        ::FillConsoleOutputCharacterA(out_, ' ', cells, home, &done);
+        ::FillConsoleOutputAttribute(out_, info.wAttributes, cells, home, &done);
+        ::SetConsoleCursorPosition(out_, home);
+    }
 
 private:
     struct StdinReader final : Reader {

@@ -1,0 +1,229 @@
+// The real binary as a terminal program: type-ahead, the one-key wait, Ctrl+Z,
+// word wrap, echo and clears off the screen, and the command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <sstream>
+
+#include "param_names.hpp"
+#include "pty_session.hpp"
+
+namespace szkolne::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The entrance scene as the player must read it, line by line.
+const char* const entrance[] = {
+    "Wchodzisz do szkoly, mijajac ochroniarza, ktory weryfikuje twoja tozsamosc.",
+    "Widzisz przed soba dziesiatki uczniow przemierzajacyc korytarz, to w lewo, to w prawo.",
+    "Patrzysz na zegarek, a on nie pokazuje zadnej godziny... pytasz sie jednego z uczniow, ktora godzina.",
+    "A on tak jakby Cie nie widzial idzie dalej, nie powiedziawszy ani slowa.",
+    "Jestes zdezorientowany i nie wiesz co sie dzieje, jednak idziesz dalej, by sprawdzic o co chodzi.",
+};
+
+std::vector<std::string> split_lines(const std::string& shown) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = shown.find("\r\n", from)) != std::string::npos; from = at + 2)
+        out.push_back(shown.substr(from, at - from));
+    out.push_back(shown.substr(from));
+    return out;
+}
+
+// `shown` is `text` (lines ending in '\n') wrapped for `cols` columns: the same
+// characters but for spaces turned into line breaks, no line wider than the
+// screen, and a break only where the next word would not have fitted.
+void expect_wrapped(const std::string& shown, const std::string& text, std::size_t cols) {
+    std::vector<std::string> want;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) want.push_back(l);
+    const std::vector<std::string> got = split_lines(shown);
+    std::size_t g = 0;
+    for (const std::string& line : want) {
+        std::string joined;
+        while (g < got.size()) {
+            const std::string& piece = got[g++];
+            EXPECT_LE(piece.size(), cols) << "wider than the screen: " << piece;
+            joined += piece;
+            if (joined.size() >= line.size()) break;
+            // Broken at a space: the next word did not fit beside this piece.
+            ASSERT_EQ(line[joined.size()], ' ') << "a word was cut in: " << line;
+            const std::size_t next_end = line.find(' ', joined.size() + 1);
+            const std::size_t next = (next_end == std::string::npos ? line.size() : next_end) - joined.size() - 1;
+            EXPECT_GT(piece.size() + 1 + next, cols) << "broken early: " << piece;
+            joined += ' ';
+        }
+        EXPECT_EQ(joined, line);
+    }
+}
+
+TEST(TypeAhead, KeysTypedDuringASceneStayOutOfItAndAreShownAtThePrompt) {
+    PtySession s(SZKOLNE_BINARY, {.cols = 80});
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 3s));
+    s.send("1\n");
+    ASSERT_TRUE(s.expect("3. Biolchem\r\n", 3s));
+    s.send("1\n");
+    ASSERT_TRUE(s.expect("Wchodzisz", 3s));
+    // A word with a slip, an arrow key and Enter, typed while the story is typed.
+    s.send("NORTX");
+    s.send("\x7f");
+    s.send("\x1b[A");
+    s.send("H\r");
+    const std::string prompt = "Gdzie chcesz isc?\r\n";
+    ASSERT_TRUE(s.expect(prompt + "NORTX\b \bH\r\n", 40s));
+    ASSERT_TRUE(s.expect("Korytarz\r\n", 3s));
+
+    const std::string& out = s.output();
+    const std::string heading = "Glowne wejscie\r\n";
+    const std::size_t begin = out.find(heading) + heading.size();
+    const std::size_t end = out.find(clear_sequence, begin);
+    ASSERT_NE(end, std::string::npos);
+    std::string text;
+    for (const char* l : entrance) text += std::string(l) + "\n";
+    // The scene is whole: nothing typed ahead shows inside it, and it wraps at 80 columns.
+    ASSERT_EQ(out.substr(end - 2, 2), "\r\n");
+    expect_wrapped(out.substr(begin, end - 2 - begin), text, 80);
+}
+
+TEST(Wrap, PlainLinesBreakBetweenWordsAtTheScreensWidth) {
+    PtySession s(SZKOLNE_BINARY, {.cols = 40});
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 3s));
+    s.send("3\n");
+    ASSERT_TRUE(s.expect(about_prompt, 15s));
+    const std::string& out = s.output();
+    const std::size_t begin = out.rfind(clear_sequence) + std::string(clear_sequence).size();
+    const std::size_t end = out.find("Kliknij", begin);
+    const std::string about =
+        "Gra odbywa sie w realiach szkolnych, jednak z nieco fantastyczna fabula \n"
+        "Mapa gry jest 3 x 3, czyli jest 9 roznych lokacji do odwiedzenia \n"
+        "Gra powstala w celach humorystycznych, mam nadzieje ze sie spodoba!\n"
+        "Wpisz NORTH - aby pojsc w gore SOUTH - w dol, EAST - w prawo i WEST - w lewo!\n"
+        "Po zakonczonych pojedynkach, kiedy zmienisz lokacje wpisz REF aby odswiezyc gre i klikij enter.\n"
+        "Gra napisana przez Tobrena Brzelmowskiego, z gory przepraszam za istniejace bledy :)\n";
+    // Trailing blanks stay where they are: a line that ends in one still ends in it.
+    std::string shown = out.substr(begin, end - 2 - begin);
+    expect_wrapped(shown, about, 40);
+}
+
+struct AheadKey {
+    const char* name;
+    const char* bytes;
+};
+
+class KeyWaitAhead : public ::testing::TestWithParam<AheadKey> {};
+
+// "3", then a key and "2" typed while the about lines still appear: the key
+// ends the wait and the 2 that follows it leaves the game.
+TEST_P(KeyWaitAhead, TakesOneKeyAndLeavesTheRestForTheMenu) {
+    PtySession s(SZKOLNE_BINARY);
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 3s));
+    s.send("3\n");
+    ASSERT_TRUE(s.expect("Gra odbywa sie", 3s));
+    s.send(std::string(GetParam().bytes) + "2\n");
+    ASSERT_TRUE(s.expect("Gra zostanie wylaczona! ", 15s)) << GetParam().name;
+    const auto status = s.wait_exit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    const std::size_t prompt = s.output().find(about_prompt);
+    ASSERT_NE(prompt, std::string::npos);
+    // Nothing of the key shows; the 2 shows where the menu reads it, and counts.
+    EXPECT_EQ(s.output().substr(prompt + std::string(about_prompt).size()),
+              std::string(clear_sequence) + menu_title +
+                  "\r\n\r\n1. Start gry! \r\n2. Wyjscie z gry! \r\n3. O grze \r\n2\r\nGra zostanie wylaczona! \r\n");
+    EXPECT_TRUE(line_mode_and_echo(s.mode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyWaitAhead,
+                         ::testing::Values(AheadKey{"letter", "x"}, AheadKey{"arrow", "\x1b[A"},
+                                           AheadKey{"utf8", "\xc5\xbc"}),
+                         NAMED_BY(p.name));
+
+TEST(Job, CtrlZAtTheKeyWaitGivesTheShellItsModeAndFgTakesItBack) {
+    PtySession s(SZKOLNE_BINARY, {.as_job = true});
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 3s));
+    const pid_t game = s.foreground();
+    ASSERT_GT(game, 0);
+    s.send("3\n");
+    ASSERT_TRUE(s.expect(about_prompt, 15s));
+    EXPECT_FALSE(line_mode_and_echo(s.mode()));
+
+    s.send("\x1a");  // Ctrl+Z: the terminal stops the foreground job
+    ASSERT_TRUE(s.await_line_mode(true, 2s)) << "the shell did not get line mode and echo back";
+    const auto until = PtySession::Clock::now() + 2s;
+    while (!PtySession::stopped(game) && PtySession::Clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(PtySession::stopped(game));
+
+    ::kill(game, SIGCONT);  // as `fg` does
+    ASSERT_TRUE(s.await_line_mode(false, 2s)) << "the game's mode did not come back";
+    const std::size_t before = s.output().size();
+    s.send("q");  // one key, no Enter
+    ASSERT_TRUE(s.expect(menu_title, 2s, before));
+    EXPECT_EQ(s.output().find('q', before), std::string::npos) << "the key was echoed";
+    EXPECT_EQ(s.leave(5s), 0);
+    EXPECT_TRUE(line_mode_and_echo(s.mode()));
+}
+
+TEST(OffTheScreen, OutputToAPipeHasNoClearsAndTheEchoStaysOnTheTerminal) {
+    PtySession s(SZKOLNE_BINARY, {.stdout_is_pipe = true});
+    ASSERT_TRUE(s.await_line_mode(false, 3s));  // typed before that, the terminal itself would echo
+    s.send("3\nx2\n");
+    ASSERT_TRUE(s.wait_exit(20s));
+    s.read_then_close_stdout(1 << 20, 2s);
+    const std::string& piped = s.piped_output();
+    EXPECT_EQ(piped.find('\x1b'), std::string::npos) << "escape codes in a transcript";
+    EXPECT_EQ(piped.rfind(menu_title, 0), 0u);
+    EXPECT_NE(piped.find(std::string(about_prompt) + menu_title), std::string::npos);
+    EXPECT_EQ(piped.substr(piped.size() - 25), "Gra zostanie wylaczona! \n");
+    // What the player typed was shown on the terminal, not written into the transcript.
+    EXPECT_EQ(s.output(), "3\r\n2\r\n");
+}
+
+struct CommandCase {
+    std::vector<std::string> args;
+    int status;
+    const char* stdout_has;  // nullptr: nothing on standard output
+    const char* stderr_has;  // nullptr: nothing on standard error
+};
+
+class CommandLine : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLine, AnswersWithoutStartingTheGame) {
+    const CommandCase& c = GetParam();
+    PtySession s(SZKOLNE_BINARY, {.stdout_is_pipe = true, .args = c.args});
+    const auto status = s.wait_exit(3s);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), c.status);
+    s.read_then_close_stdout(1 << 20, 1s);
+    const std::string& out = s.piped_output();
+    const std::string& err = s.output();  // standard error is the terminal
+    if (c.stdout_has) {
+        EXPECT_NE(out.find(c.stdout_has), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(out, "");
+    }
+    if (c.stderr_has) {
+        EXPECT_NE(err.find(c.stderr_has), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << "one line, and the hint";
+    } else {
+        EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find(menu_title), std::string::npos);
+    EXPECT_TRUE(line_mode_and_echo(s.mode())) << "the terminal was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, CommandLine,
+    ::testing::Values(CommandCase{{"--help"}, 0, "Usage: szkolne-rpg [--help | --version]\n", nullptr},
+                      CommandCase{{"-h"}, 0, "Exit status:\n", nullptr},
+                      CommandCase{{"--version"}, 0, "szkolne-rpg 1.", nullptr},
+                      CommandCase{{"--bogus"}, 2, nullptr, "szkolne-rpg: unknown argument '--bogus'\r\n"},
+                      CommandCase{{"--help", "extra"}, 2, nullptr, "unknown argument 'extra'"},
+                      CommandCase{{""}, 2, nullptr, "unknown argument ''"}),
+    NAMED_BY(p.args.back().empty() ? std::string("empty") : p.args.back()));
+
+}  // namespace
+}  // namespace szkolne::test

@@ -1,0 +1,70 @@
+// Word wrap at the screen's width: breaks fall between words, the typewriter keeps its pace.
+#include <gtest/gtest.h>
+
+#include "param_names.hpp"
+#include "scripted_console.hpp"
+
+namespace szkolne::test {
+namespace {
+
+struct WrapCase {
+    const char* name;
+    std::string text;
+    int width;
+    int column;  // where the cursor stands before
+    std::string shown;
+    int column_after;
+};
+
+class Wrapping : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(Wrapping, BreaksAtTheLastSpaceThatFits) {
+    const WrapCase& c = GetParam();
+    int column = c.column;
+    EXPECT_EQ(wrap(c.text, c.width, column), c.shown) << c.name;
+    EXPECT_EQ(column, c.column_after) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Wrapping,
+    ::testing::Values(WrapCase{"unknown_width", "ala ma kota i psa", 0, 0, "ala ma kota i psa", 17},
+                      WrapCase{"fits", "ala ma kota", 11, 0, "ala ma kota", 11},
+                      WrapCase{"one_break", "ala ma kota", 10, 0, "ala ma\nkota", 4},
+                      WrapCase{"several", "aa bb cc dd ee", 5, 0, "aa bb\ncc dd\nee", 2},
+                      WrapCase{"ends_at_the_edge", "abcd efgh\n", 4, 0, "abcd\nefgh\n", 0},
+                      WrapCase{"from_a_column", "kota", 10, 7, "kota", 1},
+                      WrapCase{"from_a_column_with_space", " kota", 10, 7, "\nkota", 4},
+                      // The terminal cuts the word at the edge by itself; "b" still fits after its last piece.
+                      WrapCase{"long_word_is_cut_by_the_screen", "a abcdefghijk b", 5, 0, "a\nabcdefghijk b", 3},
+                      WrapCase{"trailing_blank_stays", "ala ma \nkot", 6, 0, "ala ma \nkot", 3},
+                      WrapCase{"blank_at_line_start_stays", " 1. Czerwona \n 2. Zielona", 8, 0,
+                               " 1.\nCzerwona \n 2.\nZielona", 7},
+                      WrapCase{"utf8_counts_letters", "\xc5\xbc\xc5\xbc\xc5\xbc \xc5\xbc\xc5\xbc", 6, 0,
+                               "\xc5\xbc\xc5\xbc\xc5\xbc \xc5\xbc\xc5\xbc", 6},
+                      WrapCase{"echo_controls", "ab\b \bc\r", 10, 0, "ab\b \bc\r", 0}),
+    NAMED_BY(p.name));
+
+TEST(Wrapping, TheTypewriterBreaksBetweenWordsAndKeepsItsPace) {
+    ScriptedConsole con("");
+    con.set_width(12);
+    const std::string text = "Idziesz dalej, by sprawdzic o co chodzi.";
+    typewrite(con, text);
+    EXPECT_EQ(con.output(), "Idziesz\ndalej, by\nsprawdzic o\nco chodzi.\n");
+    // One 50 ms pause per character of the text: a break costs what its space did.
+    EXPECT_EQ(con.now(), static_cast<std::int64_t>(text.size()) * 50);
+}
+
+TEST(Wrapping, TheColumnCarriesAcrossWritesAndAClearResetsIt) {
+    ScriptedConsole con("");
+    con.set_width(10);
+    con.write("Gdzie chcesz");
+    con.write(" isc? tak");  // starts where "chcesz" ended, at column 6
+    con.clear();
+    con.write("krotko tu");  // from the top left again
+    EXPECT_EQ(con.output(),
+              "Gdzie\nchcesz\nisc? tak"
+              "krotko tu");
+}
+
+}  // namespace
+}  // namespace szkolne::test
