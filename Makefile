@@ -6,7 +6,7 @@ CMAKE_FLAGS += -DSZKOLNE_WERROR=ON
 endif
 CTEST = ctest --output-on-failure --parallel 2
 
-.PHONY: all run setup test test-main test-asan test-fuzz test-windows windows fuzz bench install package clean
+.PHONY: all run setup test test-main test-asan test-fuzz test-windows test-web windows web serve fuzz bench install package clean
 
 # Every build configures first: cheap when nothing changed, and a configure
 # that failed once (a compiler missing, say) heals on the next run.
@@ -18,10 +18,11 @@ run: all
 	./$(BUILD)/szkolne-rpg
 
 # Every test: first the Debian packages the stages need (tools/setup.sh),
-# then the plain build, the same suite under ASan and UBSan, the fuzzer, and
-# the Windows build under Wine. A stage alone (make test-fuzz) installs nothing.
+# then the plain build, the same suite under ASan and UBSan, the fuzzer, the
+# Windows build under Wine, and the browser build in Chromium. A stage alone
+# (make test-fuzz) installs nothing.
 test: setup
-	$(MAKE) test-main test-asan test-fuzz test-windows
+	$(MAKE) test-main test-asan test-fuzz test-windows test-web
 
 setup:
 	tools/setup.sh
@@ -48,6 +49,20 @@ windows:
 test-windows: windows
 	tools/test-windows.sh build-win
 
+# The browser build: build-web/index.html with the files it loads, and
+# build-web/szkolne-rpg.html, which plays straight from disk. Debian's
+# emscripten finds its JavaScript parser only through NODE_PATH.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(WEB_ENV) cmake --build build-web --parallel
+
+test-web: web
+	$(CTEST) --test-dir build-web
+
+serve: web
+	node web/serve.mjs build-web 8000
+
 # A longer fuzzing session (an hour; stop it any time with Ctrl+C).
 fuzz:
 	@cmake --preset fuzz $(CMAKE_FLAGS) >/dev/null
@@ -70,4 +85,4 @@ package: all windows
 	cd build-win && cpack -G ZIP
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-win
+	rm -rf $(BUILD) build-asan build-fuzz build-win build-web

@@ -146,25 +146,14 @@ void PosixConsole::wipe() {
     if (out_is_tty_) write_all(STDOUT_FILENO, clear_sequence);
 }
 
-void PosixConsole::pause(int ms) { pacer_.pause(std::chrono::milliseconds(ms)); }
+Reader& PosixConsole::input() {
+    if (keyboard_mode_) return keyboard_;
+    return piped_;
+}
 
-void PosixConsole::wait_key() {
+void PosixConsole::wait_for_key() {
     // Piped input has no keyboard behind it: nothing to wait for.
-    if (!keyboard_mode_) return;
-    keyboard_.wait_key();
-    pacer_.restart();
-}
-
-std::optional<int> PosixConsole::read_number() {
-    auto n = keyboard_mode_ ? keyboard_.read_number() : piped_.read_number();
-    pacer_.restart();
-    return n;
-}
-
-std::string PosixConsole::read_word() {
-    auto w = keyboard_mode_ ? keyboard_.read_word() : piped_.read_word();
-    pacer_.restart();
-    return w;
+    if (keyboard_mode_) keyboard_.wait_key();
 }
 
 std::uint32_t PosixConsole::random() { return static_cast<std::uint32_t>(rng_()); }

@@ -3,9 +3,8 @@
 
 #include <random>
 
-#include "../console.hpp"
 #include "../line_editor.hpp"
-#include "../pacer.hpp"
+#include "../paced_console.hpp"
 #include "../reader.hpp"
 
 namespace szkolne {
@@ -14,20 +13,18 @@ namespace szkolne {
 // the whole run (no kernel echo, no line mode; Ctrl+C and Ctrl+\ still work)
 // and edits lines itself, so keys typed ahead stay unseen until a read shows
 // them. Every way out, and Ctrl+Z, gives the shell its mode back.
-class PosixConsole final : public Console, private KeySource {
+class PosixConsole final : public PacedConsole, private KeySource {
 public:
     PosixConsole();  // seeds the random sequence from the clock
     ~PosixConsole() override;
     PosixConsole(const PosixConsole&) = delete;
     PosixConsole& operator=(const PosixConsole&) = delete;
 
-    void pause(int ms) override;
-    void wait_key() override;
-    std::optional<int> read_number() override;
-    std::string read_word() override;
     std::uint32_t random() override;
 
 protected:
+    Reader& input() override;
+    void wait_for_key() override;
     int width() const override;
     void put(std::string_view text) override;
     void wipe() override;
@@ -47,7 +44,6 @@ private:
     mutable int width_ = 0;
     StdinReader piped_;
     Keyboard keyboard_{*this};
-    Pacer pacer_;
     std::mt19937 rng_;
 };
 

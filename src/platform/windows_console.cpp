@@ -12,9 +12,7 @@
 #include <ctime>
 #include <random>
 
-#include "../console.hpp"
-#include "../pacer.hpp"
-#include "../reader.hpp"
+#include "../paced_console.hpp"
 #include "terminal.hpp"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -77,11 +75,11 @@ BOOL WINAPI restore_on_exit(DWORD) {
     return FALSE;  // and let the default handler end the process
 }
 
-class WindowsConsole final : public Console {
+class WindowsConsole final : public PacedConsole {
 public:
     WindowsConsole()
-        : out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
-          pacer_(&Pacer::Clock::now, &sleep_until),
+        : PacedConsole(Pacer(&Pacer::Clock::now, &sleep_until)),
+          out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
           rng_(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
         sleeper = &sleeper_;
         DWORD mode = 0;
@@ -90,9 +88,12 @@ public:
         in_.handle = ::GetStdHandle(STD_INPUT_HANDLE);
     }
 
-    void pause(int ms) override { pacer_.pause(std::chrono::milliseconds(ms)); }
+    std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
 
-    void wait_key() override {
+protected:
+    Reader& input() override { return in_; }
+
+    void wait_for_key() override {
         DWORD mode = 0;
         // Redirected input has no keyboard behind it: nothing to wait for.
         if (!::GetConsoleMode(in_.handle, &mode)) return;
@@ -104,24 +105,8 @@ public:
         ::SetConsoleMode(in_.handle, saved_input_mode);
         ::SetConsoleCtrlHandler(restore_on_exit, FALSE);
         key_input = nullptr;
-        pacer_.restart();
     }
 
-    std::optional<int> read_number() override {
-        auto n = in_.read_number();
-        pacer_.restart();
-        return n;
-    }
-
-    std::string read_word() override {
-        auto w = in_.read_word();
-        pacer_.restart();
-        return w;
-    }
-
-    std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
-
-protected:
     // The window's width, read afresh each time: the player may resize it any moment.
     int width() const override {
         if (!out_is_console_) return 0;
@@ -172,7 +157,6 @@ private:
     bool vt_ = true;
     StdinReader in_;
     Sleeper sleeper_;
-    Pacer pacer_;
     std::mt19937 rng_;
 };
 

@@ -1,0 +1,41 @@
+// What every real console shares: reads through a Reader, pauses on the pacer.
+#pragma once
+
+#include "console.hpp"
+#include "pacer.hpp"
+#include "reader.hpp"
+
+namespace szkolne {
+
+// Waiting for the player resets the pacer, so the pause after a read counts
+// from the moment the answer came, not from before the question.
+class PacedConsole : public Console {
+public:
+    void pause(int ms) final { pacer_.pause(std::chrono::milliseconds(ms)); }
+    void wait_key() final {
+        wait_for_key();
+        pacer_.restart();
+    }
+    std::optional<int> read_number() final {
+        auto n = input().read_number();
+        pacer_.restart();
+        return n;
+    }
+    std::string read_word() final {
+        auto w = input().read_word();
+        pacer_.restart();
+        return w;
+    }
+
+protected:
+    explicit PacedConsole(Pacer pacer = Pacer()) : pacer_(pacer) {}
+    // Where numbers and words come from.
+    virtual Reader& input() = 0;
+    // Waits for one key, without echo.
+    virtual void wait_for_key() = 0;
+
+private:
+    Pacer pacer_;
+};
+
+}  // namespace szkolne
