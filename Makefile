@@ -71,9 +71,11 @@ fuzz:
 	./build-fuzz/tests/play_fuzzer -max_total_time=3600 -max_len=2048 -dict=tests/fuzz/play.dict \
 	  build-fuzz/tests/fuzz-corpus tests/fuzz/corpus
 
-# Pace, pauses and cost on the real binary, and the engine's speed (about a minute).
-bench: all
+# Pace, pauses and cost on the real binary, the engine's speed, then the
+# browser build's pace and size in Chromium (about two minutes).
+bench: all web
 	./$(BUILD)/bench/szkolne_bench
+	node web/bench.mjs build-web
 
 PREFIX ?= /usr/local
 install: all

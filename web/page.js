@@ -30,7 +30,7 @@ function start(SzkolneRpg) {
     return Uint8Array.from(queued.splice(0, n));
   }
 
-  // What the benchmark reads: when each write reached the screen, if it asked.
+  // What the benchmark reads, if it asked: when each write reached the screen, and what it was.
   const trace = window.szkolneTrace;
 
   const touch = navigator.maxTouchPoints > 0 || "ontouchstart" in window;
@@ -46,8 +46,12 @@ function start(SzkolneRpg) {
   const module = {
     szkolne: {
       output(bytes) {
-        if (trace) term.write(bytes, () => trace.push([performance.now(), bytes.length]));
-        else term.write(bytes);
+        if (trace) {
+          const text = new TextDecoder().decode(bytes);
+          term.write(bytes, () => trace.push([performance.now(), text]));
+        } else {
+          term.write(bytes);
+        }
       },
       columns() { return term.cols; },
       keys(cap, timeout) {
