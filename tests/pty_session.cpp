@@ -160,6 +160,11 @@ void PtySession::send(const std::string& bytes) {
         throw std::runtime_error("pty write failed");
 }
 
+void PtySession::resize(unsigned short cols) {
+    const winsize ws{24, cols, 0, 0};
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+}
+
 void PtySession::signal(int sig) { ::kill(pid_, sig); }
 
 void PtySession::signal_group(int sig) { ::kill(-pid_, sig); }

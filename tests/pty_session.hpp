@@ -46,6 +46,8 @@ public:
     std::optional<Clock::time_point> expect(const std::string& text, std::chrono::milliseconds timeout,
                                             std::size_t from = 0);
     void send(const std::string& bytes);
+    // Resizes the terminal, as a window's resize does (the game gets SIGWINCH).
+    void resize(unsigned short cols);
     void signal(int sig);
     // To every process on the terminal, as the terminal itself would.
     void signal_group(int sig);

@@ -87,9 +87,10 @@ TEST(TypeAhead, KeysTypedDuringASceneStayOutOfItAndAreShownAtThePrompt) {
     expect_wrapped(out.substr(begin, end - 2 - begin), text, 80);
 }
 
-TEST(Wrap, PlainLinesBreakBetweenWordsAtTheScreensWidth) {
-    PtySession s(SZKOLNE_BINARY, {.cols = 40});
+TEST(Wrap, PlainLinesBreakBetweenWordsAtTheScreensWidthAfterAResize) {
+    PtySession s(SZKOLNE_BINARY, {.cols = 120});
     ASSERT_TRUE(s.expect("3. O grze \r\n", 3s));
+    s.resize(40);  // the window shrinks before the about screen
     s.send("3\n");
     ASSERT_TRUE(s.expect(about_prompt, 15s));
     const std::string& out = s.output();
