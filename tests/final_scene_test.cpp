@@ -37,7 +37,8 @@ std::vector<std::string> outline(const ScriptedConsole& con) {
         after_typed = false;
         flush();
         switch (e.kind) {
-            case Kind::write: out.push_back(e.text); break;
+            case Kind::write:
+            case Kind::echo: out.push_back(e.text); break;
             case Kind::clear: out.push_back("{clear}"); break;
             case Kind::pause: out.push_back("{pause " + std::to_string(e.ms) + "}"); break;
             case Kind::key: out.push_back("{key}"); break;

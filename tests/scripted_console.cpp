@@ -18,6 +18,30 @@ std::size_t ScriptedConsole::StringReader::refill(char* buf, std::size_t cap) {
     return n;
 }
 
+long ScriptedConsole::StringKeys::keys(char* buf, std::size_t cap, int) {
+    // Nothing more will come: the wait for the rest of a key ends at once.
+    const std::size_t n = con.in_.refill(buf, cap);
+    return n == 0 && con.in_.pos == con.in_.data.size() ? -1 : static_cast<long>(n);
+}
+
+void ScriptedConsole::StringKeys::echo(std::string_view text) {
+    con.echoing_ = true;
+    try {
+        con.put_unwrapped(text);
+    } catch (...) {
+        con.echoing_ = false;
+        throw;
+    }
+    con.echoing_ = false;
+}
+
+void ScriptedConsole::type_on_keyboard() { keyboard_ = std::make_unique<Keyboard>(keys_); }
+
+Reader& ScriptedConsole::input() {
+    if (keyboard_) return *keyboard_;
+    return in_;
+}
+
 void ScriptedConsole::count() {
     if (++ops_ > budget_) throw OutOfBudget();
 }
@@ -38,7 +62,7 @@ void ScriptedConsole::put(std::string_view text) {
     count();
     written_ += text.size();
     if (written_ > output_limit_) throw OutputClosed();
-    record(Kind::write, std::string(text));
+    record(echoing_ ? Kind::echo : Kind::write, std::string(text));
 }
 
 void ScriptedConsole::wipe() {
@@ -56,12 +80,13 @@ void ScriptedConsole::wait_key() {
     count();
     note_frame(__builtin_return_address(0), __builtin_frame_address(0));
     record(Kind::key, {});
+    if (keyboard_) keyboard_->wait_key();
 }
 
 std::optional<int> ScriptedConsole::read_number() {
     count();
     note_frame(__builtin_return_address(0), __builtin_frame_address(0));
-    const auto n = in_.read_number();
+    const auto n = input().read_number();
     record(Kind::number, n ? std::to_string(*n) : "?");
     return n;
 }
@@ -69,7 +94,7 @@ std::optional<int> ScriptedConsole::read_number() {
 std::string ScriptedConsole::read_word() {
     count();
     note_frame(__builtin_return_address(0), __builtin_frame_address(0));
-    std::string w = in_.read_word();
+    std::string w = input().read_word();
     record(Kind::word, w);
     return w;
 }
@@ -94,7 +119,7 @@ std::string ScriptedConsole::screen() const {
     std::string out;
     for (const Event& e : events_) {
         if (e.kind == Kind::clear) out.clear();
-        if (e.kind == Kind::write) out += e.text;
+        if (e.kind == Kind::write || e.kind == Kind::echo) out += e.text;
     }
     return out;
 }
@@ -116,7 +141,8 @@ std::string ScriptedConsole::transcript() const {
         if (typing) out += "~}";
         typing = false;
         switch (e.kind) {
-            case Kind::write: out += e.text; break;
+            case Kind::write:
+            case Kind::echo: out += e.text; break;
             case Kind::clear: out += "{clear}"; break;
             case Kind::pause: out += "{pause " + std::to_string(e.ms) + "}"; break;
             case Kind::key: out += "{key}"; break;

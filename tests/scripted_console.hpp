@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console.hpp"
+#include "line_editor.hpp"
 #include "reader.hpp"
 
 namespace szkolne::test {
@@ -22,7 +24,7 @@ struct OutOfBudget : std::runtime_error {
 
 class ScriptedConsole final : public Console {
 public:
-    enum class Kind { write, clear, pause, key, number, word };
+    enum class Kind { write, clear, pause, key, number, word, echo };
     struct Event {
         Kind kind;
         std::string text;     // what was written, or what a read returned ("?" for no number)
@@ -44,6 +46,10 @@ public:
     void set_budget(std::uint64_t ops) { budget_ = ops; }
     void close_output_after(std::size_t bytes) { output_limit_ = bytes; }
     void feed_in_chunks_of(std::size_t n) { in_.chunk = n; }
+    // The input as keys typed on a keyboard, in chunks of feed_in_chunks_of:
+    // through the line editor, with its echo recorded as writes, and the key
+    // wait taking one key of it.
+    void type_on_keyboard();
     // A screen this many columns wide, for word wrap (0: unknown, as on a pipe).
     void set_width(int columns) { width_ = columns; }
     // Draws blows from a function instead, e.g. one that looks at the game state.
@@ -53,9 +59,9 @@ public:
     std::uint64_t operations() const { return ops_; }
     std::size_t randoms_drawn() const { return drawn_; }
     const std::vector<Event>& events() const { return events_; }
-    // Everything written, clears left out.
+    // Everything written, clears and the echo of typed keys left out.
     std::string output() const;
-    // What stands on the screen: everything written since the last clear.
+    // What stands on the screen: everything written or echoed since the last clear.
     std::string screen() const;
     // The whole play as text, with {clear}, {pause N}, {key}, {in ...} marks
     // and typed text between {~ and ~}.
@@ -81,12 +87,21 @@ private:
         std::size_t chunk = 4096;
         std::size_t refill(char* buf, std::size_t cap) override;
     };
+    struct StringKeys final : KeySource {
+        ScriptedConsole& con;
+        explicit StringKeys(ScriptedConsole& c) : con(c) {}
+        long keys(char* buf, std::size_t cap, int timeout_ms) override;
+        void echo(std::string_view text) override;
+    };
+    Reader& input();
 
     void count();
     void record(Kind kind, std::string text, int ms = 0);
     void note_frame(const void* caller, const void* frame);
 
     StringReader in_;
+    StringKeys keys_{*this};
+    std::unique_ptr<Keyboard> keyboard_;  // set when typing on a keyboard
     std::vector<std::uint32_t> randoms_;
     std::function<std::uint32_t()> source_;
     std::size_t drawn_ = 0;
@@ -96,6 +111,7 @@ private:
     std::size_t written_ = 0;
     std::size_t output_limit_ = SIZE_MAX;
     bool keep_ = true;
+    bool echoing_ = false;
     int width_ = 0;
     std::vector<Event> events_;
     std::map<std::uintptr_t, Frames> frames_;

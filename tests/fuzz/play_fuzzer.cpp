@@ -1,6 +1,8 @@
 // libFuzzer target: a whole game, in virtual time, on whatever bytes the player types.
 //
-// The first four bytes seed the blows of the duels; the rest is standard input.
+// The first four bytes seed the blows of the duels, and their top bit says
+// whether the rest is piped in or typed on a keyboard (through the line
+// editor, in pieces of 1 to 8 bytes); the rest is what the player types.
 // The game must end when the input does, within a number of console operations
 // proportional to the input: a read that loops without consuming input, or a
 // scene that replays forever, runs out of budget and aborts.
@@ -37,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return state;
     });
     con.set_budget(ops_base + ops_per_byte * size);
+    if (seed & 0x80000000u) {
+        con.feed_in_chunks_of(1 + (seed >> 8) % 8);
+        con.type_on_keyboard();
+    }
 
     szkolne::Game game{{}, con};
     const int status = szkolne::run(game, szkolne::Activity::menu);  // OutOfBudget escapes: a finding
