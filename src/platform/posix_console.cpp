@@ -70,6 +70,14 @@ void install(int sig, void (*handler)(int)) {
     ::sigaction(sig, &act, nullptr);
 }
 
+// A signal the game was started ignoring (`nohup`, a shell's background job)
+// stays ignored: the game only adds the restoring of the terminal.
+void install_unless_ignored(int sig, void (*handler)(int)) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    install(sig, handler);
+}
+
 extern "C" void on_continue(int) {
     const int saved = errno;
     set_mode(game_mode);  // keys typed meanwhile stay queued: TCSANOW flushes nothing
@@ -110,8 +118,8 @@ PosixConsole::PosixConsole()
     game_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
     game_mode.c_cc[VMIN] = 1;
     game_mode.c_cc[VTIME] = 0;
-    for (int sig : fatal_signals) install(sig, on_fatal);
-    install(SIGTSTP, on_stop);
+    for (int sig : fatal_signals) install_unless_ignored(sig, on_fatal);
+    install_unless_ignored(SIGTSTP, on_stop);
     install(SIGCONT, on_continue);
     std::set_terminate(on_terminate);
     tty_fd = STDIN_FILENO;
