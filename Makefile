@@ -6,7 +6,7 @@ CMAKE_FLAGS += -DSZKOLNE_WERROR=ON
 endif
 CTEST = ctest --output-on-failure --parallel 2
 
-.PHONY: all run setup test test-main test-asan test-fuzz test-windows test-web windows web serve fuzz bench install package clean
+.PHONY: all run setup test test-main test-asan test-fuzz test-windows test-web windows web serve fuzzer fuzz bench install package clean
 
 # Every build configures first: cheap when nothing changed, and a configure
 # that failed once (a compiler missing, say) heals on the next run.
@@ -35,9 +35,12 @@ test-asan:
 	cmake --build build-asan --parallel
 	$(CTEST) --test-dir build-asan
 
-test-fuzz:
+# The libFuzzer target, for the fixed run in the tests and for a long session.
+fuzzer:
 	@cmake --preset fuzz $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-fuzz --parallel --target play_fuzzer
+
+test-fuzz: fuzzer
 	$(CTEST) --test-dir build-fuzz -L fuzz
 
 # Cross-build for Windows (build-win/szkolne-rpg.exe) and test it under Wine.
@@ -64,9 +67,7 @@ serve: web
 	node web/serve.mjs build-web 8000
 
 # A longer fuzzing session (an hour; stop it any time with Ctrl+C).
-fuzz:
-	@cmake --preset fuzz $(CMAKE_FLAGS) >/dev/null
-	cmake --build build-fuzz --parallel --target play_fuzzer
+fuzz: fuzzer
 	mkdir -p build-fuzz/tests/fuzz-corpus
 	./build-fuzz/tests/play_fuzzer -max_total_time=3600 -max_len=2048 -dict=tests/fuzz/play.dict \
 	  build-fuzz/tests/fuzz-corpus tests/fuzz/corpus

@@ -4,27 +4,23 @@
 // Usage: node bench.mjs BUILD_DIR
 import { statSync } from "node:fs";
 import { join, resolve } from "node:path";
-import { chromium } from "playwright-core";
+import { defineVisibleText, launchChromium } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
 
 const build = resolve(process.argv[2] ?? "build-web");
 const server = await serve(build);
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-});
+const browser = await launchChromium();
 
 try {
   // Wide enough that no line of the scene wraps: every written "\n" is a line's end.
   const page = await browser.newPage({ viewport: { width: 1800, height: 800 } });
   await page.addInitScript(() => { window.szkolneTrace = []; });
+  await page.addInitScript(defineVisibleText);
   let bytes = 0;
   page.on("response", async (r) => { try { bytes += (await r.body()).length; } catch {} });
   const written = () => page.evaluate(() => window.szkolneTrace.length);
-  const waitText = (text, timeout) => page.waitForFunction(
-    (t) => document.querySelector(".xterm-rows")?.textContent.replace(/\u00a0/g, " ").includes(t),
-    text, { timeout, polling: 20 });
+  const waitText = (text, timeout) =>
+    page.waitForFunction((t) => window.visibleText().includes(t), text, { timeout, polling: 20 });
 
   await page.goto(server.url);
   await waitText("3. O grze", 10000);

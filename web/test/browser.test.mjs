@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { defineVisibleText, launchChromium } from "../chromium.mjs";
 import { serve } from "../serve.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
@@ -18,12 +18,7 @@ let server;
 before(async () => {
   assert.ok(existsSync(join(build, "index.html")), `no browser build in ${build} (make web)`);
   server = await serve(build);
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-    // No sandbox as root; and nothing that reaches for the network.
-    args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -35,6 +30,7 @@ after(async () => {
 async function open(url, options = {}) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, ...options });
   const page = await context.newPage();
+  await page.addInitScript(defineVisibleText);
   const errors = [];
   const requests = [];
   page.on("request", (r) => requests.push(r.url()));
@@ -44,29 +40,20 @@ async function open(url, options = {}) {
   return { page, errors, requests, close: () => context.close() };
 }
 
-// The terminal's visible rows, as the player reads them.
 function screen(page) {
-  return page.evaluate(() =>
-    [...document.querySelectorAll(".xterm-rows > div")]
-      .map((row) => row.textContent.replace(/\u00a0/g, " ").trimEnd())
-      .join("\n"));
+  return page.evaluate(() => window.visibleText());
 }
 
 async function waitFor(page, text, timeout = 5000) {
   try {
-    await page.waitForFunction(
-      (t) => [...document.querySelectorAll(".xterm-rows > div")]
-        .map((row) => row.textContent.replace(/\u00a0/g, " ").trimEnd()).join("\n").includes(t),
-      text, { timeout, polling: 50 });
+    await page.waitForFunction((t) => window.visibleText().includes(t), text, { timeout, polling: 50 });
   } catch {
     assert.fail(`"${text}" never showed; the screen:\n${await screen(page)}`);
   }
 }
 
 async function gone(page, text, timeout = 5000) {
-  await page.waitForFunction(
-    (t) => !document.querySelector(".xterm-rows").textContent.replace(/\u00a0/g, " ").includes(t),
-    text, { timeout, polling: 50 });
+  await page.waitForFunction((t) => !window.visibleText().includes(t), text, { timeout, polling: 50 });
 }
 
 test("the menu appears, and the about screen goes back to it on one key", async () => {
