@@ -18,7 +18,8 @@ ctest --test-dir "$build" --output-on-failure --parallel 2 </dev/null
 
 # The about screen (no key to wait for on a pipe), the menu, the farewell.
 set +e
-printf '3\n2\n' | wine "$build/szkolne-rpg.exe" >"$build/smoke.txt" 2>/dev/null
+printf '3\n2\n' >"$build/smoke-input.txt"
+tools/wine-run.sh "$build/szkolne-rpg.exe" <"$build/smoke-input.txt" >"$build/smoke.txt" 2>/dev/null
 status=$?
 set -e
 # A file has no screen: no clears in it, and the farewell ends its line.
@@ -32,10 +33,10 @@ fi
 echo "Windows smoke run: about screen, menu, farewell and its line break, no clears in a file, exit status 0"
 
 # The command line answers before the console is touched.
-version=$(wine "$build/szkolne-rpg.exe" --version </dev/null 2>/dev/null | head -n 1 | tr -d '\r')
+version=$(tools/wine-run.sh "$build/szkolne-rpg.exe" --version </dev/null 2>/dev/null | head -n 1 | tr -d '\r')
 [[ $version =~ ^szkolne-rpg\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "Windows --version said: $version" >&2; exit 1; }
 set +e
-wine "$build/szkolne-rpg.exe" --bogus </dev/null >/dev/null 2>"$build/bogus.txt"
+tools/wine-run.sh "$build/szkolne-rpg.exe" --bogus </dev/null >/dev/null 2>"$build/bogus.txt"
 status=$?
 set -e
 if [[ $status -ne 2 ]] || ! grep -q "unknown argument '--bogus'" "$build/bogus.txt"; then
