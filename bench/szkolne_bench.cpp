@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "game.hpp"
+#include "game/game.hpp"
 #include "pty_session.hpp"
 #include "scripted_console.hpp"
 

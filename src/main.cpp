@@ -1,8 +1,8 @@
 // Program start: the command line first, then a fresh game on the real terminal at the main menu.
 #include <cstdio>
 
-#include "cli.hpp"
-#include "game.hpp"
+#include "console/cli.hpp"
+#include "game/game.hpp"
 #include "platform/terminal.hpp"
 
 int main(int argc, char** argv) {

@@ -1,12 +1,12 @@
 // The line editor and the keyboard reader: what keys make of a line, what the
 // screen shows, and what is left for later.
-#include "line_editor.hpp"
+#include "console/line_editor.hpp"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
-#include "console.hpp"
+#include "console/console.hpp"
 #include "param_names.hpp"
 
 namespace szkolne::test {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "console.hpp"
-#include "reader.hpp"
+#include "console/console.hpp"
+#include "console/reader.hpp"
 
 namespace {
 std::atomic<bool> counting{false};

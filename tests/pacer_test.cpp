@@ -1,5 +1,5 @@
 // Pauses measured on a fake clock: no drift, and a fresh start after a long stall.
-#include "pacer.hpp"
+#include "console/pacer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console.hpp"
-#include "line_editor.hpp"
-#include "reader.hpp"
+#include "console/console.hpp"
+#include "console/line_editor.hpp"
+#include "console/reader.hpp"
 
 namespace szkolne::test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game.hpp"
-#include "school_map.hpp"
+#include "game/game.hpp"
+#include "game/school_map.hpp"
 #include "scripted_console.hpp"
 
 namespace szkolne::test {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <random>
 
-#include "../game.hpp"
-#include "../line_editor.hpp"
-#include "../paced_console.hpp"
+#include "game/game.hpp"
+#include "console/line_editor.hpp"
+#include "console/paced_console.hpp"
 
 // The page's side (page.js): Module.szkolne.output(bytes), .columns(), .keys(cap, timeout_ms).
 EM_JS(void, szkolne_output, (const char* text, int size), { Module.szkolne.output(HEAPU8.slice(text, text + size)); });

@@ -1,6 +1,6 @@
 // Terminal I/O for Linux and macOS: the game's terminal mode and its signals,
 // raw writes, escape-sequence clearing, deadline pauses and the keyboard.
-#include "posix_console.hpp"
+#include "platform/posix_console.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <ctime>
 #include <exception>
 
-#include "terminal.hpp"
+#include "platform/terminal.hpp"
 
 namespace szkolne {
 

@@ -3,9 +3,9 @@
 
 #include <random>
 
-#include "../line_editor.hpp"
-#include "../paced_console.hpp"
-#include "../reader.hpp"
+#include "console/line_editor.hpp"
+#include "console/paced_console.hpp"
+#include "console/reader.hpp"
 
 namespace szkolne {
 

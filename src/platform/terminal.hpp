@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "../console.hpp"
+#include "console/console.hpp"
 
 namespace szkolne {
 

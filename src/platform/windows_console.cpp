@@ -12,8 +12,8 @@
 #include <ctime>
 #include <random>
 
-#include "../paced_console.hpp"
-#include "terminal.hpp"
+#include "console/paced_console.hpp"
+#include "platform/terminal.hpp"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004

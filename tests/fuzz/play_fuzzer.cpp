@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "game.hpp"
+#include "game/game.hpp"
 #include "scripted_console.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // One turn on the school map: where you are, how you are, where you go next.
-#include "game.hpp"
-#include "school_map.hpp"
+#include "game/game.hpp"
+#include "game/school_map.hpp"
 
 namespace szkolne {
 

@@ -1,5 +1,5 @@
 // The hand-over loop: one activity at a time, never one inside another.
-#include "game.hpp"
+#include "game/game.hpp"
 
 namespace szkolne {
 

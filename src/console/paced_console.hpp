@@ -1,9 +1,9 @@
 // What every real console shares: reads through a Reader, pauses on the pacer.
 #pragma once
 
-#include "console.hpp"
-#include "pacer.hpp"
-#include "reader.hpp"
+#include "console/console.hpp"
+#include "console/pacer.hpp"
+#include "console/reader.hpp"
 
 namespace szkolne {
 

@@ -1,9 +1,9 @@
 // The school map as a table, north row first as it is drawn.
-#include "school_map.hpp"
+#include "game/school_map.hpp"
 
 #include <array>
 
-#include "scenes.hpp"
+#include "game/scenes.hpp"
 
 namespace szkolne {
 

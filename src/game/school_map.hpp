@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "game.hpp"
+#include "game/game.hpp"
 
 namespace szkolne {
 

@@ -1,10 +1,10 @@
 // Editing keys into lines: echo at the read, Backspace by character, Ctrl+U, Ctrl+W, Ctrl+D.
-#include "line_editor.hpp"
+#include "console/line_editor.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "console.hpp"
+#include "console/console.hpp"
 
 namespace szkolne {
 

@@ -1,5 +1,5 @@
 // --help, --version, and a clear refusal of anything else.
-#include "cli.hpp"
+#include "console/cli.hpp"
 
 #ifndef SZKOLNE_VERSION
 #define SZKOLNE_VERSION "0.0.0"

@@ -1,8 +1,8 @@
 // The activities of the game and the loop that hands control from one to the next.
 #pragma once
 
-#include "console.hpp"
-#include "state.hpp"
+#include "console/console.hpp"
+#include "game/state.hpp"
 
 namespace szkolne {
 

@@ -1,7 +1,7 @@
 // The encounter scenes: the entrance and the seven teacher-bosses.
 #pragma once
 
-#include "game.hpp"
+#include "game/game.hpp"
 
 namespace szkolne {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "reader.hpp"
+#include "console/reader.hpp"
 
 namespace szkolne {
 

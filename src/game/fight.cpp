@@ -1,7 +1,7 @@
 // The duel: random blows exchanged until the player or the boss falls.
 #include <string>
 
-#include "game.hpp"
+#include "game/game.hpp"
 
 namespace szkolne {
 

@@ -1,5 +1,5 @@
 // Deadline scheduling for the console's pauses.
-#include "pacer.hpp"
+#include "console/pacer.hpp"
 
 #include <thread>
 

@@ -2,7 +2,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "game.hpp"
+#include "game/game.hpp"
 
 namespace szkolne {
 

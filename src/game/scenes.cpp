@@ -1,5 +1,5 @@
 // The encounter scenes: each place's lines, typed once, held five seconds.
-#include "scenes.hpp"
+#include "game/scenes.hpp"
 
 #include <initializer_list>
 #include <string_view>

@@ -1,9 +1,9 @@
 // Number and word parsing: blanks skipped, the rest of the line left for later.
-#include "reader.hpp"
+#include "console/reader.hpp"
 
 #include <climits>
 
-#include "console.hpp"
+#include "console/console.hpp"
 
 namespace szkolne {
 

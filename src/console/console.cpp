@@ -1,5 +1,5 @@
 // Helpers shared by every console: word wrap, whole lines, the typewriter, number text.
-#include "console.hpp"
+#include "console/console.hpp"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <string_view>
 
-#include "game.hpp"
+#include "game/game.hpp"
 
 namespace szkolne {
 
