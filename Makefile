@@ -1,18 +1,27 @@
 # Thin wrapper over CMake: `make`, `make run`, `make test`.
 BUILD ?= build
+# CMAKE_FLAGS=... on the command line adds to what CI sets; it never drops -Werror.
 CMAKE_FLAGS ?=
 ifdef CI
-CMAKE_FLAGS += -DSZKOLNE_WERROR=ON
+CI_FLAGS = -DSZKOLNE_WERROR=ON
 endif
-CTEST = ctest --output-on-failure --parallel 2
+FLAGS = $(CI_FLAGS) $(CMAKE_FLAGS)
+# As many compile jobs as the machine has cores (a bare --parallel is unbounded).
+JOBS ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+PARALLEL = --parallel $(JOBS)
+CTEST = ctest --output-on-failure --parallel $(JOBS)
+
+# One target at a time, also under `make -j`: each build is parallel inside
+# already, and the test stages share the machine and must run in order.
+.NOTPARALLEL:
 
 .PHONY: all run setup test test-main test-asan test-fuzz test-windows test-web windows web serve fuzzer fuzz bench install package clean
 
 # Every build configures first: cheap when nothing changed, and a configure
 # that failed once (a compiler missing, say) heals on the next run.
 all:
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) --parallel
+	@cmake -S . -B $(BUILD) $(FLAGS) >/dev/null
+	cmake --build $(BUILD) $(PARALLEL)
 
 run: all
 	./$(BUILD)/szkolne-rpg
@@ -31,14 +40,14 @@ test-main: all
 	$(CTEST) --test-dir $(BUILD)
 
 test-asan:
-	@cmake --preset asan $(CMAKE_FLAGS) >/dev/null
-	cmake --build build-asan --parallel
+	@cmake --preset asan $(FLAGS) >/dev/null
+	cmake --build build-asan $(PARALLEL)
 	$(CTEST) --test-dir build-asan
 
 # The libFuzzer target, for the fixed run in the tests and for a long session.
 fuzzer:
-	@cmake --preset fuzz $(CMAKE_FLAGS) >/dev/null
-	cmake --build build-fuzz --parallel --target play_fuzzer
+	@cmake --preset fuzz $(FLAGS) >/dev/null
+	cmake --build build-fuzz $(PARALLEL) --target play_fuzzer
 
 test-fuzz: fuzzer
 	$(CTEST) --test-dir build-fuzz -L fuzz
@@ -46,8 +55,8 @@ test-fuzz: fuzzer
 # Cross-build for Windows (build-win/szkolne-rpg.exe) and test it under Wine.
 windows:
 	@cmake -S . -B build-win \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	cmake --build build-win --parallel
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo $(FLAGS) >/dev/null
+	cmake --build build-win $(PARALLEL)
 
 test-windows: windows
 	tools/test-windows.sh build-win
@@ -57,8 +66,8 @@ test-windows: windows
 # emscripten finds its JavaScript parser only through NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web:
-	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	$(WEB_ENV) cmake --build build-web --parallel
+	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release $(FLAGS) >/dev/null
+	$(WEB_ENV) cmake --build build-web $(PARALLEL)
 
 test-web: web
 	$(CTEST) --test-dir build-web

@@ -42,9 +42,24 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyWait,
                          ::testing::Values("\x1b[A",    // arrow up
                                            "\x1bOP",    // F1
                                            "\x1b[15~",  // F5
+                                           "\x1b[[A",   // F1 on the Linux console
                                            "\x1b",      // Escape alone
                                            "\r"),       // Enter
                          NAMED_BY(std::string(p[0] == '\x1b' ? "Esc" : "Enter") + (p + 1)));
+
+// A pasted Enter as CR LF is one Enter: the LF must not answer the key wait after it.
+TEST(KeyWait, ACrLfPastedAtTheMenuIsOneEnter) {
+    PtySession s(SZKOLNE_BINARY);
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 3s));
+    ASSERT_TRUE(s.await_line_mode(false, 1s));
+    s.send("3\r\n");
+    ASSERT_TRUE(s.expect(about_prompt, 15s));
+    const std::size_t after_prompt = s.output().find(about_prompt);
+    EXPECT_FALSE(s.expect(menu_title, 500ms, after_prompt)) << "the LF answered the key wait";
+    s.send("x");
+    ASSERT_TRUE(s.expect(menu_title, 2s, after_prompt));
+    EXPECT_EQ(s.leave(5s), 0);
+}
 
 struct SignalCase {
     int sig;

@@ -53,20 +53,27 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, Editing,
     ::testing::Values(EditCase{"word", "NORTH\r", "NORTH\n", "NORTH\n"}, EditCase{"lf", "2\n", "2\n", "2\n"},
                       EditCase{"two_words", "NORTH EAST\r", "NORTH EAST\n", "NORTH EAST\n"},
-                      EditCase{"backspace", "NORTX\x7fH\r", "NORTH\n", "NORTX\b \bH\n"},
-                      EditCase{"ctrl_h", "12\b3\n", "13\n", "12\b \b3\n"},
+                      EditCase{"backspace", "NORTX\x7fH\r", "NORTH\n", "NORTX\x7fH\n"},
+                      EditCase{"ctrl_h", "12\b3\n", "13\n", "12\x7f" "3\n"},
                       EditCase{"backspace_on_empty",
                                "\x7f\x7f"
                                "1\r",
                                "1\n", "1\n"},
-                      EditCase{"utf8_letter_is_one", "z\xc5\xbc\x7f\r", "z\n", "z\xc5\xbc\b \b\n"},
+                      EditCase{"utf8_letter_is_one", "z\xc5\xbc\x7f\r", "z\n", "z\xc5\xbc\x7f\n"},
                       EditCase{"ctrl_u",
                                "abc def\x15"
                                "EAST\r",
-                               "EAST\n", "abc def\b \b\b \b\b \b\b \b\b \b\b \b\b \bEAST\n"},
-                      EditCase{"ctrl_w", "abc def  \x17x\r", "abc x\n", "abc def  \b \b\b \b\b \b\b \b\b \bx\n"},
+                               "EAST\n", "abc def\x7f\x7f\x7f\x7f\x7f\x7f\x7f" "EAST\n"},
+                      EditCase{"ctrl_w", "abc def  \x17x\r", "abc x\n", "abc def  \x7f\x7f\x7f\x7f\x7fx\n"},
                       EditCase{"arrows_and_f_keys", "N\x1b[A\x1b[15~\x1bOPO\x1b[1;5D\r", "NO\n", "NO\n"},
-                      EditCase{"alt_key", "\x1bxW\x1b\xc5\xbc\r", "W\n", "W\n"},
+                      // Escape does nothing in a line, and the key after it is a key of its own.
+                      EditCase{"escape_then_a_key", "\x1bxW\x1b\xc5\xbc\r", "xW\xc5\xbc\n", "xW\xc5\xbc\n"},
+                      EditCase{"escape_then_a_number", "\x1b" "2\r", "2\n", "2\n"},
+                      EditCase{"escape_then_enter", "\x1b\r", "\n", "\n"},
+                      EditCase{"linux_console_f1_f5", "1\x1b[[A\x1b[[E\r", "1\n", "1\n"},
+                      // Cells on the screen: a wide character and one with a combining mark erase whole.
+                      EditCase{"wide_erases_whole", "a\xf0\x9f\x98\x80\x7f\r", "a\n", "a\xf0\x9f\x98\x80\x7f\n"},
+                      EditCase{"mark_goes_with_its_letter", "ae\xcc\x81\x7f\r", "a\n", "ae\xcc\x81\x7f\n"},
                       EditCase{"lone_escape", "\x1b", "", "", S::more},
                       EditCase{"control_keys",
                                "\x01\x02\x07\x0f\x16"
@@ -79,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "A\n", "A\n"},
                       EditCase{"ctrl_d_on_empty", "\x04", "", "", S::ended},
                       EditCase{"ctrl_d_after_text", "1\x04\r", "1\n", "1\n"},
-                      EditCase{"ctrl_d_after_erasing", "1\x7f\x04", "", "1\b \b", S::ended},
+                      EditCase{"ctrl_d_after_erasing", "1\x7f\x04", "", "1\x7f", S::ended},
                       EditCase{"unfinished", "WES", "", "WES", S::more}),
     NAMED_BY(p.name));
 
@@ -151,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyLength,
                                            KeyCase{"ss3", "\x1bOP", 3, 3}, KeyCase{"csi_cut", "\x1b[1;", 0, 4},
                                            KeyCase{"csi_broken", "\x1b[1\n", 3, 3}, KeyCase{"escape", "\x1b", 0, 1},
                                            KeyCase{"escape_escape", "\x1b\x1b[A", 1, 1},
-                                           KeyCase{"alt_x", "\x1bx", 2, 2}, KeyCase{"alt_utf8", "\x1b\xc5\xbc", 3, 3},
+                                           KeyCase{"escape_letter", "\x1bx", 1, 1},
+                                           KeyCase{"escape_enter", "\x1b\r", 1, 1},
+                                           KeyCase{"linux_f1", "\x1b[[A", 4, 4},
+                                           KeyCase{"linux_f1_cut", "\x1b[[", 0, 3},
                                            KeyCase{"endless_csi", "\x1b[" + std::string(100, '1'), 32, 32}),
                          NAMED_BY(p.name));
 
@@ -196,15 +206,65 @@ TEST(Keyboard, TheKeyWaitTakesOneKeyAndLeavesTheRest) {
     EXPECT_EQ(src.echoed, "3\n2\n");
 }
 
-TEST(Keyboard, AnEscapeSequenceIsOneKeyEvenWhenItArrivesInPieces) {
+TEST(Keyboard, AKeyWaitEndsOnTheFirstByteOfASequenceAndDropsTheRestAsItComes) {
     FakeKeys src;
     src.batches = {"\x1b", "[", "A", "1\r"};
     Keyboard kb(src);
     kb.wait_key();
+    EXPECT_EQ(src.timeouts, (std::vector<int>{-1}));  // no wait for the rest: the key was pressed
     EXPECT_EQ(kb.read_number(), 1);
-    // While part of a key waited, the wait for the rest was short.
-    EXPECT_EQ(src.timeouts, (std::vector<int>{-1, Keyboard::escape_wait_ms, Keyboard::escape_wait_ms, -1}));
+    EXPECT_EQ(src.echoed, "1\n");  // "[A" never reached the line
 }
+
+TEST(Keyboard, ASequenceCutInALineGetsTheTimeASlowLinkNeeds) {
+    FakeKeys src;
+    src.batches = {"1\x1b", "[", "A", "\r"};
+    Keyboard kb(src);
+    EXPECT_EQ(kb.read_number(), 1);
+    EXPECT_EQ(src.echoed, "1\n");
+    EXPECT_EQ(src.timeouts, (std::vector<int>{-1, Keyboard::escape_wait_ms, Keyboard::escape_wait_ms, -1}));
+    EXPECT_GE(Keyboard::escape_wait_ms, 500);
+}
+
+TEST(Keyboard, AnEscapeTypedAheadOfAKeyWaitLeavesTheNextKeysAlone) {
+    FakeKeys src;
+    src.batches = {"\x1b" "2\r"};
+    Keyboard kb(src);
+    kb.wait_key();
+    EXPECT_EQ(kb.read_number(), 2);
+}
+
+struct TerminalKeysCase {
+    const char* name;
+    std::string keys;
+    std::string line;
+    LineEditor::Status status = LineEditor::Status::line;
+};
+
+class TheTerminalsOwnKeys : public ::testing::TestWithParam<TerminalKeysCase> {};
+
+// A terminal set with `stty erase ^H kill ^X werase undef eof ^Z`.
+TEST_P(TheTerminalsOwnKeys, EditTheLine) {
+    const TerminalKeysCase& c = GetParam();
+    LineEditor ed;
+    ed.set_keys({.erase = 0x08, .kill = 0x18, .werase = -1, .eof = 0x1A});
+    std::string echo;
+    ed.feed(c.keys);
+    EXPECT_EQ(ed.edit(echo, true), c.status) << c.name;
+    if (c.status == LineEditor::Status::line) {
+        EXPECT_EQ(ed.line(), c.line) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TheTerminalsOwnKeys,
+                         ::testing::Values(TerminalKeysCase{"its_kill", "ab\x18" "cd\r", "cd\n"},
+                                           TerminalKeysCase{"ctrl_u_is_not_kill_there", "ab\x15" "c\r", "abc\n"},
+                                           TerminalKeysCase{"its_erase", "ab\x08\r", "a\n"},
+                                           TerminalKeysCase{"delete_erases_too", "ab\x7f\r", "a\n"},
+                                           TerminalKeysCase{"werase_turned_off", "ab c\x17\r", "ab c\n"},
+                                           TerminalKeysCase{"its_eof", "\x1a", "", LineEditor::Status::ended},
+                                           TerminalKeysCase{"ctrl_d_is_not_eof_there", "\x04" "1\r", "1\n"}),
+                         NAMED_BY(p.name));
 
 TEST(Keyboard, EscapeAloneCountsOnceTheKeyboardGoesQuiet) {
     FakeKeys src;

@@ -53,14 +53,22 @@ PtySession::PtySession(const char* binary, Options opts) {
             const pid_t game = ::fork();
             if (game == 0) {
                 ::setpgid(0, 0);
-                ::signal(SIGTTOU, SIG_IGN);  // a background group may then take the terminal
-                ::tcsetpgrp(tty, ::getpid());
-                ::signal(SIGTTOU, SIG_DFL);
+                if (opts.fg_after_ms == 0) {
+                    ::signal(SIGTTOU, SIG_IGN);  // a background group may then take the terminal
+                    ::tcsetpgrp(tty, ::getpid());
+                    ::signal(SIGTTOU, SIG_DFL);
+                }
                 ::execv(binary, argv.data());
                 ::_exit(127);
             }
             ::setpgid(game, game);
             int status = 0;
+            if (opts.fg_after_ms > 0) {
+                ::usleep(static_cast<useconds_t>(opts.fg_after_ms) * 1000);
+                const bool is_stopped = ::waitpid(game, &status, WUNTRACED | WNOHANG) == game && WIFSTOPPED(status);
+                ::tcsetpgrp(tty, game);
+                if (is_stopped) ::kill(-game, SIGCONT);
+            }
             while (::waitpid(game, &status, 0) < 0 && errno == EINTR) {
             }
             if (WIFSIGNALED(status)) {

@@ -32,6 +32,10 @@ public:
         bool stdout_is_pipe = false;      // standard output to a pipe this side reads
         unsigned short cols = 0;          // the terminal's width (0: unknown, as a bare pty starts)
         bool as_job = false;              // as a shell starts a job: its own foreground process group
+        // With as_job: started in the background (`szkolne-rpg &`), brought
+        // to the foreground after this long as bash's `fg` does: SIGCONT only
+        // if the job is stopped then.
+        int fg_after_ms = 0;
         std::vector<std::string> args{};  // command-line arguments
     };
 

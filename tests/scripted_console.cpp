@@ -27,7 +27,7 @@ long ScriptedConsole::StringKeys::keys(char* buf, std::size_t cap, int) {
 void ScriptedConsole::StringKeys::echo(std::string_view text) {
     con.echoing_ = true;
     try {
-        con.put_unwrapped(text);
+        con.show_echo(text);
     } catch (...) {
         con.echoing_ = false;
         throw;

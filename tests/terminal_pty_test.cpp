@@ -72,7 +72,8 @@ TEST(TypeAhead, KeysTypedDuringASceneStayOutOfItAndAreShownAtThePrompt) {
     s.send("\x1b[A");
     s.send("H\r");
     const std::string prompt = "Gdzie chcesz isc?\r\n";
-    ASSERT_TRUE(s.expect(prompt + "NORTX\b \bH\r\n", 40s));
+    // The slip is erased in place: back to its cell, then clear to the end of the row.
+    ASSERT_TRUE(s.expect(prompt + "NORTX\x1b[5G\x1b[KH\r\n", 40s));
     ASSERT_TRUE(s.expect("Korytarz\r\n", 3s));
 
     const std::string& out = s.output();
@@ -106,6 +107,15 @@ TEST(Wrap, PlainLinesBreakBetweenWordsAtTheScreensWidthAfterAResize) {
     // Trailing blanks stay where they are: a line that ends in one still ends in it.
     std::string shown = out.substr(begin, end - 2 - begin);
     expect_wrapped(shown, about, 40);
+}
+
+// "1. Start gry! " is 14 characters: at 13 columns its blank would carry
+// the cursor onto a line of its own, and the menu would show an empty line.
+TEST(Wrap, ABlankPastTheEdgeMakesNoEmptyLine) {
+    PtySession s(SZKOLNE_BINARY, {.cols = 13});
+    ASSERT_TRUE(s.expect("O grze", 3s));
+    EXPECT_NE(s.output().find("1. Start gry!\r\n2."), std::string::npos) << s.output();
+    EXPECT_EQ(s.leave(5s), 0);
 }
 
 struct AheadKey {
@@ -163,6 +173,23 @@ TEST(Job, CtrlZAtTheKeyWaitGivesTheShellItsModeAndFgTakesItBack) {
     ASSERT_TRUE(s.expect(menu_title, 2s, before));
     EXPECT_EQ(s.output().find('q', before), std::string::npos) << "the key was echoed";
     EXPECT_EQ(s.leave(5s), 0);
+    EXPECT_TRUE(line_mode_and_echo(s.mode()));
+}
+
+// `szkolne-rpg &`, then `fg`: the game waits stopped until it is in the
+// foreground, then takes the terminal, so what is typed shows once.
+TEST(Job, StartedInTheBackgroundTakesTheTerminalAtFg) {
+    PtySession s(SZKOLNE_BINARY, {.as_job = true, .fg_after_ms = 400});
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 5s));
+    ASSERT_TRUE(s.await_line_mode(false, 2s)) << "the game never took the terminal";
+    const std::size_t menu_end = s.output().size();
+    s.send("2\n");
+    ASSERT_TRUE(s.expect("Gra zostanie wylaczona! ", 5s, menu_end));
+    EXPECT_EQ(s.output().substr(menu_end, s.output().find("Gra zostanie") - menu_end), "2\r\n");
+    const auto status = s.wait_exit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_TRUE(line_mode_and_echo(s.mode()));
 }
 

@@ -36,9 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"from_a_column_with_space", " kota", 10, 7, "\nkota", 4},
                       // The terminal cuts the word at the edge by itself; "b" still fits after its last piece.
                       WrapCase{"long_word_is_cut_by_the_screen", "a abcdefghijk b", 5, 0, "a\nabcdefghijk b", 3},
-                      WrapCase{"trailing_blank_stays", "ala ma \nkot", 6, 0, "ala ma \nkot", 3},
+                      WrapCase{"trailing_blank_stays", "ala ma \nkot", 7, 0, "ala ma \nkot", 3},
+                      // A blank past the edge would only wrap the cursor onto an empty line.
+                      WrapCase{"blank_past_the_edge_is_left_out", "1. Start gry! \n2.", 13, 0, "1. Start gry!\n2.", 2},
+                      WrapCase{"blank_past_the_edge_at_the_end", "1. Start gry! ", 13, 0, "1. Start gry!", 13},
+                      WrapCase{"wide_characters_take_two_cells", "\xe4\xb8\xad\xe4\xb8\xad \xe4\xb8\xad", 5, 0,
+                               "\xe4\xb8\xad\xe4\xb8\xad\n\xe4\xb8\xad", 2},
+                      WrapCase{"combining_marks_take_none", "e\xcc\x81" "e\xcc\x81 ab", 5, 0, "e\xcc\x81" "e\xcc\x81 ab", 5},
                       WrapCase{"blank_at_line_start_stays", " 1. Czerwona \n 2. Zielona", 8, 0,
-                               " 1.\nCzerwona \n 2.\nZielona", 7},
+                               " 1.\nCzerwona\n 2.\nZielona", 7},
                       WrapCase{"utf8_counts_letters", "\xc5\xbc\xc5\xbc\xc5\xbc \xc5\xbc\xc5\xbc", 6, 0,
                                "\xc5\xbc\xc5\xbc\xc5\xbc \xc5\xbc\xc5\xbc", 6},
                       WrapCase{"echo_controls", "ab\b \bc\r", 10, 0, "ab\b \bc\r", 0}),

@@ -1,53 +1,120 @@
-// Helpers shared by every console: word wrap, whole lines, the typewriter, number text.
+// Helpers shared by every console: word wrap, the echo of typed lines, whole lines, the typewriter, number text.
 #include "console/console.hpp"
 
 #include <cstdio>
+
+#include "console/text.hpp"
 
 namespace szkolne {
 
 namespace {
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Where one byte leaves the cursor on a screen `width` wide.
-void advance(int& column, unsigned char c, int width) {
+// Where a character leaves the cursor on a screen `width` wide (0: endless).
+// At the edge a terminal holds the cursor on the last cell and wraps only
+// when the next character comes, so `width` itself stands for "at the edge".
+void advance(int& column, char32_t c, int width) {
     if (c == '\n' || c == '\r') {
         column = 0;
     } else if (c == '\b') {
         if (column > 0) --column;
-    } else if (!is_continuation(c)) {
-        // At the right edge the terminal moves on to the next line by itself.
-        column = (width > 0 && column >= width) ? 1 : column + 1;
+        if (width > 0 && column >= width) column = width - 1;
+    } else if (c >= 0x20 && c != 0x7F) {
+        const int w = cells(c);
+        // A character that does not fit in the cells left goes to the next line whole.
+        column = (width > 0 && w > 0 && column + w > width) ? w : column + w;
     }
 }
 
-// Columns taken by the word that starts at `from`, up to a blank or the end.
-int word_columns(std::string_view text, std::size_t from) {
+// Cells taken by the word that starts at `from`, up to a blank or the end.
+int word_cells(std::string_view text, std::size_t from) {
     int n = 0;
-    for (std::size_t i = from; i < text.size() && text[i] != ' ' && text[i] != '\n'; ++i)
-        n += !is_continuation(static_cast<unsigned char>(text[i]));
+    for (std::size_t i = from; i < text.size() && text[i] != ' ' && text[i] != '\n';) n += cells(next_char(text, i));
     return n;
 }
+
+// wrap() with a NUL in place of each blank it leaves out, so that the text
+// keeps its length (the typewriter pauses once for every byte).
+std::string lay_out(std::string_view text, int width, int& column) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size();) {
+        if (is_continuation(static_cast<unsigned char>(out[i]))) {
+            ++i;  // the rest of a character written a byte at a time
+            continue;
+        }
+        if (out[i] == ' ' && width > 0 && column > 0) {
+            const bool at_line_end = i + 1 == out.size() || out[i + 1] == '\n';
+            if (column >= width && at_line_end) {
+                out[i++] = '\0';  // it would only wrap the cursor onto a line of its own
+                continue;
+            }
+            const int next = word_cells(text, i + 1);
+            if (next > 0 && column + 1 + next > width) out[i] = '\n';
+        }
+        advance(column, next_char(out, i), width);
+    }
+    return out;
+}
+
+void drop_nuls(std::string& s) { std::erase(s, '\0'); }
 
 }  // namespace
 
 std::string wrap(std::string_view text, int width, int& column) {
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
-        if (c == ' ' && width > 0 && column > 0) {
-            const int next = word_columns(text, i + 1);
-            if (next > 0 && column + 1 + next > width) out[i] = '\n';
+    std::string out = lay_out(text, width, column);
+    drop_nuls(out);
+    return out;
+}
+
+std::string EchoLine::render(std::string_view echo, int width, int& column) {
+    std::string out;
+    for (std::size_t i = 0; i < echo.size();) {
+        const std::size_t from = i;
+        const char32_t c = next_char(echo, i);
+        if (c == static_cast<unsigned char>(erase)) {
+            if (starts_.empty()) continue;
+            const Start s = starts_.back();
+            starts_.pop_back();
+            if (width <= 0) {
+                // No edge, so no wrap: step back over its cells.
+                const int n = column - s.column;
+                out.append(static_cast<std::size_t>(n), '\b');
+                out.append(static_cast<std::size_t>(n), ' ');
+                out.append(static_cast<std::size_t>(n), '\b');
+            } else {
+                // Up to its row, to its first cell, and clear from there on.
+                if (row_ > s.row) out += "\x1b[" + std::to_string(row_ - s.row) + "A";
+                out += s.column == 0 ? std::string("\r") : "\x1b[" + std::to_string(s.column + 1) + "G";
+                out += "\x1b[K";
+            }
+            row_ = s.row;
+            column = s.column;
+            continue;
         }
-        advance(column, static_cast<unsigned char>(out[i]), width);
+        if (c == '\n' || c == '\r') {
+            starts_.clear();
+            row_ = 0;
+            column = 0;
+            out += echo.substr(from, i - from);
+            continue;
+        }
+        const int w = cells(c);
+        if (w > 0) {
+            if (width > 0 && column + w > width) {
+                ++row_;
+                column = 0;
+            }
+            starts_.push_back({row_, column});
+            column += w;
+        }
+        out += echo.substr(from, i - from);
     }
     return out;
 }
 
 void Console::write(std::string_view text) {
     int column = column_;
-    const std::string shown = wrap(text, width(), column);
-    put(shown);
+    std::string shown = wrap(text, width(), column);
+    if (!shown.empty()) put(shown);
     column_ = column;
 }
 
@@ -56,15 +123,11 @@ void Console::clear() {
     column_ = 0;
 }
 
-void Console::put_unwrapped(std::string_view text) {
-    put(text);
-    const int w = width();
-    for (char c : text) advance(column_, static_cast<unsigned char>(c), w);
-}
+void Console::show_echo(std::string_view echo) { put(echo_line_.render(echo, width(), column_)); }
 
 std::string Console::fit(std::string_view text) const {
     int column = column_;
-    return wrap(text, width(), column);
+    return lay_out(text, width(), column);
 }
 
 void Console::line(std::string_view text) {

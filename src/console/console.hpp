@@ -6,8 +6,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace szkolne {
+
+// Home, clear the screen, clear the scrollback: every terminal the game runs
+// on (xterm and its kin, the Linux console, Windows 10's console) knows it.
+inline constexpr std::string_view clear_sequence = "\x1b[H\x1b[2J\x1b[3J";
 
 // Thrown by a console when the game can no longer go on talking to the player.
 struct ConsoleClosed : std::runtime_error {
@@ -20,6 +25,28 @@ struct InputEnded : ConsoleClosed {
 // Output can no longer be written (closed pipe, hung-up terminal).
 struct OutputClosed : ConsoleClosed {
     OutputClosed() : ConsoleClosed("output closed") {}
+};
+
+// Draws the echo of a line being typed. The echo is the typed text, with a
+// DEL (0x7F) for "erase the last character typed". Each character's first
+// cell is remembered, so an erase puts the cursor back exactly: also after
+// the terminal wrapped the line at its edge, where "\b \b" would erase the
+// wrong cell, and also for wide characters. A line break starts a new line.
+class EchoLine {
+public:
+    static constexpr char erase = '\x7f';
+
+    // The bytes that show `echo` on a screen `width` columns wide (0: unknown,
+    // taken as endless) with the cursor at `column`, which moves with it.
+    std::string render(std::string_view echo, int width, int& column);
+
+private:
+    struct Start {
+        int row;     // rows below the row the line began on
+        int column;  // its first cell
+    };
+    std::vector<Start> starts_;
+    int row_ = 0;
 };
 
 class Console {
@@ -49,8 +76,10 @@ public:
     // Writes a line break alone.
     void empty_line() { write("\n"); }
 
-    // Text as write() would show it from the current column: the typewriter
-    // lays out a whole line first, so its breaks fall where a word ends.
+    // Text as write() would show it from the current column, one byte for
+    // each byte of `text`: the typewriter lays out a whole line first, so its
+    // breaks fall where a word ends. A blank that the screen's edge swallows
+    // comes back as a NUL, which write() shows as nothing.
     std::string fit(std::string_view text) const;
 
 protected:
@@ -60,16 +89,20 @@ protected:
     virtual void put(std::string_view text) = 0;
     // Blanks the screen.
     virtual void wipe() = 0;
-    // Puts text that is not the game's own (the echo of typed keys) as it is,
-    // keeping count of the column.
-    void put_unwrapped(std::string_view text);
+    // Shows the echo of typed keys (see EchoLine) where the cursor stands.
+    void show_echo(std::string_view echo);
 
 private:
     int column_ = 0;  // where the cursor stands on its line, as far as we wrote
+    EchoLine echo_line_;
 };
 
+
 // Lays out `text` for a screen `width` columns wide (0: unknown, nothing
-// changes) with the cursor at `column`, which it leaves where the text ends.
+// changes) with the cursor at `column`, which it leaves where the text ends:
+// a blank before a word that would not fit becomes a line break, and a blank
+// that would only carry the cursor over the edge to an empty line is left out.
+// The column counts screen cells; `width` means "at the edge, not yet wrapped".
 std::string wrap(std::string_view text, int width, int& column);
 
 // Story text: each character after its own 50 ms pause, then a line break

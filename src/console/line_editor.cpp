@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/console.hpp"
+#include "console/text.hpp"
 
 namespace szkolne {
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr char esc = '\x1b';
 constexpr std::size_t max_sequence = 32;  // a longer "escape sequence" is noise, taken in pieces
-
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 std::size_t utf8_length(std::string_view s, bool settled) {
     const auto c = static_cast<unsigned char>(s[0]);
@@ -45,6 +44,7 @@ std::size_t key_length(std::string_view s, bool settled) {
     if (s[0] != esc) return utf8_length(s, settled);
     if (s.size() == 1) return settled ? 1 : 0;
     if (s[1] == '[') {
+        if (s.size() >= 3 && s[2] == '[') return s.size() >= 4 ? 4 : (settled ? 3 : 0);  // Linux console F1-F5
         for (std::size_t i = 2; i < s.size() && i < max_sequence; ++i) {
             const auto b = static_cast<unsigned char>(s[i]);
             if (b >= 0x40 && b <= 0x7E) return i + 1;  // the final byte
@@ -54,9 +54,7 @@ std::size_t key_length(std::string_view s, bool settled) {
         return settled ? s.size() : 0;
     }
     if (s[1] == 'O') return s.size() >= 3 ? 3 : (settled ? s.size() : 0);
-    if (s[1] == esc) return 1;                                   // Escape pressed, then another key's sequence
-    const std::size_t rest = utf8_length(s.substr(1), settled);  // Alt with a key
-    return rest == 0 ? 0 : 1 + rest;
+    return 1;  // Escape alone; what follows is a key of its own (no Alt+key in a line)
 }
 
 void LineEditor::feed(std::string_view keys) {
@@ -76,15 +74,40 @@ void LineEditor::insert(std::string_view key, std::string& echo) {
     echo += key;
 }
 
+// One character as the screen shows it: combining marks go with the letter before them.
 void LineEditor::erase_last(std::string& echo) {
     if (line_.empty()) return;
-    while (line_.size() > 1 && is_continuation(static_cast<unsigned char>(line_.back()))) line_.pop_back();
-    line_.pop_back();
-    echo += "\b \b";
+    for (bool mark = true; mark && !line_.empty();) {
+        std::size_t start = line_.size() - 1;
+        while (start > 0 && is_continuation(static_cast<unsigned char>(line_[start]))) --start;
+        std::size_t i = start;
+        mark = cells(next_char(line_, i)) == 0;
+        line_.resize(start);
+    }
+    echo += EchoLine::erase;
+}
+
+void LineEditor::drop_rest_of_cut_key(bool settled) {
+    if (cut_key_.empty()) return;
+    if (!has_pending()) {
+        if (settled) cut_key_.clear();  // nothing more came: it was all there was
+        return;
+    }
+    const std::string_view rest = std::string_view(pending_).substr(head_);
+    const std::string joined = cut_key_ + std::string(rest.substr(0, max_sequence));
+    const std::size_t n = key_length(joined, settled);
+    if (n == 0) {
+        cut_key_ = joined;  // still more to come
+        head_ = pending_.size();
+        return;
+    }
+    if (n > cut_key_.size()) head_ += n - cut_key_.size();
+    cut_key_.clear();
 }
 
 LineEditor::Status LineEditor::edit(std::string& echo, bool settled) {
-    while (has_pending()) {
+    drop_rest_of_cut_key(settled);
+    while (cut_key_.empty() && has_pending()) {
         const std::string_view rest = std::string_view(pending_).substr(head_);
         const std::size_t n = key_length(rest, settled);
         if (n == 0) break;
@@ -96,46 +119,50 @@ LineEditor::Status LineEditor::edit(std::string& echo, bool settled) {
             if (key[0] != esc) insert(key, echo);  // a UTF-8 letter; escape sequences do nothing
             continue;
         }
-        switch (const auto c = static_cast<unsigned char>(key[0])) {
-            case '\n':
-                if (after_cr) break;
-                [[fallthrough]];
-            case '\r':
-                skip_lf_ = c == '\r';
-                line_ += '\n';
-                echo += '\n';
-                return Status::line;
-            case 0x7F:  // Backspace
-            case '\b': erase_last(echo); break;
-            case 0x15:  // Ctrl+U: the whole line
-                while (!line_.empty()) erase_last(echo);
-                break;
-            case 0x17:  // Ctrl+W: the last word and the blanks after it
-                while (!line_.empty() && line_.back() == ' ') erase_last(echo);
-                while (!line_.empty() && line_.back() != ' ') erase_last(echo);
-                break;
-            case 0x04:  // Ctrl+D: the end of input, but only on an empty line
-                if (line_.empty()) return Status::ended;
-                break;
-            case '\t': insert(" ", echo); break;
-            default:
-                if (c >= 0x20 && c < 0x7F) insert(key, echo);  // other control keys and stray bytes: nothing
-                break;
+        const auto c = static_cast<unsigned char>(key[0]);
+        if (c == '\n' && after_cr) continue;  // CR LF: one Enter
+        if (c == '\n' || c == '\r') {
+            skip_lf_ = c == '\r';
+            line_ += '\n';
+            echo += '\n';
+            return Status::line;
+        }
+        if (c == keys_.erase || c == 0x7F || c == '\b') {
+            erase_last(echo);
+        } else if (c == keys_.kill) {
+            while (!line_.empty()) erase_last(echo);
+        } else if (c == keys_.werase) {  // the last word and the blanks after it
+            while (!line_.empty() && line_.back() == ' ') erase_last(echo);
+            while (!line_.empty() && line_.back() != ' ') erase_last(echo);
+        } else if (c == keys_.eof) {
+            if (line_.empty()) return Status::ended;  // only on an empty line
+        } else if (c == '\t') {
+            insert(" ", echo);
+        } else if (c >= 0x20 && c < 0x7F) {
+            insert(key, echo);  // other control keys and stray bytes: nothing
         }
     }
     return Status::more;
 }
 
 bool LineEditor::take_key(bool settled) {
-    for (;;) {
+    drop_rest_of_cut_key(settled);
+    while (cut_key_.empty()) {
         const std::string_view rest = std::string_view(pending_).substr(head_);
         const std::size_t n = key_length(rest, settled);
+        if (n == 0 && !rest.empty() && rest[0] == esc) {
+            cut_key_ = rest;  // the key was pressed; the rest of its sequence is dropped as it comes
+            head_ = pending_.size();
+            skip_lf_ = false;
+            return true;
+        }
         if (n == 0) return false;
         head_ += n;
         const bool same_enter = skip_lf_ && n == 1 && rest[0] == '\n';
         skip_lf_ = false;
         if (!same_enter) return true;
     }
+    return false;
 }
 
 bool Keyboard::pull(bool& settled) {

@@ -10,10 +10,22 @@
 namespace szkolne {
 
 // Bytes the first key of `keys` takes: one byte, one UTF-8 character, or a
-// whole escape sequence (ESC [ ... final byte, ESC O x, ESC x). 0 while the
-// key is still arriving; once `settled` (nothing more is coming soon), a cut
-// sequence counts as it stands.
+// whole escape sequence (ESC [ ... final byte, ESC O x, the Linux console's
+// ESC [ [ x). An Escape followed by anything else is the Escape key alone:
+// the key after it stays a key of its own. 0 while the key is still
+// arriving; once `settled` (nothing more is coming soon), a cut sequence
+// counts as it stands.
 std::size_t key_length(std::string_view keys, bool settled);
+
+// The editing keys, as the terminal is set (stty erase, kill, werase, eof);
+// -1 for a key the terminal has turned off. Backspace (0x7F and Ctrl+H)
+// always erases as well.
+struct EditKeys {
+    int erase = 0x7F;
+    int kill = 0x15;   // Ctrl+U: the whole line
+    int werase = 0x17; // Ctrl+W: the last word
+    int eof = 0x04;    // Ctrl+D: the end of input, on an empty line
+};
 
 // Keys typed ahead wait here unseen; a read takes them into a line, echoing
 // each as if typed then. Memory stays fixed however much is typed.
@@ -24,6 +36,8 @@ public:
 
     enum class Status { more, line, ended };
 
+    void set_keys(const EditKeys& keys) { keys_ = keys; }
+
     // How many more bytes feed() takes now.
     std::size_t room() const { return max_pending - (pending_.size() - head_); }
     bool has_pending() const { return head_ < pending_.size(); }
@@ -31,7 +45,8 @@ public:
     void feed(std::string_view keys);
 
     // Edits the current line with the pending keys and appends to `echo` what
-    // the screen should show. Status::line once Enter ended it (see line()),
+    // the screen should show (EchoLine's language: text, and a DEL for each
+    // character erased). Status::line once Enter ended it (see line()),
     // Status::ended for Ctrl+D on an empty line.
     Status edit(std::string& echo, bool settled);
     // The finished line, with its line break.
@@ -39,14 +54,19 @@ public:
     // Starts the next line.
     void next_line() { line_.clear(); }
 
-    // Takes exactly one key, echoing nothing; false when none has arrived whole.
+    // Takes exactly one key, echoing nothing; false when none has arrived.
+    // An escape sequence still arriving counts at once (the wait stays
+    // prompt); the rest of it is dropped as it comes.
     bool take_key(bool settled);
 
 private:
     void insert(std::string_view key, std::string& echo);
     void erase_last(std::string& echo);
     void compact();
+    void drop_rest_of_cut_key(bool settled);
 
+    EditKeys keys_;
+    std::string cut_key_;  // the part of an escape sequence a key wait took before the rest came
     std::string pending_;
     std::size_t head_ = 0;
     std::string line_;
@@ -66,10 +86,14 @@ public:
 // Numbers and words read from what the player types on a keyboard.
 class Keyboard final : public Reader {
 public:
-    // How long the rest of an escape sequence may take to arrive.
-    static constexpr int escape_wait_ms = 30;
+    // How long the rest of a key may take to arrive while a line is typed
+    // (readline waits as long): over a slow link an arrow key's bytes can
+    // come apart, and an Escape alone does nothing in a line anyway.
+    static constexpr int escape_wait_ms = 500;
 
     explicit Keyboard(KeySource& source) : source_(source) {}
+
+    void set_keys(const EditKeys& keys) { editor_.set_keys(keys); }
 
     // Waits for exactly one key from those typed ahead or typed next; nothing is echoed.
     // Throws InputEnded when the keyboard is gone.

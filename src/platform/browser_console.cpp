@@ -25,7 +25,6 @@ namespace szkolne {
 
 namespace {
 
-constexpr std::string_view clear_sequence = "\x1b[H\x1b[2J\x1b[3J";  // the terminal's scrollback too
 
 // A browser has one thread: a pause must give it back (a timer), never spin.
 void sleep_until(Pacer::Clock::time_point t) {
@@ -51,7 +50,7 @@ private:
     long keys(char* buf, std::size_t cap, int timeout_ms) override {
         return szkolne_keys(buf, static_cast<int>(cap), timeout_ms);
     }
-    void echo(std::string_view text) override { put_unwrapped(text); }
+    void echo(std::string_view text) override { show_echo(text); }
 
     Keyboard keyboard_{*this};
     std::mt19937 rng_;

@@ -20,19 +20,40 @@ namespace szkolne {
 
 namespace {
 
-// Home, clear screen, clear scrollback.
-constexpr std::string_view clear_sequence = "\x1b[H\x1b[2J\x1b[3J";
+// Waits until fd is ready for `events`, up to timeout_ms (-1: as long as it
+// takes): 1 when ready, 0 when the time passed, -1 when poll failed. Before
+// every wait, also after a signal cut one short, `before` runs if given.
+int wait_ready(int fd, short events, int timeout_ms, void (*before)() = nullptr) {
+    for (;;) {
+        if (before != nullptr) before();
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, timeout_ms);
+        if (ready > 0) return 1;
+        if (ready == 0) return 0;
+        if (errno != EINTR) return -1;
+    }
+}
+
+// Reads what has come, waiting as wait_ready() does: the bytes read, 0 when
+// none came in time, -1 at the end of the input or on an error.
+long read_some(int fd, char* buf, std::size_t cap, int timeout_ms, void (*before)() = nullptr) {
+    for (;;) {
+        const int ready = wait_ready(fd, POLLIN, timeout_ms, before);
+        if (ready <= 0) return ready;
+        const ssize_t n = ::read(fd, buf, cap);
+        if (n > 0) return n;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return -1;  // the end of the input, or a terminal that hung up
+    }
+}
 
 void write_all(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n > 0) {
             text.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, -1);
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            wait_ready(fd, POLLOUT, -1);
         } else {
             throw OutputClosed();
         }
@@ -44,21 +65,53 @@ void write_all(int fd, std::string_view text) {
 volatile std::sig_atomic_t tty_fd = -1;  // standard input while in the game's mode
 termios shell_mode{};
 termios game_mode{};
+volatile std::sig_atomic_t in_game_mode = 0;  // the game's mode is the terminal's now
 volatile std::sig_atomic_t width_changed = 1;
 
-// A background job may not set the mode (the terminal would stop it for
-// trying); its turn comes with the SIGCONT of `fg`. A terminal whose session
-// has ended (the shell hung up) belongs to nobody's foreground, and is set all the same.
-void set_mode(const termios& mode) {
-    if (tty_fd < 0) return;
-    const pid_t foreground = ::tcgetpgrp(tty_fd);
-    if (foreground < 0 || foreground == ::getpgrp()) ::tcsetattr(tty_fd, TCSANOW, &mode);
+bool in_foreground(int fd) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    // A terminal whose session has ended (the shell hung up) has no
+    // foreground; it counts as ours, so the mode is restored all the same.
+    return foreground < 0 || foreground == ::getpgrp();
 }
 
+// A background job may not set the mode (the terminal would stop it for
+// trying), and must not: the shell's line editor owns it meanwhile.
+void set_mode(const termios& mode, bool game) {
+    if (tty_fd < 0 || !in_foreground(tty_fd)) return;
+    if (::tcsetattr(tty_fd, TCSANOW, &mode) == 0) in_game_mode = game;
+}
+
+// Every signal the game handles; each handler runs with all of them blocked,
+// so one cannot land in the middle of another's change of mode.
 constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+
+sigset_t handled_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : handled_signals) sigaddset(&set, sig);
+    return set;
+}
+
+// Holds the handled signals back for its lifetime: the main code's changes of
+// mode, and forgetting the terminal, happen whole.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        const sigset_t set = handled_set();
+        ::sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
 
 extern "C" void on_fatal(int sig) {
-    set_mode(shell_mode);
+    set_mode(shell_mode, false);
     ::signal(sig, SIG_DFL);
     ::raise(sig);  // delivered, and fatal, once this handler returns
 }
@@ -66,7 +119,7 @@ extern "C" void on_fatal(int sig) {
 void install(int sig, void (*handler)(int)) {
     struct sigaction act {};
     act.sa_handler = handler;
-    sigemptyset(&act.sa_mask);
+    act.sa_mask = handled_set();
     ::sigaction(sig, &act, nullptr);
 }
 
@@ -80,13 +133,13 @@ void install_unless_ignored(int sig, void (*handler)(int)) {
 
 extern "C" void on_continue(int) {
     const int saved = errno;
-    set_mode(game_mode);  // keys typed meanwhile stay queued: TCSANOW flushes nothing
+    set_mode(game_mode, true);  // keys typed meanwhile stay queued: TCSANOW flushes nothing
     errno = saved;
 }
 
 extern "C" void on_stop(int) {
     const int saved = errno;
-    set_mode(shell_mode);
+    set_mode(shell_mode, false);
     ::signal(SIGTSTP, SIG_DFL);
     sigset_t tstp;
     sigemptyset(&tstp);
@@ -100,8 +153,46 @@ extern "C" void on_stop(int) {
 extern "C" void on_resize(int) { width_changed = 1; }
 
 [[noreturn]] void on_terminate() {
-    set_mode(shell_mode);
+    set_mode(shell_mode, false);
     std::abort();
+}
+
+// As less and vim do: a job in the background stops itself (as a read
+// would stop it) until the shell brings it to the foreground. A shell sends
+// SIGCONT only to a stopped job, so a job left running in the background
+// would never hear that it was brought forward.
+void await_foreground(int fd) {
+    while (!in_foreground(fd)) {
+        ::kill(0, SIGTTIN);
+        // An orphaned job is not stopped: look again in a while, not in a spin.
+        if (!in_foreground(fd)) ::usleep(100000);
+    }
+}
+
+// Before every wait for keys: in the foreground, in the game's mode.
+void take_the_terminal() {
+    if (tty_fd < 0) return;
+    await_foreground(tty_fd);
+    if (!in_game_mode) {
+        SignalsHeld held;
+        set_mode(game_mode, true);
+    }
+}
+
+// The terminal's own editing keys, where it has them set.
+EditKeys edit_keys(const termios& t) {
+    auto key = [&t](int index, int fallback) {
+#ifdef _POSIX_VDISABLE
+        if (t.c_cc[index] == static_cast<cc_t>(_POSIX_VDISABLE)) return -1;
+#endif
+        return t.c_cc[index] != 0 ? static_cast<int>(t.c_cc[index]) : fallback;
+    };
+    EditKeys k;
+    k.erase = key(VERASE, k.erase);
+    k.kill = key(VKILL, k.kill);
+    k.werase = key(VWERASE, k.werase);
+    k.eof = key(VEOF, k.eof);
+    return k;
 }
 
 }  // namespace
@@ -111,19 +202,26 @@ PosixConsole::PosixConsole()
     // A closed pipe must come back as an error from write(), not kill us mid-line.
     ::signal(SIGPIPE, SIG_IGN);
     install(SIGWINCH, on_resize);
-    if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &shell_mode) != 0) return;
+    if (!::isatty(STDIN_FILENO)) return;
+    await_foreground(STDIN_FILENO);  // the mode read must be the shell's, not its line editor's
+    if (::tcgetattr(STDIN_FILENO, &shell_mode) != 0) return;
 
     game_mode = shell_mode;
     // Echo and line mode off, and Ctrl+V or Ctrl+O left to us; ISIG stays on.
     game_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    // Enter arrives as the CR it is, so a pasted CR LF stays one Enter.
+    game_mode.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
     game_mode.c_cc[VMIN] = 1;
     game_mode.c_cc[VTIME] = 0;
+    keyboard_.set_keys(edit_keys(shell_mode));
+
+    SignalsHeld held;
     for (int sig : fatal_signals) install_unless_ignored(sig, on_fatal);
     install_unless_ignored(SIGTSTP, on_stop);
     install(SIGCONT, on_continue);
     std::set_terminate(on_terminate);
     tty_fd = STDIN_FILENO;
-    set_mode(game_mode);
+    set_mode(game_mode, true);
     keyboard_mode_ = true;
     // Echo belongs on the terminal, also when the game's output goes to a file.
     if (!out_is_tty_) echo_fd_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -131,7 +229,8 @@ PosixConsole::PosixConsole()
 
 PosixConsole::~PosixConsole() {
     if (keyboard_mode_) {
-        set_mode(shell_mode);
+        SignalsHeld held;
+        set_mode(shell_mode, false);
         tty_fd = -1;
     }
     if (echo_fd_ >= 0) ::close(echo_fd_);
@@ -167,25 +266,15 @@ void PosixConsole::wait_for_key() {
 std::uint32_t PosixConsole::random() { return static_cast<std::uint32_t>(rng_()); }
 
 long PosixConsole::keys(char* buf, std::size_t cap, int timeout_ms) {
-    for (;;) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeout_ms);
-        if (ready < 0 && errno == EINTR) continue;  // a resize, or back from Ctrl+Z
-        if (ready < 0) return -1;
-        if (ready == 0) return 0;
-        const ssize_t n = ::read(STDIN_FILENO, buf, cap);
-        if (n > 0) return n;
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        return -1;  // the terminal hung up
-    }
+    return read_some(STDIN_FILENO, buf, cap, timeout_ms, take_the_terminal);
 }
 
 void PosixConsole::echo(std::string_view text) {
     if (out_is_tty_) {
-        put_unwrapped(text);
+        show_echo(text);
     } else if (echo_fd_ >= 0) {
         try {
-            write_all(echo_fd_, text);
+            write_all(echo_fd_, echo_line_.render(text, 0, echo_column_));
         } catch (const OutputClosed&) {
             // Only the echo is lost; the game's own output goes on.
         }
@@ -195,17 +284,8 @@ void PosixConsole::echo(std::string_view text) {
 std::unique_ptr<Console> make_terminal() { return std::make_unique<PosixConsole>(); }
 
 std::size_t PosixConsole::StdinReader::refill(char* buf, std::size_t cap) {
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buf, cap);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            ::poll(&p, 1, -1);
-            continue;
-        }
-        return 0;  // a broken input ends the game like its end does
-    }
+    const long n = read_some(STDIN_FILENO, buf, cap, -1);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;  // a broken input ends the game like its end does
 }
 
 }  // namespace szkolne

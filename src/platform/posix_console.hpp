@@ -41,6 +41,8 @@ private:
     bool out_is_tty_;
     bool keyboard_mode_ = false;  // standard input is a terminal in the game's mode
     int echo_fd_ = -1;            // the terminal, when standard output goes elsewhere
+    EchoLine echo_line_;          // the echo drawn there
+    int echo_column_ = 0;
     mutable int width_ = 0;
     StdinReader piped_;
     Keyboard keyboard_{*this};

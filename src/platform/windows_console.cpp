@@ -26,7 +26,6 @@ namespace szkolne {
 
 namespace {
 
-constexpr std::string_view clear_sequence = "\x1b[H\x1b[2J\x1b[3J";
 
 // A plain Sleep(50) lasts anything from 47 to 62.5 ms on the default 15.6 ms
 // tick. A high-resolution waitable timer wakes within a fraction of a

@@ -1,0 +1,20 @@
+// UTF-8 characters and the screen cells they take, shared by word wrap, echo and the line editor.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace szkolne {
+
+// A byte that continues a UTF-8 character rather than starting one.
+constexpr bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The character that starts at text[i] (U+FFFD for a broken one); i moves past it.
+char32_t next_char(std::string_view text, std::size_t& i);
+
+// Screen cells a character takes, as the C library's wcwidth counts them in a
+// UTF-8 locale: 2 for wide ones (CJK, most emoji), 0 for combining marks, 1
+// otherwise (also for control and unassigned characters, which the game never shows).
+int cells(char32_t c);
+
+}  // namespace szkolne
