@@ -1,4 +1,4 @@
-// Program start: the command line first, then a fresh game on the real terminal at the main menu.
+// Program start: the command line first, then the kept game (or a fresh one) on the real terminal.
 #include <cstdio>
 
 #include "console/cli.hpp"
@@ -7,12 +7,15 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (const auto answer = szkolne::command_line(args)) {
+    szkolne::Start start;
+    if (const auto answer = szkolne::command_line(args, start)) {
         std::fputs(answer->out.c_str(), stdout);
         std::fputs(answer->err.c_str(), stderr);
         return std::fflush(stdout) == 0 ? answer->status : 1;
     }
     const auto console = szkolne::make_terminal();
-    szkolne::Game game{{}, *console};
-    return szkolne::run(game, szkolne::Activity::menu);
+    const auto storage = szkolne::make_storage();
+    szkolne::Game game{{}, *console, 0, storage.get()};
+    const szkolne::Activity first = szkolne::begin(game, start.fresh);
+    return szkolne::run(game, first);
 }

@@ -44,6 +44,7 @@ std::vector<std::string> outline(const ScriptedConsole& con) {
             case Kind::key: out.push_back("{key}"); break;
             case Kind::number:
             case Kind::word: out.push_back("{in " + e.text + "}"); break;
+            case Kind::notice: out.push_back("{notice " + e.text + "}"); break;
         }
     }
     flush();

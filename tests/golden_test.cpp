@@ -16,32 +16,6 @@ namespace {
 
 const std::string golden_path = std::string(SZKOLNE_TEST_DATA) + "/whole_game.txt";
 
-const char* const whole_game_input =
-    "3\n"                  // the about screen first
-    "1\n1\n"               // Matfiz; the entrance scene
-    "SOUTH\nNORTH\n"       // off the map and back
-    "NORTH\n"              // Korytarz: won
-    "REF\n"                // redraws the place
-    "WEST\n"               // Blok D: won, a level after the next move
-    "NORTH\n"              // Blok C: won
-    "EAST\n"               // Orlik: won
-    "EAST\n"               // Blok B: lost
-    "1\n2\n"               // Human
-    "SOUTH\n"              // Aula: won
-    "WEST\nWEST\nSOUTH\n"  // Blok E: won
-    "EAST\nEAST\n"         // Blok A opens
-    "0\n"                  // a wrong pill: the scene again
-    "2\n"                  // green
-    "1\n3\n"
-    "3\n"  // Biolchem, back in Blok A: blue
-    "1\n1\n"
-    "1\n4\n"  // red, then a wrong mask: the scene again
-    "1\n1\n"  // red, mask 1A
-    "1\n1\n"
-    "1\n2\n"  // red, mask 2C
-    "1\n1\n"
-    "1\n3\n"  // red, mask 1B
-    "2\n";    // leave
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -108,6 +108,18 @@ std::uint32_t ScriptedConsole::random() {
     return randoms_[drawn_++ % randoms_.size()];
 }
 
+void ScriptedConsole::notice(std::string_view text) {
+    count();
+    record(Kind::notice, std::string(text));
+}
+
+std::string ScriptedConsole::notices() const {
+    std::string out;
+    for (const Event& e : events_)
+        if (e.kind == Kind::notice) out += e.text + "\n";
+    return out;
+}
+
 std::string ScriptedConsole::output() const {
     std::string out;
     for (const Event& e : events_)
@@ -124,10 +136,10 @@ std::string ScriptedConsole::screen() const {
     return out;
 }
 
-std::string ScriptedConsole::transcript() const {
+std::string ScriptedConsole::transcript(std::size_t from_event) const {
     std::string out;
     bool typing = false;
-    for (std::size_t i = 0; i < events_.size(); ++i) {
+    for (std::size_t i = from_event; i < events_.size(); ++i) {
         const Event& e = events_[i];
         // A 50 ms pause right before a one-character write is the typewriter.
         const bool typed = e.kind == Kind::pause && e.ms == 50 && i + 1 < events_.size() &&
@@ -148,6 +160,7 @@ std::string ScriptedConsole::transcript() const {
             case Kind::key: out += "{key}"; break;
             case Kind::number:
             case Kind::word: out += "{in " + e.text + "}"; break;
+            case Kind::notice: out += "{notice " + e.text + "}"; break;
         }
     }
     if (typing) out += "~}";

@@ -24,7 +24,7 @@ struct OutOfBudget : std::runtime_error {
 
 class ScriptedConsole final : public Console {
 public:
-    enum class Kind { write, clear, pause, key, number, word, echo };
+    enum class Kind { write, clear, pause, key, number, word, echo, notice };
     struct Event {
         Kind kind;
         std::string text;     // what was written, or what a read returned ("?" for no number)
@@ -40,6 +40,7 @@ public:
     std::optional<int> read_number() override;
     std::string read_word() override;
     std::uint32_t random() override;
+    void notice(std::string_view text) override;
 
     // Settings for long or hostile runs.
     void keep_events(bool keep) { keep_ = keep; }
@@ -61,11 +62,15 @@ public:
     const std::vector<Event>& events() const { return events_; }
     // Everything written, clears and the echo of typed keys left out.
     std::string output() const;
+    // The notices, one a line.
+    std::string notices() const;
     // What stands on the screen: everything written or echoed since the last clear.
     std::string screen() const;
-    // The whole play as text, with {clear}, {pause N}, {key}, {in ...} marks
+    // The whole play as text, with {clear}, {pause N}, {key}, {in ...}, {notice ...} marks
     // and typed text between {~ and ~}.
-    std::string transcript() const;
+    std::string transcript(std::size_t from_event = 0) const;
+    // Bytes of the input the game has taken so far (read ahead, not taken, does not count).
+    std::size_t input_taken() const { return in_.pos - in_.buffered(); }
 
     // Stack addresses seen at the reads, by the place in the game that asked:
     // one address per place means the reads never ran deeper, however long the play.

@@ -54,6 +54,35 @@ inline void rig_duels(Play& p, std::set<std::string> lost_at) {
     });
 }
 
+// A whole game through every activity, every ending and a lost duel (with
+// rig_duels(p, {"Blok B"})); the golden transcript is of this game.
+inline const char* const whole_game_input =
+    "3\n"                  // the about screen first
+    "1\n1\n"               // Matfiz; the entrance scene
+    "SOUTH\nNORTH\n"       // off the map and back
+    "NORTH\n"              // Korytarz: won
+    "REF\n"                // redraws the place
+    "WEST\n"               // Blok D: won, a level after the next move
+    "NORTH\n"              // Blok C: won
+    "EAST\n"               // Orlik: won
+    "EAST\n"               // Blok B: lost
+    "1\n2\n"               // Human
+    "SOUTH\n"              // Aula: won
+    "WEST\nWEST\nSOUTH\n"  // Blok E: won
+    "EAST\nEAST\n"         // Blok A opens
+    "0\n"                  // a wrong pill: the scene again
+    "2\n"                  // green
+    "1\n3\n"
+    "3\n"  // Biolchem, back in Blok A: blue
+    "1\n1\n"
+    "1\n4\n"  // red, then a wrong mask: the scene again
+    "1\n1\n"  // red, mask 1A
+    "1\n1\n"
+    "1\n2\n"  // red, mask 2C
+    "1\n1\n"
+    "1\n3\n"  // red, mask 1B
+    "2\n";    // leave
+
 // How often `needle` occurs in `hay`.
 inline std::size_t occurrences(const std::string& hay, const std::string& needle) {
     std::size_t n = 0;

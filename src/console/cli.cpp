@@ -10,7 +10,7 @@ namespace szkolne {
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: szkolne-rpg [--help | --version]\n"
+    "Usage: szkolne-rpg [--new | --help | --version]\n"
     "\n"
     "A small text role-playing game set in a school whose teachers have turned\n"
     "into bosses. All its texts are Polish, written without diacritics.\n"
@@ -19,10 +19,17 @@ constexpr std::string_view usage =
     "  At the menu type 1 and Enter, then choose a class: 1, 2 or 3.\n"
     "  Walk the 3 x 3 map with NORTH, SOUTH, EAST or WEST (capitals) and Enter.\n"
     "  Duels play themselves; beat all seven teachers and Blok A opens.\n"
+    "  The game is kept at every step and goes on where it stopped next time.\n"
     "\n"
     "Options:\n"
+    "      --new      start a fresh game; it replaces the kept one\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
+    "\n"
+    "Files:\n"
+    "  The kept game: $XDG_STATE_HOME/szkolne-rpg/zapis.txt (by default\n"
+    "  ~/.local/state/szkolne-rpg/zapis.txt; on Windows\n"
+    "  %LOCALAPPDATA%\\szkolne-rpg\\zapis.txt). See szkolne-rpg(6).\n"
     "\n"
     "Exit status:\n"
     "  0  you left through the menu, or the input ended\n"
@@ -31,10 +38,12 @@ constexpr std::string_view usage =
 
 }  // namespace
 
-std::optional<Answer> command_line(const std::vector<std::string_view>& args) {
+std::optional<Answer> command_line(const std::vector<std::string_view>& args, Start& start) {
     bool help = false, version = false;
     for (const std::string_view arg : args) {
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "--new") {
+            start.fresh = true;
+        } else if (arg == "--help" || arg == "-h") {
             help = true;
         } else if (arg == "--version") {
             version = true;

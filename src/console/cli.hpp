@@ -15,8 +15,14 @@ struct Answer {
     int status = 0;
 };
 
-// Nothing when the arguments (after the program's name) ask for a game;
-// otherwise what to write and the exit status. Decided before the terminal is touched.
-std::optional<Answer> command_line(const std::vector<std::string_view>& args);
+// How the game is to start when the command line asks for one.
+struct Start {
+    bool fresh = false;  // --new: the initial state, replacing the kept game
+};
+
+// Nothing when the arguments (after the program's name) ask for a game (and
+// `start` says how); otherwise what to write and the exit status. Decided
+// before the terminal is touched.
+std::optional<Answer> command_line(const std::vector<std::string_view>& args, Start& start);
 
 }  // namespace szkolne

@@ -70,6 +70,10 @@ public:
     virtual std::string read_word() = 0;
     // The next value of the game's pseudo-random sequence.
     virtual std::uint32_t random() = 0;
+    // A line about the program rather than the story (a kept game restored,
+    // one that cannot be kept), shown apart from the story's output where
+    // the platform can (a terminal's standard error, a notice on the page).
+    virtual void notice(std::string_view text) { line(text); }
 
     // Writes text followed by a line break, in one piece.
     void line(std::string_view text);

@@ -1,6 +1,8 @@
 // The hand-over loop: one activity at a time, never one inside another.
 #include "game/game.hpp"
 
+#include "game/record.hpp"
+
 namespace szkolne {
 
 Activity step(Game& g, Activity a) {
@@ -15,9 +17,73 @@ Activity step(Game& g, Activity a) {
     return Activity::quit;
 }
 
+namespace {
+
+// A line about the kept game, outside the story, held long enough to read
+// before the next screen clears it.
+void tell(Game& g, const std::string& text) {
+    g.con.notice(text);
+    g.con.pause(1500);
+}
+
+void stop_keeping(Game& g, const std::string& text) {
+    tell(g, text);
+    g.storage = nullptr;
+}
+
+}  // namespace
+
+Activity begin(Game& g, bool fresh) {
+    if (g.storage == nullptr) return Activity::menu;
+    std::string why;
+    switch (g.storage->claim(why)) {
+        case Storage::Claim::ours: break;
+        case Storage::Claim::elsewhere:
+            stop_keeping(g, "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu.");
+            return Activity::menu;
+        case Storage::Claim::unavailable:
+            stop_keeping(g, "Nie mozna zapisac gry (" + why + "); grasz dalej bez zapisu.");
+            return Activity::menu;
+    }
+    if (fresh) return Activity::menu;  // the first hand-over replaces the kept game
+    const auto record = g.storage->load();
+    if (!record) return Activity::menu;
+    const Parsed parsed = from_record(*record);
+    if (!parsed.kept) {
+        const std::string aside = g.storage->set_aside();
+        if (aside.empty()) {
+            // Left where it is, and never written over.
+            stop_keeping(g, "Zapis gry jest uszkodzony (" + parsed.why + "); grasz od nowa bez zapisu.");
+        } else {
+            tell(g, "Zapis gry byl uszkodzony (" + parsed.why + "), odlozono go jako " + aside + ". Zaczynasz od nowa.");
+        }
+        return Activity::menu;
+    }
+    g.st = parsed.kept->st;
+    g.kept = *record;
+    tell(g, "Wczytano zapisana gre. Nowa gra od zera: " + g.storage->fresh_hint());
+    return parsed.kept->next;
+}
+
+void keep(Game& g, Activity next) {
+    if (g.storage == nullptr) return;
+    std::string record = to_record(g.st, next);
+    if (record == g.kept) return;
+    std::string why;
+    if (!g.storage->store(record, why)) {
+        stop_keeping(g, "Nie mozna zapisac gry (" + why + "); grasz dalej bez zapisu.");
+        return;
+    }
+    g.kept = std::move(record);
+}
+
 int run(Game& g, Activity first) {
     try {
-        for (Activity a = first; a != Activity::quit;) a = step(g, a);
+        for (Activity a = first; a != Activity::quit;) {
+            keep(g, a);
+            a = step(g, a);
+        }
+        keep(g, Activity::menu);  // left through the menu: back at the menu next time
         return g.exit_status;
     } catch (const InputEnded&) {
         // Leave the shell prompt a line of its own.

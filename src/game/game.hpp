@@ -1,8 +1,11 @@
 // The activities of the game and the loop that hands control from one to the next.
 #pragma once
 
+#include <string>
+
 #include "console/console.hpp"
 #include "game/state.hpp"
+#include "game/storage.hpp"
 
 namespace szkolne {
 
@@ -13,11 +16,20 @@ enum class Activity { menu, klasa, gra, fight, ermold, quit };
 struct Game {
     State st;
     Console& con;
-    int exit_status = 0;  // set when an activity returns Activity::quit
+    int exit_status = 0;          // set when an activity returns Activity::quit
+    Storage* storage = nullptr;  // where the game is kept; none: nothing is
+    std::string kept{};           // the record stored last
 };
 
-// Plays from `first` until the game ends; returns the process exit status.
+// Plays from `first` until the game ends, keeping the game at every
+// hand-over; returns the process exit status.
 int run(Game& g, Activity first = Activity::menu);
+// Where play begins: the kept game, restored (unless `fresh`), or the main
+// menu. Says in a line, before the first screen, what happened to a kept game.
+Activity begin(Game& g, bool fresh);
+// Keeps the game as it stands before `next` begins (once a record is
+// stored, only a change stores again).
+void keep(Game& g, Activity next);
 // Runs one activity and returns the one it hands over to.
 Activity step(Game& g, Activity a);
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <exception>
 
+#include "platform/posix_storage.hpp"
 #include "platform/terminal.hpp"
 
 namespace szkolne {
@@ -195,10 +196,26 @@ EditKeys edit_keys(const termios& t) {
     return k;
 }
 
+#ifdef SZKOLNE_TEST_CLOCK
+// A build for the tests that kill the game at random moments and look at what
+// it kept: no pause lasts, and the seed comes from SZKOLNE_SEED, so a whole
+// game plays in milliseconds and the same way every time.
+void no_sleep(Pacer::Clock::time_point) {}
+Pacer make_pacer() { return Pacer(&Pacer::Clock::now, &no_sleep); }
+std::mt19937::result_type make_seed() {
+    const char* seed = std::getenv("SZKOLNE_SEED");
+    return seed != nullptr ? static_cast<std::mt19937::result_type>(std::strtoul(seed, nullptr, 10))
+                           : static_cast<std::mt19937::result_type>(std::time(nullptr));
+}
+#else
+Pacer make_pacer() { return Pacer(); }
+std::mt19937::result_type make_seed() { return static_cast<std::mt19937::result_type>(std::time(nullptr)); }
+#endif
+
 }  // namespace
 
 PosixConsole::PosixConsole()
-    : out_is_tty_(::isatty(STDOUT_FILENO) != 0), rng_(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
+    : PacedConsole(make_pacer()), out_is_tty_(::isatty(STDOUT_FILENO) != 0), rng_(make_seed()) {
     // A closed pipe must come back as an error from write(), not kill us mid-line.
     ::signal(SIGPIPE, SIG_IGN);
     install(SIGWINCH, on_resize);
@@ -282,6 +299,20 @@ void PosixConsole::echo(std::string_view text) {
 }
 
 std::unique_ptr<Console> make_terminal() { return std::make_unique<PosixConsole>(); }
+
+std::unique_ptr<Storage> make_storage() { return std::make_unique<PosixStorage>(PosixStorage::default_folder()); }
+
+// Notices go to standard error, apart from the story (a transcript piped to
+// a file stays the story alone); on a terminal they show on the same screen.
+void PosixConsole::notice(std::string_view text) {
+    std::string line(text);
+    line += '\n';
+    try {
+        write_all(STDERR_FILENO, line);
+    } catch (const OutputClosed&) {
+        // Nobody to tell: the game goes on all the same.
+    }
+}
 
 std::size_t PosixConsole::StdinReader::refill(char* buf, std::size_t cap) {
     const long n = read_some(STDIN_FILENO, buf, cap, -1);

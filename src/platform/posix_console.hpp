@@ -21,6 +21,7 @@ public:
     PosixConsole& operator=(const PosixConsole&) = delete;
 
     std::uint32_t random() override;
+    void notice(std::string_view text) override;
 
 protected:
     Reader& input() override;

@@ -1,0 +1,248 @@
+// Writing and reading the kept game's record, with the range of every field.
+#include "game/record.hpp"
+
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+
+#include "console/reader.hpp"
+
+namespace szkolne {
+
+namespace {
+
+constexpr std::string_view version_line = "szkolne-rpg=1";
+constexpr std::string_view version_key = "szkolne-rpg=";
+constexpr std::string_view checksum_key = "checksum=";
+
+// Every field of State, in its order, with the values play can give it.
+// The bounds follow from the rules: classes start at 20..30 health and 5..6
+// damage; three level-ups at most (seven victories, two a level, lvl 1..4)
+// add 8 and 2 each, so health is at most 30 + 24 and damage 6 + 6; bosses
+// have 15..40 health and damage bounds 2..3, so a blow takes at most 2 from
+// the player (a lost duel ends at -1 or above) and at most 11 from a boss
+// (one ends at -10 or above); experience is 0, 50 or 100 (the level check
+// runs at the next step, before another duel can add more).
+struct Field {
+    std::string_view name;
+    bool State::*flag = nullptr;
+    int State::*number = nullptr;
+    float State::*real = nullptr;
+    std::string State::*word = nullptr;
+    std::int64_t lo = 0, hi = 0;  // numbers: the range; flags: 0..hi
+};
+
+constexpr std::int64_t int_min = INT32_MIN, int_max = INT32_MAX;
+
+const std::array<Field, 24> fields = {{
+    {"player_code", &State::player_code, nullptr, nullptr, nullptr, 0, 0},  // nothing ever sets it
+    {"command", nullptr, &State::command, nullptr, nullptr, int_min, int_max},
+    {"odpowiedz", nullptr, &State::odpowiedz, nullptr, nullptr, int_min, int_max},
+    {"walka1", &State::walka1, nullptr, nullptr, nullptr, 0, 1},
+    {"walka2", &State::walka2, nullptr, nullptr, nullptr, 0, 1},
+    {"walka3", &State::walka3, nullptr, nullptr, nullptr, 0, 1},
+    {"walka4", &State::walka4, nullptr, nullptr, nullptr, 0, 1},
+    {"walka5", &State::walka5, nullptr, nullptr, nullptr, 0, 1},
+    {"walka6", &State::walka6, nullptr, nullptr, nullptr, 0, 1},
+    {"walka7", &State::walka7, nullptr, nullptr, nullptr, 0, 1},
+    {"wejsciex", &State::wejsciex, nullptr, nullptr, nullptr, 0, 1},
+    {"ruch", nullptr, nullptr, nullptr, &State::ruch, 0, 0},
+    {"hp", nullptr, &State::hp, nullptr, nullptr, -1, 54},
+    {"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, 12},
+    {"fhp", nullptr, &State::fhp, nullptr, nullptr, 0, 54},
+    {"fdmg", nullptr, &State::fdmg, nullptr, nullptr, 0, 11},
+    {"exp", nullptr, nullptr, &State::exp, nullptr, 0, 100},
+    {"nexp", nullptr, nullptr, &State::nexp, nullptr, 100, 100},
+    {"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, 4},
+    {"ehp", nullptr, &State::ehp, nullptr, nullptr, -10, 40},
+    {"edmg", nullptr, &State::edmg, nullptr, nullptr, 0, 3},
+    {"fedmg", nullptr, &State::fedmg, nullptr, nullptr, 0, 2},
+    {"x", nullptr, &State::x, nullptr, nullptr, int_min, int_max},
+    {"y", nullptr, &State::y, nullptr, nullptr, int_min, int_max},
+}};
+
+struct ActivityName {
+    Activity activity;
+    std::string_view name;
+};
+constexpr std::array<ActivityName, 5> activities = {{
+    {Activity::menu, "menu"},
+    {Activity::klasa, "klasa"},
+    {Activity::gra, "gra"},
+    {Activity::fight, "fight"},
+    {Activity::ermold, "ermold"},
+}};
+
+constexpr char hex[] = "0123456789ABCDEF";
+
+// The typed word, with every byte that is not plain visible ASCII (and '%')
+// written as %XX, so the record stays one readable line per field.
+std::string encode_word(std::string_view w) {
+    std::string out;
+    for (const char ch : w) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c > 0x20 && c < 0x7F && c != '%') {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A word as the reader can return one: no blanks, at most Reader::max_word bytes.
+std::optional<std::string> decode_word(std::string_view v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '%') {
+            const auto c = static_cast<unsigned char>(v[i]);
+            if (c <= 0x20 || c >= 0x7F) return std::nullopt;
+            out += v[i];
+            continue;
+        }
+        if (i + 2 >= v.size()) return std::nullopt;
+        const int hi = hex_digit(v[i + 1]), lo = hex_digit(v[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        const auto c = static_cast<unsigned char>(hi * 16 + lo);
+        if (is_blank(c) || c == 0) return std::nullopt;
+        out += static_cast<char>(c);
+        i += 2;
+    }
+    if (out.size() > Reader::max_word) return std::nullopt;
+    return out;
+}
+
+// A plain decimal number: an optional minus and digits, nothing else.
+std::optional<std::int64_t> parse_number(std::string_view v) {
+    if (v.empty() || v.size() > 11 || v == "-") return std::nullopt;
+    std::int64_t n = 0;
+    const auto [end, err] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (err != std::errc() || end != v.data() + v.size()) return std::nullopt;
+    if (v[0] == '-' ? v.size() > 1 && v[1] == '0' : v.size() > 1 && v[0] == '0') return std::nullopt;  // no leading zeros
+    return n;
+}
+
+std::string hex32(std::uint32_t v) {
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = "0123456789abcdef"[v & 15];
+    return out;
+}
+
+Parsed bad(std::string why) { return Parsed{std::nullopt, std::move(why)}; }
+
+}  // namespace
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string to_record(const State& st, Activity next) {
+    std::string r(version_line);
+    r += "\nactivity=";
+    for (const auto& a : activities)
+        if (a.activity == next) r += a.name;
+    r += '\n';
+    for (const Field& f : fields) {
+        r += f.name;
+        r += '=';
+        if (f.flag) r += (st.*f.flag) ? '1' : '0';
+        if (f.number) r += std::to_string(st.*f.number);
+        if (f.real) r += num(st.*f.real);
+        if (f.word) r += encode_word(st.*f.word);
+        r += '\n';
+    }
+    const std::uint32_t sum = crc32(r);
+    r += checksum_key;
+    r += hex32(sum);
+    r += '\n';
+    return r;
+}
+
+Parsed from_record(std::string_view text) {
+    if (text.empty()) return bad("pusty zapis");
+    if (text.size() > max_record) return bad("za duzy zapis");
+    if (!text.starts_with(version_key)) return bad("to nie jest zapis gry");
+    if (!text.starts_with(std::string(version_line) + "\n")) return bad("nieznana wersja zapisu");
+    if (text.back() != '\n') return bad("niepelny zapis");
+
+    // The checksum line ends the record and covers everything before it.
+    const std::size_t last = text.rfind('\n', text.size() - 2);
+    const std::string_view tail = text.substr(last + 1, text.size() - last - 2);
+    if (!tail.starts_with(checksum_key)) return bad("niepelny zapis");
+    const std::string_view sum = tail.substr(checksum_key.size());
+    const std::string_view body = text.substr(0, last + 1);
+    if (sum != hex32(crc32(body))) return bad("zla suma kontrolna");
+
+    Kept k;
+    std::array<bool, fields.size()> seen{};
+    bool have_activity = false;
+    std::size_t pos = version_line.size() + 1;
+    while (pos < body.size()) {
+        const std::size_t end = body.find('\n', pos);
+        const std::string_view line = body.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) return bad("zla linia zapisu");
+        const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "activity") {
+            if (have_activity) return bad("pole activity powtorzone");
+            have_activity = true;
+            bool known = false;
+            for (const auto& a : activities)
+                if (a.name == value) k.next = a.activity, known = true;
+            if (!known) return bad("nieznana czynnosc w zapisie");
+            continue;
+        }
+        std::size_t i = 0;
+        while (i < fields.size() && fields[i].name != key) ++i;
+        if (i == fields.size()) return bad("nieznane pole " + std::string(key.substr(0, 32)));
+        const Field& f = fields[i];
+        if (seen[i]) return bad("pole " + std::string(f.name) + " powtorzone");
+        seen[i] = true;
+        if (f.word) {
+            const auto w = decode_word(value);
+            if (!w) return bad("zla wartosc pola " + std::string(f.name));
+            k.st.*f.word = *w;
+            continue;
+        }
+        const auto n = parse_number(value);
+        if (!n) return bad("zla wartosc pola " + std::string(f.name));
+        if (*n < f.lo || *n > f.hi) return bad("pole " + std::string(f.name) + " poza zakresem");
+        if (f.flag) k.st.*f.flag = *n != 0;
+        if (f.number) k.st.*f.number = static_cast<int>(*n);
+        if (f.real) {
+            if (*n % 50 != 0) return bad("pole " + std::string(f.name) + " poza zakresem");
+            k.st.*f.real = static_cast<float>(*n);
+        }
+    }
+    if (!have_activity) return bad("brak pola activity");
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!seen[i]) return bad("brak pola " + std::string(fields[i].name));
+
+    // What the activity about to begin needs, as play always leaves it.
+    const State& st = k.st;
+    const bool playing = k.next == Activity::gra || k.next == Activity::fight || k.next == Activity::ermold;
+    if (playing && (st.hp < 1 || st.dmg < 5)) return bad("zapis gry bez wybranej klasy");
+    if (st.dmg != 0 && st.dmg < 5) return bad("pole dmg poza zakresem");
+    if (k.next == Activity::fight && (st.ehp < 15 || st.edmg < 2)) return bad("pojedynek bez przeciwnika");
+    if (k.next == Activity::ermold && !st.all_bosses_met()) return bad("final przed pokonaniem bosow");
+    return Parsed{k, {}};
+}
+
+}  // namespace szkolne

@@ -1,0 +1,42 @@
+// The kept game: where play stands, as a small text record a person can read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/game.hpp"
+
+namespace szkolne {
+
+// One `key=value` line each, the format's version first and a checksum of
+// everything before it last:
+//
+//   szkolne-rpg=1
+//   activity=gra            menu, klasa, gra, fight or ermold: what begins next
+//   player_code=0 ... y=1   every field of State, by its own name
+//   checksum=1a2b3c4d       CRC-32 (as zlib and gzip count it) of the lines above, in hex
+//
+// A record is accepted only if every field holds a value play can produce
+// (see the table in record.cpp); the position is any 32-bit number.
+struct Kept {
+    State st;
+    Activity next = Activity::menu;
+};
+
+std::string to_record(const State& st, Activity next);
+
+// The record's State and activity, or why it cannot be one (in Polish, as
+// the player reads it: "zla suma kontrolna", "pole hp poza zakresem", ...).
+struct Parsed {
+    std::optional<Kept> kept;
+    std::string why;
+};
+Parsed from_record(std::string_view text);
+
+// Records larger than this are not read: no real one comes near it.
+inline constexpr std::size_t max_record = 4096;
+
+std::uint32_t crc32(std::string_view bytes);
+
+}  // namespace szkolne

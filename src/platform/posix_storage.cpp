@@ -1,0 +1,190 @@
+// Keeping the game in a file: a lock, whole-or-nothing writes, bad records moved aside.
+#include "platform/posix_storage.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "game/record.hpp"
+
+namespace szkolne {
+
+namespace {
+
+constexpr const char* record_name = "zapis.txt";
+constexpr const char* temp_name = "zapis.txt.new";
+constexpr const char* lock_name = "zapis.lock";
+
+// The reason in the game's own words (no diacritics), for the one line the player reads.
+std::string reason(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT: return "brak miejsca na dysku";
+        case EFBIG: return "plik za duzy";
+        case EACCES:
+        case EPERM: return "brak uprawnien";
+        case EROFS: return "dysk tylko do odczytu";
+        case ENOTDIR:
+        case ELOOP: return "zla sciezka zapisu";
+        default: return std::string("blad ") + std::to_string(err);
+    }
+}
+
+// Makes each missing folder on the way, the new ones readable by the player alone.
+bool make_folders(const std::string& path) {
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string PosixStorage::default_folder() {
+    // A relative XDG_STATE_HOME is to be ignored, as the XDG rules say.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') return std::string(state) + "/szkolne-rpg";
+    const char* home = std::getenv("HOME");
+    std::string base = home != nullptr && home[0] == '/' ? home : "";
+    if (base.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) base = pw->pw_dir;
+    }
+    if (base.empty()) return {};
+    return base + "/.local/state/szkolne-rpg";
+}
+
+PosixStorage::~PosixStorage() {
+    if (lock_ >= 0) ::close(lock_);  // the lock goes with it
+    if (dir_ >= 0) ::close(dir_);
+}
+
+Storage::Claim PosixStorage::claim(std::string& why) {
+    // A write past a file-size limit must fail as an error, not kill the game.
+    ::signal(SIGXFSZ, SIG_IGN);
+    if (folder_.empty()) {
+        why = "nie wiadomo, gdzie jest katalog domowy";
+        return Claim::unavailable;
+    }
+    if (!make_folders(folder_)) {
+        why = reason(errno);
+        return Claim::unavailable;
+    }
+    dir_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir_ < 0) {
+        why = reason(errno);
+        return Claim::unavailable;
+    }
+    lock_ = ::openat(dir_, lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock_ < 0) {
+        why = reason(errno);
+        return Claim::unavailable;
+    }
+    while (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return Claim::elsewhere;
+        why = reason(errno);
+        return Claim::unavailable;
+    }
+    // Only the game's own folder is narrowed; folders above it are left as they were.
+    ::fchmod(dir_, 0700);
+    return Claim::ours;
+}
+
+std::optional<std::string> PosixStorage::load() {
+    const int fd = ::openat(dir_, record_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return std::string();  // there, but unreadable (a link, say): a bad record
+    }
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[1024];
+        // One byte past the limit is enough to know a record is too large.
+        while (text.size() <= max_record) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+bool PosixStorage::store(std::string_view record, std::string& why) {
+    // A temporary file beside the record, made afresh (never through a link),
+    // on the disk before it takes the record's name; then the folder, so the
+    // new name is on the disk too. A crash at any instant leaves the old
+    // record or the new one.
+    ::unlinkat(dir_, temp_name, 0);  // left by a crash: ours, since we hold the lock
+    const int fd = ::openat(dir_, temp_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = reason(errno);
+        return false;
+    }
+    const bool written = write_all(fd, record) && ::fsync(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 || !written) {
+        why = reason(written ? errno : err);
+        ::unlinkat(dir_, temp_name, 0);
+        return false;
+    }
+    if (::renameat(dir_, temp_name, dir_, record_name) != 0) {
+        why = reason(errno);
+        ::unlinkat(dir_, temp_name, 0);
+        return false;
+    }
+    ::fsync(dir_);
+    return true;
+}
+
+std::string PosixStorage::set_aside() {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const std::string base = std::string(record_name) + ".bad-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        // A hard link never replaces an existing name: nothing is overwritten.
+        if (::linkat(dir_, record_name, dir_, name.c_str(), 0) == 0) {
+            ::unlinkat(dir_, record_name, 0);
+            ::fsync(dir_);
+            return name;
+        }
+        if (errno == EEXIST) continue;
+        // No hard links here: a rename, after making sure the name is free.
+        struct stat st {};
+        if (::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        if (::renameat(dir_, record_name, dir_, name.c_str()) == 0) {
+            ::fsync(dir_);
+            return name;
+        }
+        break;
+    }
+    return {};  // it could not be moved: it stays where it is
+}
+
+}  // namespace szkolne

@@ -1,0 +1,35 @@
+// The kept game on Linux and macOS: a file in the player's state folder.
+#pragma once
+
+#include <string>
+
+#include "game/storage.hpp"
+
+namespace szkolne {
+
+// $XDG_STATE_HOME/szkolne-rpg/zapis.txt (by default under
+// ~/.local/state), the folder 0700 and the file 0600. A lock on
+// zapis.lock, held while the game runs, keeps a second game off it.
+class PosixStorage final : public Storage {
+public:
+    // The folder from the environment as the XDG rules give it.
+    static std::string default_folder();
+
+    explicit PosixStorage(std::string folder) : folder_(std::move(folder)) {}
+    ~PosixStorage() override;
+    PosixStorage(const PosixStorage&) = delete;
+    PosixStorage& operator=(const PosixStorage&) = delete;
+
+    Claim claim(std::string& why) override;
+    std::optional<std::string> load() override;
+    bool store(std::string_view record, std::string& why) override;
+    std::string set_aside() override;
+    std::string fresh_hint() const override { return "szkolne-rpg --new"; }
+
+private:
+    std::string folder_;
+    int dir_ = -1;   // the folder, opened once: every file is reached through it
+    int lock_ = -1;  // zapis.lock, locked for the life of the game
+};
+
+}  // namespace szkolne

@@ -1,0 +1,310 @@
+// The kept game in-process: the record, restoring it, bad records, and
+// storage that fails or belongs to another game.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "game/record.hpp"
+#include "memory_storage.hpp"
+#include "param_names.hpp"
+#include "test_play.hpp"
+
+namespace szkolne::test {
+namespace {
+
+using Kind = ScriptedConsole::Kind;
+
+// A record with `key`'s line replaced by `key=value`, sealed with a fresh checksum.
+std::string with(std::string record, const std::string& key, const std::string& value) {
+    const std::size_t at = record.find("\n" + key + "=");
+    if (at != std::string::npos) {
+        const std::size_t end = record.find('\n', at + 1);
+        record.replace(at + 1, end - at - 1, key + "=" + value);
+    }
+    record.erase(record.rfind("checksum="));
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "%08x", crc32(record));
+    return record + "checksum=" + sum + "\n";
+}
+
+// Where play stood after the entrance, with a class chosen: a turn.
+State at_a_turn() {
+    State st;
+    st.command = 1;
+    st.hp = 30;
+    st.dmg = 6;
+    st.wejsciex = false;
+    st.ruch = "NORTH";
+    st.y = 2;
+    return st;
+}
+
+TEST(Record, ReadsBackWhatItWrote) {
+    State st = at_a_turn();
+    st.x = -2147483647 - 1;
+    st.y = 2147483647;
+    st.ruch = "a%b\xc5\xbc=";  // bytes a word can hold, kept on one line
+    st.exp = 50;
+    st.lvl = 3;
+    for (Activity a : {Activity::menu, Activity::klasa, Activity::gra}) {
+        const Parsed p = from_record(to_record(st, a));
+        ASSERT_TRUE(p.kept) << p.why;
+        EXPECT_EQ(p.kept->st, st);
+        EXPECT_EQ(p.kept->next, a);
+    }
+    EXPECT_EQ(from_record(to_record(State{}, Activity::menu)).kept->st, State{});
+}
+
+TEST(Record, IsReadableAndItsChecksumIsZlibsCrc32) {
+    const std::string r = to_record(at_a_turn(), Activity::gra);
+    EXPECT_TRUE(r.starts_with("szkolne-rpg=1\nactivity=gra\nplayer_code=0\ncommand=1\n")) << r;
+    EXPECT_NE(r.find("\nruch=NORTH\nhp=30\ndmg=6\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("\nexp=0\nnexp=100\nlvl=1\n"), std::string::npos) << r;
+    EXPECT_EQ(crc32("123456789"), 0xCBF43926u);  // the standard check value
+}
+
+TEST(Record, AHandEditedRecordWithValuesInRangeIsAccepted) {
+    std::string r = to_record(at_a_turn(), Activity::gra);
+    r = with(r, "x", "-7");
+    r = with(r, "y", "100");
+    r = with(r, "hp", "54");
+    r = with(r, "ruch", "WEST");
+    r = with(r, "walka3", "0");
+    const Parsed p = from_record(r);
+    ASSERT_TRUE(p.kept) << p.why;
+    EXPECT_EQ(p.kept->st.x, -7);
+    EXPECT_EQ(p.kept->st.y, 100);
+    EXPECT_EQ(p.kept->st.hp, 54);
+    EXPECT_FALSE(p.kept->st.walka3);
+}
+
+struct BadCase {
+    const char* name;
+    std::string record;
+    const char* why;  // part of the reason the player reads
+};
+
+const std::string good = to_record(at_a_turn(), Activity::gra);
+const std::string good_fight = [] {
+    State st = at_a_turn();
+    st.ehp = 15;
+    st.edmg = 3;
+    st.walka1 = false;
+    return to_record(st, Activity::fight);
+}();
+
+std::string flipped(std::string r, const std::string& from, const std::string& to) {
+    r.replace(r.find(from), from.size(), to);
+    return r;
+}
+
+class BadRecord : public ::testing::TestWithParam<BadCase> {};
+
+// Refused by the parser, and in a game: said in one line, moved aside, a fresh start.
+TEST_P(BadRecord, IsSetAsideAndTheGameStartsFresh) {
+    const BadCase& c = GetParam();
+    const Parsed parsed = from_record(c.record);
+    EXPECT_FALSE(parsed.kept) << c.name;
+    EXPECT_NE(parsed.why.find(c.why), std::string::npos) << c.name << ": " << parsed.why;
+
+    MemoryStorage storage;
+    storage.record = c.record;
+    Play p("");
+    p.g.storage = &storage;
+    EXPECT_EQ(begin(p.g, false), Activity::menu);
+    EXPECT_EQ(p.g.st, State{});
+    EXPECT_EQ(storage.aside, std::vector<std::string>{c.record});
+    ASSERT_EQ(p.con.events().size(), 2u);
+    EXPECT_EQ(p.con.notices(), "Zapis gry byl uszkodzony (" + parsed.why +
+                                   "), odlozono go jako zapis.txt.bad-1. Zaczynasz od nowa.\n");
+    EXPECT_EQ(p.con.events()[1].ms, 1500);
+    EXPECT_EQ(p.from(Activity::menu).status, 0);  // and it plays on: the input just ends here
+    EXPECT_EQ(from_record(*storage.record).kept->st, State{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadRecord,
+    ::testing::Values(
+        BadCase{"empty", "", "pusty"}, BadCase{"binary_junk", std::string("\x7f" "ELF\0\x01\x02\xff", 8), "to nie jest"},
+        BadCase{"torn", good.substr(0, good.size() / 2), "niepelny"},
+        BadCase{"torn_checksum", good.substr(0, good.size() - 4), "niepelny"},
+        BadCase{"bad_checksum", flipped(good, "hp=30", "hp=31"), "suma kontrolna"},
+        BadCase{"unknown_version", flipped(good, "szkolne-rpg=1", "szkolne-rpg=2"), "wersja"},
+        BadCase{"too_large", with(good, "ruch", std::string(5000, 'A')), "za duzy"},
+        BadCase{"unknown_activity", with(good, "activity", "about"), "czynnosc"},
+        BadCase{"unknown_field", with(flipped(good, "lvl=1\n", "lvl=1\nmana=3\n"), "x", "2"), "nieznane pole"},
+        BadCase{"missing_field", with(flipped(good, "lvl=1\n", ""), "x", "2"), "brak pola lvl"},
+        BadCase{"repeated_field", with(flipped(good, "lvl=1\n", "lvl=1\nlvl=1\n"), "x", "2"), "powtorzone"},
+        BadCase{"not_a_number", with(good, "hp", "abc"), "zla wartosc pola hp"},
+        BadCase{"plus_sign", with(good, "hp", "+5"), "zla wartosc pola hp"},
+        BadCase{"leading_zero", with(good, "hp", "05"), "zla wartosc pola hp"},
+        BadCase{"overflow", with(good, "x", "2147483648"), "pole x poza zakresem"},
+        BadCase{"far_overflow", with(good, "y", "-99999999999"), "wartosc pola y"},
+        BadCase{"flag_two", with(good, "walka1", "2"), "pole walka1 poza zakresem"},
+        BadCase{"player_code_set", with(good, "player_code", "1"), "pole player_code poza zakresem"},
+        BadCase{"hp_high", with(good, "hp", "55"), "pole hp poza zakresem"},
+        BadCase{"hp_low", with(good, "hp", "-2"), "pole hp poza zakresem"},
+        BadCase{"dmg_high", with(good, "dmg", "13"), "pole dmg poza zakresem"},
+        BadCase{"dmg_below_any_class", with(with(good, "activity", "menu"), "dmg", "3"), "pole dmg poza zakresem"},
+        BadCase{"fhp_high", with(good, "fhp", "55"), "pole fhp poza zakresem"},
+        BadCase{"fdmg_high", with(good, "fdmg", "12"), "pole fdmg poza zakresem"},
+        BadCase{"exp_between", with(good, "exp", "25"), "pole exp poza zakresem"},
+        BadCase{"exp_high", with(good, "exp", "150"), "pole exp poza zakresem"},
+        BadCase{"nexp_changed", with(good, "nexp", "50"), "pole nexp poza zakresem"},
+        BadCase{"lvl_zero", with(good, "lvl", "0"), "pole lvl poza zakresem"},
+        BadCase{"lvl_high", with(good, "lvl", "5"), "pole lvl poza zakresem"},
+        BadCase{"ehp_high", with(good, "ehp", "41"), "pole ehp poza zakresem"},
+        BadCase{"ehp_low", with(good, "ehp", "-11"), "pole ehp poza zakresem"},
+        BadCase{"edmg_high", with(good, "edmg", "4"), "pole edmg poza zakresem"},
+        BadCase{"fedmg_high", with(good, "fedmg", "3"), "pole fedmg poza zakresem"},
+        BadCase{"word_with_a_blank", with(good, "ruch", "NO%20RTH"), "zla wartosc pola ruch"},
+        // What the activity about to begin needs: a duel with no boss would divide by zero.
+        BadCase{"turn_without_a_class", with(with(good, "hp", "0"), "dmg", "0"), "bez wybranej klasy"},
+        BadCase{"duel_without_a_boss", with(good_fight, "edmg", "0"), "pojedynek bez przeciwnika"},
+        BadCase{"finale_too_early", with(good, "activity", "ermold"), "przed pokonaniem"}),
+    NAMED_BY(p.name));
+
+// One place of every kind that a whole game hands over at: what was kept
+// there, how much input and how many blows were used, and the events so far.
+struct HandOver {
+    std::string record;
+    std::size_t input_taken;
+    std::size_t events;
+};
+
+class Recording final : public Storage {
+public:
+    explicit Recording(const ScriptedConsole& con) : con_(con) {}
+    std::vector<HandOver> seen;
+    Claim claim(std::string&) override { return Claim::ours; }
+    std::optional<std::string> load() override { return std::nullopt; }
+    bool store(std::string_view r, std::string&) override {
+        seen.push_back({std::string(r), con_.input_taken(), con_.events().size()});
+        return true;
+    }
+    std::string set_aside() override { return {}; }
+    std::string fresh_hint() const override { return "szkolne-rpg --new"; }
+
+private:
+    const ScriptedConsole& con_;
+};
+
+// Kept at each hand-over of a whole game and restored in a fresh one, play
+// goes on exactly as it did: the same screens, pauses and reads to the end.
+TEST(Resume, FromEveryKindOfHandOverPlaysOnAsTheFirstGameDid) {
+    Play first(whole_game_input);
+    rig_duels(first, {"Blok B"});
+    Recording rec(first.con);
+    first.g.storage = &rec;
+    first.from();
+    ASSERT_EQ(first.status, 0);
+
+    std::map<Activity, int> tried;
+    for (const HandOver& h : rec.seen) {
+        const Parsed parsed = from_record(h.record);
+        ASSERT_TRUE(parsed.kept) << parsed.why << "\n" << h.record;
+        if (tried[parsed.kept->next]++ >= 2) continue;  // the first two of each kind
+
+        MemoryStorage storage;
+        storage.record = h.record;
+        Play again(std::string(whole_game_input).substr(h.input_taken));
+        rig_duels(again, {"Blok B"});
+        again.g.storage = &storage;
+        const Activity at = begin(again.g, false);
+        EXPECT_EQ(at, parsed.kept->next);
+        EXPECT_EQ(again.con.notices(), "Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --new\n");
+        const std::size_t after_notice = again.con.events().size();
+        EXPECT_EQ(again.con.events().back().ms, 1500);
+        again.status = run(again.g, at);
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(again.g.st, first.g.st);
+        EXPECT_EQ(again.con.transcript(after_notice), first.con.transcript(h.events)) << h.record;
+    }
+    for (Activity a : {Activity::menu, Activity::klasa, Activity::gra, Activity::fight, Activity::ermold})
+        EXPECT_GT(tried[a], 0) << "no hand-over to activity " << static_cast<int>(a);
+}
+
+TEST(Resume, LeavingThroughTheMenuIsKeptAsTheMenuAndTheWorldStays) {
+    MemoryStorage storage;
+    Play first("1\n1\n");  // Matfiz; the input ends during the entrance
+    first.g.storage = &storage;
+    first.from();
+    Play left("2\n");
+    left.g.storage = &storage;
+    left.g.st = from_record(*storage.record).kept->st;
+    left.from(Activity::menu);
+    const Parsed kept = from_record(*storage.record);
+    ASSERT_TRUE(kept.kept);
+    EXPECT_EQ(kept.kept->next, Activity::menu);
+    EXPECT_EQ(kept.kept->st.hp, 30);  // the class chosen stays in the world
+}
+
+TEST(Keeping, ANewGameStartsFreshAndReplacesTheKeptOneAtTheFirstHandOver) {
+    MemoryStorage storage;
+    storage.record = to_record(at_a_turn(), Activity::gra);
+    Play p("");
+    p.g.storage = &storage;
+    EXPECT_EQ(begin(p.g, true), Activity::menu);
+    EXPECT_TRUE(p.con.events().empty());  // nothing to say
+    p.from(Activity::menu);
+    ASSERT_FALSE(storage.stored.empty());
+    EXPECT_EQ(storage.stored.front(), to_record(State{}, Activity::menu));
+}
+
+TEST(Keeping, NothingKeptPlaysExactlyAsWithoutKeepingAndStoresOnlyChanges) {
+    MemoryStorage storage;
+    Play kept(whole_game_input), plain(whole_game_input);
+    rig_duels(kept, {"Blok B"});
+    rig_duels(plain, {"Blok B"});
+    kept.g.storage = &storage;
+    EXPECT_EQ(begin(kept.g, false), Activity::menu);
+    kept.from();
+    plain.from();
+    EXPECT_EQ(kept.con.transcript(), plain.con.transcript());
+    for (std::size_t i = 1; i < storage.stored.size(); ++i) EXPECT_NE(storage.stored[i], storage.stored[i - 1]);
+    EXPECT_EQ(from_record(*storage.record).kept->next, Activity::menu);  // it ended by leaving
+}
+
+struct TroubleCase {
+    const char* name;
+    Storage::Claim claim;
+    int fail_after;
+    const char* said;
+};
+
+class Trouble : public ::testing::TestWithParam<TroubleCase> {};
+
+// Storage that cannot be had or fails on the way: said once, and play goes
+// on to its end as it would have.
+TEST_P(Trouble, IsSaidOnceAndPlayGoesOn) {
+    const TroubleCase& c = GetParam();
+    MemoryStorage storage;
+    storage.claim_answer = c.claim;
+    storage.fail_after = c.fail_after;
+    Play p(whole_game_input), plain(whole_game_input);
+    rig_duels(p, {"Blok B"});
+    rig_duels(plain, {"Blok B"});
+    p.g.storage = &storage;
+    p.status = run(p.g, begin(p.g, false));
+    plain.from();
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.con.notices(), std::string(c.said) + "\n") << c.name;
+    EXPECT_EQ(p.g.st, plain.g.st);
+    EXPECT_EQ(p.con.output(), plain.con.output());
+    EXPECT_LE(storage.stored.size(), static_cast<std::size_t>(std::max(c.fail_after, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Trouble,
+    ::testing::Values(TroubleCase{"open_elsewhere", Storage::Claim::elsewhere, -1,
+                                  "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu."},
+                      TroubleCase{"cannot_be_had", Storage::Claim::unavailable, -1,
+                                  "Nie mozna zapisac gry (brak miejsca); grasz dalej bez zapisu."},
+                      TroubleCase{"disk_full_at_once", Storage::Claim::ours, 0,
+                                  "Nie mozna zapisac gry (dysk pelny); grasz dalej bez zapisu."},
+                      TroubleCase{"disk_full_later", Storage::Claim::ours, 5,
+                                  "Nie mozna zapisac gry (dysk pelny); grasz dalej bez zapisu."}),
+    NAMED_BY(p.name));
+
+}  // namespace
+}  // namespace szkolne::test
