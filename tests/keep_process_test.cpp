@@ -1,0 +1,393 @@
+// The kept game on the real binary: killed at any instant, bad records, a
+// folder that cannot be written, a full disk, two games at once, a hang-up.
+// Each test keeps its records in a folder of its own (XDG_STATE_HOME).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "game/record.hpp"
+#include "pty_session.hpp"
+#include "scripted_console.hpp"
+
+namespace szkolne::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A folder of the test's own, removed at the end.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "szkolne-keep-XXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path, ec);
+    }
+    fs::path game() const { return path / "szkolne-rpg"; }
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Options {
+    std::vector<std::string> args{};
+    std::vector<std::string> env{};  // NAME=value, added
+    rlim_t file_size_limit = RLIM_INFINITY;
+    bool keep_stdin_open = false;  // the game waits for input until told to stop
+};
+
+// The game with piped input, its output and errors collected.
+class Game {
+public:
+    Game(const char* binary, const fs::path& state_home, const std::string& input, const Options& o = {}) {
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw 1;
+        std::vector<std::string> env = {"XDG_STATE_HOME=" + state_home.string(), "HOME=/nonexistent",
+                                        "PATH=/usr/bin:/bin"};
+        env.insert(env.end(), o.env.begin(), o.env.end());
+        std::vector<char*> envp, argv{const_cast<char*>(binary)};
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args = o.args;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            if (o.file_size_limit != RLIM_INFINITY) {
+                const rlimit lim{o.file_size_limit, o.file_size_limit};
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+            }
+            ::execve(binary, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        // Small inputs fit the pipe at once.
+        const ssize_t n = ::write(in[1], input.data(), input.size());
+        EXPECT_EQ(n, static_cast<ssize_t>(input.size()));
+        if (o.keep_stdin_open) {
+            in_ = in[1];
+        } else {
+            ::close(in[1]);
+        }
+    }
+    ~Game() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+        for (int fd : {in_, out_, err_})
+            if (fd >= 0) ::close(fd);
+    }
+
+    pid_t pid() const { return pid_; }
+    void close_input() {
+        if (in_ >= 0) ::close(in_);
+        in_ = -1;
+    }
+    // Waits for the end; the raw status.
+    int wait() {
+        std::thread drain_err([this] { err_text_ = drain(err_); });
+        out_text_ = drain(out_);
+        drain_err.join();
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        return status;
+    }
+    const std::string& out() const { return out_text_; }
+    const std::string& err() const { return err_text_; }
+
+private:
+    static std::string drain(int fd) {
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+    bool reaped_ = false;
+    std::string out_text_, err_text_;
+};
+
+int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+std::size_t count(const std::string& hay, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+    return n;
+}
+
+const std::string restored = "Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --new\n";
+
+TEST(KeptGame, ARunThatStoppedGoesOnWhereItWasAndNewStartsAfresh) {
+    TempFolder t;
+    Game first(SZKOLNE_BINARY, t.path, "1\n");  // the class selection is next when the input ends
+    EXPECT_EQ(exit_code(first.wait()), 0);
+    EXPECT_EQ(first.err(), "");  // nothing kept before: nothing to say
+    const fs::path record = t.game() / "zapis.txt";
+    EXPECT_EQ((fs::status(t.game()).permissions() & fs::perms::all), fs::perms::owner_all);
+    EXPECT_EQ((fs::status(record).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+
+    Game second(SZKOLNE_BINARY, t.path, "");
+    EXPECT_EQ(exit_code(second.wait()), 0);
+    EXPECT_EQ(second.err(), restored);
+    EXPECT_TRUE(second.out().starts_with("Wybierz klase postaci! \n")) << second.out();
+
+    Game fresh(SZKOLNE_BINARY, t.path, "", {.args = {"--new"}});
+    EXPECT_EQ(exit_code(fresh.wait()), 0);
+    EXPECT_EQ(fresh.err(), "");
+    EXPECT_TRUE(fresh.out().starts_with("Witaj w grze")) << fresh.out();
+    const Parsed kept = from_record(read_file(record));
+    ASSERT_TRUE(kept.kept);
+    EXPECT_EQ(kept.kept->next, Activity::menu);
+    EXPECT_EQ(kept.kept->st, State{});
+}
+
+TEST(KeptGame, ABadRecordIsMovedAsideWithALineAndTheGamePlaysFresh) {
+    TempFolder t;
+    fs::create_directories(t.game());
+    const std::string junk = "szkolne-rpg=1\nactivity=gra\nhp=9";
+    std::ofstream(t.game() / "zapis.txt", std::ios::binary) << junk;
+    for (int run = 0; run < 2; ++run) {  // twice: the second never overwrites the first one set aside
+        if (run == 1) std::ofstream(t.game() / "zapis.txt", std::ios::binary) << junk;
+        Game g(SZKOLNE_BINARY, t.path, "");
+        EXPECT_EQ(exit_code(g.wait()), 0);
+        EXPECT_TRUE(g.err().starts_with("Zapis gry byl uszkodzony (niepelny zapis), odlozono go jako zapis.txt.bad-"))
+            << g.err();
+        EXPECT_EQ(count(g.err(), "\n"), 1u);
+        EXPECT_TRUE(g.out().starts_with("Witaj w grze")) << g.out();
+    }
+    std::set<std::string> aside;
+    for (const auto& e : fs::directory_iterator(t.game())) {
+        const std::string name = e.path().filename().string();
+        if (!name.starts_with("zapis.txt.bad-")) continue;
+        aside.insert(name);
+        EXPECT_EQ(read_file(e.path()), junk);
+    }
+    EXPECT_EQ(aside.size(), 2u);
+    EXPECT_TRUE(from_record(read_file(t.game() / "zapis.txt")).kept);  // a fresh one in its place
+}
+
+struct TroubleCase {
+    const char* name;
+    bool folder_is_a_file;
+    rlim_t file_size_limit;
+    const char* said;
+};
+
+class StorageTrouble : public ::testing::TestWithParam<TroubleCase> {};
+
+// The folder cannot be made, or the disk is full: said once, and the game
+// plays on to the same end with status 0.
+TEST_P(StorageTrouble, IsSaidOnceAndTheGamePlaysOn) {
+    const TroubleCase& c = GetParam();
+    TempFolder t;
+    fs::path home = t.path;
+    if (c.folder_is_a_file) {
+        std::ofstream(t.path / "plik") << "x";
+        home = t.path / "plik";  // the folder would have to be made inside a file
+    }
+    Game g(SZKOLNE_BINARY, home, "1\n", {.file_size_limit = c.file_size_limit});
+    EXPECT_EQ(exit_code(g.wait()), 0);
+    EXPECT_EQ(g.err(), std::string(c.said) + "\n") << c.name;
+    EXPECT_NE(g.out().find("Wybierz klase postaci!"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StorageTrouble,
+    ::testing::Values(TroubleCase{"folder_cannot_be_made", true, RLIM_INFINITY,
+                                  "Nie mozna zapisac gry (zla sciezka zapisu); grasz dalej bez zapisu."},
+                      TroubleCase{"disk_full", false, 16, "Nie mozna zapisac gry (plik za duzy); grasz dalej bez zapisu."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeptGame, ASecondGameAtOnceSaysSoAndKeepsNothing) {
+    TempFolder t;
+    Game first(SZKOLNE_BINARY, t.path, "1\n", {.keep_stdin_open = true});
+    // Wait until the first game holds the record (it keeps the class selection).
+    const fs::path record = t.game() / "zapis.txt";
+    for (int i = 0; i < 500 && read_file(record).find("activity=klasa") == std::string::npos; ++i)
+        std::this_thread::sleep_for(10ms);
+    const std::string before = read_file(record);
+    ASSERT_NE(before.find("activity=klasa"), std::string::npos);
+
+    Game second(SZKOLNE_BINARY, t.path, "1\n");
+    EXPECT_EQ(exit_code(second.wait()), 0);
+    EXPECT_EQ(second.err(), "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu.\n");
+    EXPECT_EQ(read_file(record), before);  // the first game's record, untouched
+
+    first.close_input();
+    EXPECT_EQ(exit_code(first.wait()), 0);
+}
+
+// The test build of the game: no pause lasts, blows seeded from SZKOLNE_SEED.
+constexpr std::uint32_t seed = 20261215;
+
+// A whole game with walks off the map and back (turns with no pause at all,
+// so records come densely), every duel, and the finale's endings. After each
+// duel "1" and "1": a new start with Matfiz if it was lost, two unknown words
+// at the turn if it was won, so the walk goes on either way.
+std::string long_game() {
+    std::string in = "3\n1\n1\n";
+    for (int i = 0; i < 10; ++i) in += "SOUTH\nNORTH\n";
+    for (const char* step : {"NORTH", "WEST", "NORTH", "EAST", "EAST", "SOUTH"}) in += std::string(step) + "\n1\n1\n";
+    for (int i = 0; i < 10; ++i) in += "EAST\nWEST\n";
+    in += "WEST\nWEST\nSOUTH\n1\n1\nEAST\nEAST\n";
+    in += "0\n2\n1\n3\n3\n1\n1\n1\n4\n1\n1\n1\n1\n1\n1\n1\n2\n1\n1\n1\n3\n2\n";
+    return in;
+}
+
+// The same game in-process, with the same blows: every record the real
+// game stores at a hand-over, in order.
+class Recording final : public Storage {
+public:
+    std::vector<std::string> seen;
+    Claim claim(std::string&) override { return Claim::ours; }
+    std::optional<std::string> load() override { return std::nullopt; }
+    bool store(std::string_view r, std::string&) override {
+        seen.emplace_back(r);
+        return true;
+    }
+    std::string set_aside() override { return {}; }
+    std::string fresh_hint() const override { return "szkolne-rpg --new"; }
+};
+
+std::vector<std::string> records_of(const std::string& input) {
+    ScriptedConsole con(input);
+    auto rng = std::make_shared<std::mt19937>(seed);
+    con.set_random([rng] { return static_cast<std::uint32_t>((*rng)()); });
+    con.keep_events(false);
+    Recording rec;
+    szkolne::Game g{{}, con, 0, &rec};
+    run(g, begin(g, false));
+    return rec.seen;
+}
+
+// What the game shows from a record when the input is already over, played in-process.
+std::string first_screen_of(const std::string& record) {
+    ScriptedConsole con("");
+    auto rng = std::make_shared<std::mt19937>(seed);
+    con.set_random([rng] { return static_cast<std::uint32_t>((*rng)()); });
+    const Parsed p = from_record(record);
+    szkolne::Game g{p.kept->st, con};
+    run(g, p.kept->next);
+    return con.output();
+}
+
+// SIGKILL at hundreds of random moments over a whole game: after each, the
+// record on disk is whole, passes its checksum, is one the game stored at a
+// hand-over, and the next run goes on from it.
+TEST(KillAtAnyInstant, LeavesAWholeRecordOfAHandOverAndTheNextRunStartsThere) {
+    const std::string input = long_game();
+    const std::vector<std::string> expected = records_of(input);
+    ASSERT_GT(expected.size(), 80u);
+    const std::set<std::string> handovers(expected.begin(), expected.end());
+    const std::vector<std::string> env = {"SZKOLNE_SEED=" + std::to_string(seed)};
+
+    // A whole run first: the same records, and how long it takes.
+    TempFolder whole;
+    const auto t0 = std::chrono::steady_clock::now();
+    Game g(SZKOLNE_TEST_CLOCK_BINARY, whole.path, input, {.env = env});
+    ASSERT_EQ(exit_code(g.wait()), 0) << g.err();
+    const auto span = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(read_file(whole.game() / "zapis.txt"), expected.back());
+
+    std::mt19937 pick(seed);
+    std::uniform_int_distribution<long> when(0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+    const int kills = 300;
+    int mid_game = 0;
+    std::set<std::string> landed_on;
+    for (int k = 0; k < kills; ++k) {
+        TempFolder t;
+        Game victim(SZKOLNE_TEST_CLOCK_BINARY, t.path, input, {.env = env});
+        std::this_thread::sleep_for(std::chrono::microseconds(when(pick)));
+        ::kill(victim.pid(), SIGKILL);
+        victim.wait();
+        const fs::path record = t.game() / "zapis.txt";
+        if (!fs::exists(record)) continue;  // killed before the first record was in place
+        const std::string kept = read_file(record);
+        const Parsed parsed = from_record(kept);
+        ASSERT_TRUE(parsed.kept) << "kill " << k << ": " << parsed.why << "\n" << kept;
+        ASSERT_TRUE(handovers.count(kept)) << "kill " << k << ": not a hand-over the game passed\n" << kept;
+        landed_on.insert(kept);
+        mid_game += kept != expected.back();
+
+        Game next(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.env = env});
+        ASSERT_EQ(exit_code(next.wait()), 0);
+        EXPECT_EQ(next.err(), restored) << "kill " << k;
+        EXPECT_EQ(next.out(), first_screen_of(kept)) << "kill " << k << "\n" << kept;
+    }
+    // The kills were spread over the game, not all at its start or end.
+    EXPECT_GT(mid_game, kills / 2);
+    EXPECT_GT(landed_on.size(), 40u);
+}
+
+// On a terminal: the window closed (SIGHUP) at a turn, and the next run is at that turn.
+TEST(KeptGame, AGameClosedBySighupAtATurnStartsThereAgain) {
+    TempFolder t;
+    // The terminal sessions start the game with this process's environment.
+    ::setenv("XDG_STATE_HOME", t.path.c_str(), 1);
+    ::setenv("SZKOLNE_SEED", std::to_string(seed).c_str(), 1);
+    {
+        PtySession s(SZKOLNE_TEST_CLOCK_BINARY);
+        ASSERT_TRUE(s.expect("3. O grze", 5s));
+        s.send("1\n1\n");
+        ASSERT_TRUE(s.expect("Gdzie chcesz isc?", 5s));
+        s.send("NORTH\n");
+        ASSERT_TRUE(s.expect("Z tym bosem juz wygrales!", 10s)) << s.output();
+        const std::size_t after = s.output().rfind("Z tym bosem");
+        ASSERT_TRUE(s.expect("Gdzie chcesz isc?", 5s, after));
+        s.signal(SIGHUP);
+        ASSERT_TRUE(s.wait_exit(5s));
+    }
+    const Parsed kept = from_record(read_file(t.game() / "zapis.txt"));
+    ASSERT_TRUE(kept.kept) << kept.why;
+    EXPECT_EQ(kept.kept->next, Activity::gra);
+    EXPECT_EQ(kept.kept->st.y, 2);  // Korytarz
+    {
+        PtySession s(SZKOLNE_TEST_CLOCK_BINARY);
+        ASSERT_TRUE(s.expect("Wczytano zapisana gre.", 5s));
+        ASSERT_TRUE(s.expect("Korytarz\r\nZ tym bosem juz wygrales!", 5s)) << s.output();
+        ASSERT_TRUE(s.expect("Gdzie chcesz isc?", 5s));
+    }
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("SZKOLNE_SEED");
+}
+
+}  // namespace
+}  // namespace szkolne::test
