@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/game.hpp"
+#include "game/record.hpp"
+#include "platform/posix_storage.hpp"
 #include "pty_session.hpp"
 #include "scripted_console.hpp"
 
@@ -167,6 +170,30 @@ Figures play_on_terminal(const char* binary) {
     return f;
 }
 
+// One save as the game makes it (a synced temporary file renamed over the
+// record, then the folder synced), in a folder of its own: median and p99, ms.
+std::pair<double, double> time_saves() {
+    std::string tmpl = "/tmp/szkolne-bench-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) return {-1, -1};
+    std::vector<double> took;
+    {
+        szkolne::PosixStorage storage(tmpl + "/szkolne-rpg");
+        std::string why;
+        if (storage.claim(why) != szkolne::Storage::Claim::ours) return {-1, -1};
+        szkolne::State st;
+        for (int i = 0; i < 300; ++i) {
+            st.x = i;  // a new record each time, as a walk makes
+            const std::string record = szkolne::to_record(st, szkolne::Activity::gra);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!storage.store(record, why)) return {-1, -1};
+            took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    std::filesystem::remove_all(tmpl);
+    std::sort(took.begin(), took.end());
+    return {took[took.size() / 2], took[took.size() * 99 / 100]};
+}
+
 void row(const char* what, const std::string& value, const char* target, bool met) {
     std::printf("| %-44s | %-30s | %-16s | %-4s |\n", what, value.c_str(), target, met ? "yes" : "NO");
 }
@@ -211,6 +238,9 @@ int main(int argc, char** argv) {
     row("CPU time / wall time while playing", fmt("%.3f %%", 100 * f.cpu_share), "<= 0.5 %", f.cpu_share <= 0.005);
     row("peak resident memory (KiB)", std::to_string(f.peak_kib), "<= 4096", f.peak_kib >= 0 && f.peak_kib <= 4096);
     row("start until the menu is on screen (ms)", fmt("%.2f", f.to_menu_ms), "<= 10", f.to_menu_ms <= 10);
+    const auto [save_median, save_p99] = time_saves();
+    row("one save, median / p99 (ms)", fmt("%.2f", save_median) + " / " + fmt("%.2f", save_p99), "<= 5",
+        save_median >= 0 && save_p99 <= 5);
     if (engine.runs.count("BM_WholeGame/process_time") != 0) {
         const double game_ms = engine.runs["BM_WholeGame/process_time"].GetAdjustedCPUTime();
         row("complete game in virtual time, CPU (ms)", fmt("%.3f", game_ms), "<= 5", game_ms <= 5);

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "game/record.hpp"
+#include "memory_storage.hpp"
 #include "pty_session.hpp"
 #include "scripted_console.hpp"
 
@@ -274,28 +275,15 @@ std::string long_game() {
 
 // The same game in-process, with the same blows: every record the real
 // game stores at a hand-over, in order.
-class Recording final : public Storage {
-public:
-    std::vector<std::string> seen;
-    Claim claim(std::string&) override { return Claim::ours; }
-    std::optional<std::string> load() override { return std::nullopt; }
-    bool store(std::string_view r, std::string&) override {
-        seen.emplace_back(r);
-        return true;
-    }
-    std::string set_aside() override { return {}; }
-    std::string fresh_hint() const override { return "szkolne-rpg --new"; }
-};
-
 std::vector<std::string> records_of(const std::string& input) {
     ScriptedConsole con(input);
     auto rng = std::make_shared<std::mt19937>(seed);
     con.set_random([rng] { return static_cast<std::uint32_t>((*rng)()); });
     con.keep_events(false);
-    Recording rec;
-    szkolne::Game g{{}, con, 0, &rec};
+    MemoryStorage storage;
+    szkolne::Game g{{}, con, 0, &storage};
     run(g, begin(g, false));
-    return rec.seen;
+    return storage.stored;
 }
 
 // What the game shows from a record when the input is already over, played in-process.
@@ -361,10 +349,9 @@ TEST(KillAtAnyInstant, LeavesAWholeRecordOfAHandOverAndTheNextRunStartsThere) {
 TEST(KeptGame, AGameClosedBySighupAtATurnStartsThereAgain) {
     TempFolder t;
     // The terminal sessions start the game with this process's environment.
-    ::setenv("XDG_STATE_HOME", t.path.c_str(), 1);
     ::setenv("SZKOLNE_SEED", std::to_string(seed).c_str(), 1);
     {
-        PtySession s(SZKOLNE_TEST_CLOCK_BINARY);
+        PtySession s(SZKOLNE_TEST_CLOCK_BINARY, {.state_home = t.path.string()});
         ASSERT_TRUE(s.expect("3. O grze", 5s));
         s.send("1\n1\n");
         ASSERT_TRUE(s.expect("Gdzie chcesz isc?", 5s));
@@ -380,12 +367,11 @@ TEST(KeptGame, AGameClosedBySighupAtATurnStartsThereAgain) {
     EXPECT_EQ(kept.kept->next, Activity::gra);
     EXPECT_EQ(kept.kept->st.y, 2);  // Korytarz
     {
-        PtySession s(SZKOLNE_TEST_CLOCK_BINARY);
+        PtySession s(SZKOLNE_TEST_CLOCK_BINARY, {.state_home = t.path.string()});
         ASSERT_TRUE(s.expect("Wczytano zapisana gre.", 5s));
         ASSERT_TRUE(s.expect("Korytarz\r\nZ tym bosem juz wygrales!", 5s)) << s.output();
         ASSERT_TRUE(s.expect("Gdzie chcesz isc?", 5s));
     }
-    ::unsetenv("XDG_STATE_HOME");
     ::unsetenv("SZKOLNE_SEED");
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -35,10 +36,18 @@ PtySession::PtySession(const char* binary, Options opts) {
     for (auto& a : opts.args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::string state_home = opts.state_home;
+    if (state_home.empty()) {
+        std::string tmpl = "/tmp/szkolne-pty-XXXXXX";
+        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("no temporary folder");
+        own_state_home_ = state_home = tmpl;
+    }
+
     started_ = Clock::now();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("no fork");
     if (pid_ == 0) {
+        ::setenv("XDG_STATE_HOME", state_home.c_str(), 1);
         ::setsid();
         const rlimit no_core{0, 0};  // SIGQUIT tests must not leave core files behind
         ::setrlimit(RLIMIT_CORE, &no_core);
@@ -114,6 +123,10 @@ PtySession::~PtySession() {
     if (!reaped_ && pid_ > 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
+    }
+    if (!own_state_home_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(own_state_home_, ec);
     }
     ::close(master_);
     ::close(slave_);

@@ -37,6 +37,9 @@ public:
         // if the job is stopped then.
         int fg_after_ms = 0;
         std::vector<std::string> args{};  // command-line arguments
+        // Where the game keeps its record (XDG_STATE_HOME); empty: a fresh
+        // folder of the session's own, removed with it. Never the real home.
+        std::string state_home{};
     };
 
     explicit PtySession(const char* binary, Options opts);
@@ -103,6 +106,7 @@ private:
     Clock::time_point started_;
     Clock::time_point exited_;
     bool reaped_ = false;
+    std::string own_state_home_;  // made for this session, removed at its end
 };
 
 }  // namespace szkolne::test

@@ -14,6 +14,7 @@
 
 #include "console/paced_console.hpp"
 #include "platform/terminal.hpp"
+#include "platform/windows_storage.hpp"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -89,6 +90,14 @@ public:
 
     std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
 
+    // Notices go to standard error, apart from the story.
+    void notice(std::string_view text) override {
+        std::string line(text);
+        line += "\r\n";
+        DWORD done = 0;
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
+    }
+
 protected:
     Reader& input() override { return in_; }
 
@@ -162,5 +171,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Console> make_terminal() { return std::make_unique<WindowsConsole>(); }
+
+std::unique_ptr<Storage> make_storage() { return std::make_unique<WindowsStorage>(WindowsStorage::default_folder()); }
 
 }  // namespace szkolne

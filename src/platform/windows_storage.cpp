@@ -1,0 +1,130 @@
+// Keeping the game in a file on Windows: a lock, write-through replacement, bad records moved aside.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h first: the headers below depend on it.
+#include <ctime>
+
+#include "game/record.hpp"
+#include "platform/windows_storage.hpp"
+
+namespace szkolne {
+
+namespace {
+
+constexpr const wchar_t* record_name = L"zapis.txt";
+constexpr const wchar_t* temp_name = L"zapis.txt.new";
+constexpr const wchar_t* lock_name = L"zapis.lock";
+
+// The reason in the game's own words, for the one line the player reads.
+std::string reason(DWORD err) {
+    switch (err) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return "brak miejsca na dysku";
+        case ERROR_ACCESS_DENIED: return "brak uprawnien";
+        case ERROR_WRITE_PROTECT: return "dysk tylko do odczytu";
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DIRECTORY: return "zla sciezka zapisu";
+        default: return "blad " + std::to_string(err);
+    }
+}
+
+}  // namespace
+
+std::wstring WindowsStorage::default_folder() {
+    wchar_t buf[MAX_PATH];
+    const DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buf, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return {};
+    return std::wstring(buf, n) + L"\\szkolne-rpg";
+}
+
+WindowsStorage::~WindowsStorage() {
+    if (lock_ != nullptr) ::CloseHandle(lock_);  // the lock goes with it
+}
+
+Storage::Claim WindowsStorage::claim(std::string& why) {
+    if (folder_.empty()) {
+        why = "brak katalogu LOCALAPPDATA";
+        return Claim::unavailable;
+    }
+    if (!::CreateDirectoryW(folder_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        why = reason(::GetLastError());
+        return Claim::unavailable;
+    }
+    const HANDLE h = ::CreateFileW(path(lock_name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = reason(::GetLastError());
+        return Claim::unavailable;
+    }
+    OVERLAPPED at{};
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const DWORD err = ::GetLastError();
+        ::CloseHandle(h);
+        if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return Claim::elsewhere;
+        why = reason(err);
+        return Claim::unavailable;
+    }
+    lock_ = h;
+    return Claim::ours;
+}
+
+std::optional<std::string> WindowsStorage::load() {
+    const HANDLE h = ::CreateFileW(path(record_name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND) return std::nullopt;
+        return std::string();  // there, but unreadable: a bad record
+    }
+    std::string text;
+    char buf[1024];
+    DWORD got = 0;
+    while (text.size() <= max_record && ::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+    ::CloseHandle(h);
+    return text;
+}
+
+bool WindowsStorage::store(std::string_view record, std::string& why) {
+    // Written through to the disk under a temporary name, then put in the
+    // record's place in one move that is itself written through: a crash at
+    // any instant leaves the old record or the new one.
+    const std::wstring temp = path(temp_name);
+    ::DeleteFileW(temp.c_str());  // left by a crash: ours, since we hold the lock
+    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = reason(::GetLastError());
+        return false;
+    }
+    DWORD done = 0;
+    const bool written = ::WriteFile(h, record.data(), static_cast<DWORD>(record.size()), &done, nullptr) &&
+                         done == record.size() && ::FlushFileBuffers(h);
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    if (!written ||
+        !::MoveFileExW(temp.c_str(), path(record_name).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        why = reason(written ? ::GetLastError() : err);
+        ::DeleteFileW(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string WindowsStorage::set_aside() {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    const std::string base = std::string("zapis.txt.bad-") + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        const std::wstring wide(name.begin(), name.end());  // ASCII only
+        // Without REPLACE_EXISTING the move never overwrites a name taken.
+        if (::MoveFileExW(path(record_name).c_str(), path(wide.c_str()).c_str(), MOVEFILE_WRITE_THROUGH)) return name;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    return {};
+}
+
+}  // namespace szkolne

@@ -1,0 +1,34 @@
+// The kept game on Windows: a file in the player's local application data.
+#pragma once
+
+#include <string>
+
+#include "game/storage.hpp"
+
+namespace szkolne {
+
+// %LOCALAPPDATA%\szkolne-rpg\zapis.txt; a lock on zapis.lock, held while
+// the game runs, keeps a second game off it.
+class WindowsStorage final : public Storage {
+public:
+    static std::wstring default_folder();
+
+    explicit WindowsStorage(std::wstring folder) : folder_(std::move(folder)) {}
+    ~WindowsStorage() override;
+    WindowsStorage(const WindowsStorage&) = delete;
+    WindowsStorage& operator=(const WindowsStorage&) = delete;
+
+    Claim claim(std::string& why) override;
+    std::optional<std::string> load() override;
+    bool store(std::string_view record, std::string& why) override;
+    std::string set_aside() override;
+    std::string fresh_hint() const override { return "szkolne-rpg --new"; }
+
+private:
+    std::wstring path(const wchar_t* name) const { return folder_ + L"\\" + name; }
+
+    std::wstring folder_;
+    void* lock_ = nullptr;  // the lock file's handle, locked for the life of the game
+};
+
+}  // namespace szkolne

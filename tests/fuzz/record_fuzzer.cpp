@@ -1,0 +1,42 @@
+// libFuzzer target: the kept game's record parser on hostile bytes.
+//
+// With the first byte odd, the rest gets a correct checksum line first, so
+// the fuzzer reaches past the checksum into the fields. Whatever the parser
+// accepts must be a record it would write itself (written again, it reads
+// back the same), and a game must play on from it without fault.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "game/record.hpp"
+#include "scripted_console.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] & 1) {
+        char sum[32];
+        std::snprintf(sum, sizeof sum, "checksum=%08x\n", szkolne::crc32(text));
+        text += sum;
+    }
+    const szkolne::Parsed parsed = szkolne::from_record(text);
+    if (!parsed.kept) {
+        if (parsed.why.empty()) std::abort();  // a refusal always says why
+        return 0;
+    }
+    const szkolne::Parsed again = szkolne::from_record(szkolne::to_record(parsed.kept->st, parsed.kept->next));
+    if (!again.kept || !(again.kept->st == parsed.kept->st) || again.kept->next != parsed.kept->next) std::abort();
+
+    // A few steps of play from it: a bound of 0 in a duel, say, would trap here.
+    szkolne::test::ScriptedConsole con("1\n1\nNORTH\nWEST\n1\n", {7, 3, 1});
+    con.keep_events(false);
+    con.set_budget(200000);
+    szkolne::Game g{parsed.kept->st, con};
+    try {
+        szkolne::run(g, parsed.kept->next);
+    } catch (const szkolne::test::OutOfBudget&) {
+        std::abort();
+    }
+    return 0;
+}
