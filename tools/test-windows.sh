@@ -19,7 +19,7 @@ ctest --test-dir "$build" --output-on-failure --parallel 2 </dev/null
 # The about screen (no key to wait for on a pipe), the menu, the farewell.
 set +e
 printf '3\n2\n' >"$build/smoke-input.txt"
-tools/wine-run.sh "$build/szkolne-rpg.exe" <"$build/smoke-input.txt" >"$build/smoke.txt" 2>/dev/null
+tools/wine-run.sh "$build/szkolne-rpg.exe" --new <"$build/smoke-input.txt" >"$build/smoke.txt" 2>/dev/null
 status=$?
 set -e
 # A file has no screen: no clears in it, and the farewell ends its line.
@@ -31,6 +31,28 @@ if [[ $status -ne 0 ]] || ! grep -q 'Kliknij enter, by wrocic do menu: ' "$build
   exit 1
 fi
 echo "Windows smoke run: about screen, menu, farewell and its line break, no clears in a file, exit status 0"
+
+# The kept game: the class selection kept when the input ends, restored at
+# the next start; then a torn record moved aside and a fresh start.
+printf '1\n' | tools/wine-run.sh "$build/szkolne-rpg.exe" --new >/dev/null 2>&1
+record=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/szkolne-rpg/zapis.txt' | head -n 1)
+[[ -n $record ]] && grep -q '^activity=klasa$' "$record" || { echo "Windows: no record kept under LOCALAPPDATA" >&2; exit 1; }
+tools/wine-run.sh "$build/szkolne-rpg.exe" </dev/null >"$build/resume.txt" 2>"$build/resume-err.txt"
+if ! grep -q 'Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --new' "$build/resume-err.txt" ||
+   ! head -n 1 "$build/resume.txt" | grep -q 'Wybierz klase postaci!'; then
+  echo "Windows resume failed:" >&2
+  cat "$build/resume-err.txt" "$build/resume.txt" >&2
+  exit 1
+fi
+head -c 30 "$record" >"$record.torn" && mv "$record.torn" "$record"
+tools/wine-run.sh "$build/szkolne-rpg.exe" </dev/null >"$build/bad.txt" 2>"$build/bad-err.txt"
+if ! grep -q 'Zapis gry byl uszkodzony (niepelny zapis), odlozono go jako zapis.txt.bad-' "$build/bad-err.txt" ||
+   ! ls "$(dirname "$record")" | grep -q '^zapis.txt.bad-' || ! grep -q '^activity=menu' "$record"; then
+  echo "Windows bad record:" >&2
+  cat "$build/bad-err.txt" >&2
+  exit 1
+fi
+echo "Windows kept game: kept under LOCALAPPDATA, restored with its notice, a torn record set aside"
 
 # The command line answers before the console is touched.
 version=$(tools/wine-run.sh "$build/szkolne-rpg.exe" --version </dev/null 2>/dev/null | head -n 1 | tr -d '\r')

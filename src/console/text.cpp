@@ -24,10 +24,22 @@ char32_t next_char(std::string_view s, std::size_t& i) {
 
 #if defined(_WIN32)
 
-// Windows has no wcwidth; its console reads lines itself, so only word wrap
-// asks, and the game's own texts are ASCII.
+// Windows has no wcwidth: the ranges it gives that matter on a console, the
+// wide East Asian blocks and emoji, and the common combining marks.
 int cells(char32_t c) {
-    if (c >= 0x300 && c <= 0x36F) return 0;  // combining diacritics
+    struct Range {
+        char32_t lo, hi;
+    };
+    static constexpr Range none[] = {{0x300, 0x36F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
+                                     {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}};
+    static constexpr Range wide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+                                     {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
+                                     {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
+                                     {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
+    for (const Range& r : none)
+        if (c >= r.lo && c <= r.hi) return 0;
+    for (const Range& r : wide)
+        if (c >= r.lo && c <= r.hi) return 2;
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // The browser build played in Chromium as a player would, reading only what the
 // terminal shows: menus, the about screen, a scene with keys typed ahead, a walk
-// off the map, the touch buttons, Ctrl+D and play again, and the single file.
+// off the map, the touch buttons, Ctrl+D and play again, the single file, and
+// the kept game (a reload, Nowa gra, blocked storage, a second tab).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
@@ -27,8 +28,9 @@ after(async () => {
 });
 
 // A fresh page on `url`, with every page error and console error kept.
-async function open(url, options = {}) {
+async function open(url, options = {}, initScript = null) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, ...options });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   await page.addInitScript(defineVisibleText);
   const errors = [];
@@ -37,7 +39,7 @@ async function open(url, options = {}) {
   page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
   page.on("console", (m) => { if (m.type() === "error") errors.push(`console: ${m.text()}`); });
   await page.goto(url);
-  return { page, errors, requests, close: () => context.close() };
+  return { page, errors, requests, context, close: () => context.close() };
 }
 
 function screen(page) {
@@ -123,10 +125,11 @@ test("a game: the scene with keys typed ahead, a walk off the map, touch buttons
   assert.match(await page.textContent("#ended"), /The game has ended/);
   await page.click("#again");
   await page.waitForSelector("#ended", { state: "hidden" });
-  await waitFor(page, "3. O grze");
-  assert.match(await screen(page), new RegExp(`^${menuTitle}`), "the new game's screen is not fresh");
-  await page.keyboard.type("2");
-  await page.keyboard.press("Enter");
+  // The next game goes on where this one stopped: the turn, on a fresh screen.
+  await waitFor(page, "Gdzie chcesz isc?");
+  assert.match(await screen(page), /^Glowne wejscie\n >> Twoja pozycja na mapie: X:2Y:1/, "the new game's screen is not fresh");
+  assert.equal(await page.textContent("#notice"), "Wczytano zapisana gre. Nowa gra od zera: przycisk Nowa gra");
+  await page.keyboard.press("Control+d");
   await page.waitForSelector("#ended", { state: "visible", timeout: 5000 });
   assert.deepEqual(errors, []);
   await close();
@@ -142,6 +145,73 @@ test("the single file plays straight from disk", async () => {
   await page.waitForSelector("#ended", { state: "visible", timeout: 5000 });
   assert.deepEqual(requests.filter((url) => url !== file && !url.startsWith("data:")), [],
                    "the single file loaded something besides itself");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+// The kept game in the page's storage.
+const restored = "Wczytano zapisana gre. Nowa gra od zera: przycisk Nowa gra";
+
+async function noticeSays(page, text) {
+  await page.waitForFunction((t) => document.getElementById("notice").textContent === t, text, { timeout: 5000 });
+}
+
+test("a reload mid-scene goes on at the kept place; Nowa gra starts afresh after asking", async () => {
+  const { page, errors, close } = await open(server.url);
+  await waitFor(page, "3. O grze");
+  assert.equal(await page.isVisible("#notice"), false, "a notice with nothing kept");
+  await page.keyboard.type("1\r1\r");
+  await waitFor(page, "Wchodzisz do szkoly", 10000);
+  assert.match(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=1\nactivity=gra\n/);
+
+  await page.reload();
+  await noticeSays(page, restored);
+  // The scene was cut off before its end, so the turn plays it again.
+  await waitFor(page, "Glowne wejscie", 5000);
+  await waitFor(page, "Wchodzisz do szkoly", 10000);
+
+  page.once("dialog", (d) => d.accept());
+  await page.click("#new-game");
+  await waitFor(page, "3. O grze", 10000);
+  assert.equal(await page.isVisible("#notice"), false);
+  assert.doesNotMatch(page.url(), /nowa/, "a reload now would start afresh again");
+  const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
+  assert.match(kept, /^szkolne-rpg=1\nactivity=menu\n/);
+  assert.match(kept, /\nwejsciex=1\n/);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("with the page's storage blocked the game says so once and plays", async () => {
+  const blocked = () => {
+    Object.defineProperty(window, "localStorage", { get() { throw new DOMException("blocked", "SecurityError"); } });
+  };
+  const { page, errors, close } = await open(server.url, {}, blocked);
+  await noticeSays(page, "Nie mozna zapisac gry (pamiec przegladarki jest niedostepna); grasz dalej bez zapisu.");
+  await waitFor(page, "3. O grze", 5000);
+  await page.keyboard.type("1\r");
+  await waitFor(page, "3. Biolchem");
+  await page.keyboard.type("2\r");
+  await waitFor(page, "Wchodzisz do szkoly", 10000);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a second tab says the game is open elsewhere and keeps nothing", async () => {
+  const { page, context, errors, close } = await open(server.url);
+  await waitFor(page, "3. O grze");
+  await page.keyboard.type("1\r");
+  await waitFor(page, "3. Biolchem");
+  const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
+  const second = await context.newPage();
+  await second.addInitScript(defineVisibleText);
+  second.on("pageerror", (e) => errors.push(`second tab: ${e.message}`));
+  await second.goto(server.url);
+  await noticeSays(second, "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu.");
+  await waitFor(second, "3. O grze", 5000);
+  await second.keyboard.type("2\r");
+  await second.waitForSelector("#ended", { state: "visible", timeout: 5000 });
+  assert.equal(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), kept, "the second tab wrote the record");
   assert.deepEqual(errors, []);
   await close();
 });
