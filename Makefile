@@ -61,7 +61,7 @@ windows:
 test-windows: windows
 	tools/test-windows.sh build-win
 
-# The browser build: build-web/index.html with the files it loads, and
+# The browser build: build-web/site/, exactly what is published, and
 # build-web/szkolne-rpg.html, which plays straight from disk. Debian's
 # emscripten finds its JavaScript parser only through NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
@@ -70,10 +70,12 @@ web:
 	$(WEB_ENV) cmake --build build-web $(PARALLEL)
 
 test-web: web
+	$(WEB_ENV) cmake --build build-web --target test-driver
 	$(CTEST) --test-dir build-web
 
+# Serves exactly what is published: build-web/site/.
 serve: web
-	node web/serve.mjs build-web 8000
+	node web/serve.mjs build-web/site 8000
 
 # A longer fuzzing session (an hour; stop it any time with Ctrl+C).
 fuzz: fuzzer
@@ -85,7 +87,8 @@ fuzz: fuzzer
 # browser build's pace and size in Chromium (about two minutes).
 bench: all web
 	./$(BUILD)/bench/szkolne_bench
-	node web/bench.mjs build-web
+	$(WEB_ENV) cmake --build build-web --target test-driver
+	node build-web/test-driver/bench.mjs build-web
 
 PREFIX ?= /usr/local
 install: all

@@ -245,7 +245,7 @@ TEST_P(CommandLine, AnswersWithoutStartingTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Args, CommandLine,
-    ::testing::Values(CommandCase{{"--help"}, 0, "Usage: szkolne-rpg [--help | --version]\n", nullptr},
+    ::testing::Values(CommandCase{{"--help"}, 0, "Usage: szkolne-rpg [--new | --help | --version]\n", nullptr},
                       CommandCase{{"-h"}, 0, "Exit status:\n", nullptr},
                       CommandCase{{"--version"}, 0, "szkolne-rpg 1.", nullptr},
                       CommandCase{{"--bogus"}, 2, nullptr, "szkolne-rpg: unknown argument '--bogus'\r\n"},

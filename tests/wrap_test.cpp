@@ -1,6 +1,10 @@
 // Word wrap at the screen's width: breaks fall between words, the typewriter keeps its pace.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+
 #include "param_names.hpp"
 #include "scripted_console.hpp"
 
@@ -70,6 +74,28 @@ TEST(Wrapping, TheColumnCarriesAcrossWritesAndAClearResetsIt) {
     EXPECT_EQ(con.output(),
               "Gdzie\nchcesz\nisc? tak"
               "krotko tu");
+}
+
+}  // namespace
+}  // namespace szkolne::test
+
+namespace szkolne::test {
+namespace {
+
+// Reals are written in printf's short form (%g) without printf: the same
+// text for the game's values and for any other.
+TEST(Numbers, RealsAreWrittenAsPrintfsShortFormWrites) {
+    std::vector<float> values = {0.0f,  -0.0f, 50.0f,   100.0f,  150.0f,    12.5f, 0.1f,     1e-4f,      1.5e-5f,
+                                 1e6f,  999999, 1234567, -3.25f, 3.14159265f, 99999.95f, 1e38f, 1e-38f, 123456.5f};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(std::ldexp(std::uniform_real_distribution<float>(1, 2)(rng), static_cast<int>(rng() % 140) - 70) *
+                         (i % 3 == 0 ? -1.0f : 1.0f));
+    for (float v : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%g", static_cast<double>(v));
+        ASSERT_EQ(num(v), expected) << "for " << expected;
+    }
 }
 
 }  // namespace

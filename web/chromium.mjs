@@ -1,5 +1,5 @@
 // Debian's Chromium, headless, as the browser tests and the benchmark drive it,
-// and what a player sees in the page's terminal.
+// and what a player reads in the page's transcript.
 import { chromium } from "playwright-core";
 
 // No sandbox (CI runs as root), and nothing that reaches for the network.
@@ -12,10 +12,8 @@ export function launchChromium() {
 }
 
 // Installed in a page with addInitScript: window.visibleText() gives the
-// terminal's visible rows, as the player reads them.
+// transcript's lines, as the player reads them.
 export function defineVisibleText() {
   window.visibleText = () =>
-    [...document.querySelectorAll(".xterm-rows > div")]
-      .map((row) => row.textContent.replace(/\u00a0/g, " ").trimEnd())
-      .join("\n");
+    [...document.querySelectorAll("#transcript > div")].map((line) => line.textContent.trimEnd()).join("\n");
 }

@@ -1,4 +1,4 @@
-// The page around the game: the terminal, the keys the game reads, the buttons, play again, the kept game.
+// The page around the game: its transcript and input line, the touch buttons, the kept game, play again.
 "use strict";
 
 // The kept game: one localStorage key, the same record as on a terminal.
@@ -55,55 +55,188 @@ function keptGameStorage(claim) {
   };
 }
 
-// Keys typed but not yet read by the game, as UTF-8 bytes. A flood past this
-// is dropped, as a terminal's own buffer would.
-const maxQueued = 65536;
-
-async function start(SzkolneRpg) {
-  const term = new Terminal({ convertEol: true, cursorBlink: true, scrollback: 1000,
-                              fontFamily: "monospace", fontSize: 16 });
-  const fit = new FitAddon.FitAddon();
-  term.loadAddon(fit);
-  term.open(document.getElementById("terminal"));
-  fit.fit();
-  window.addEventListener("resize", () => fit.fit());
-
-  const encoder = new TextEncoder();
-  let queued = [];
-  let wake = null; // resolves a read that waits for keys
-
-  function type(text) {
-    const bytes = encoder.encode(text);
-    for (const b of bytes) if (queued.length < maxQueued) queued.push(b);
-    if (wake) wake();
-  }
-  term.onData(type);
-
-  function take(cap) {
-    const n = Math.min(cap, queued.length);
-    return Uint8Array.from(queued.splice(0, n));
+// The transcript: finished lines are elements of the log, read once, whole,
+// by a screen reader; the line still being typed stands apart, hidden from
+// it, so the typewriter's letters are never read one by one.
+class Transcript {
+  constructor(log, scroller) {
+    this.log = log;
+    this.scroller = scroller;
+    this.current = null;
+    this.trace = window.szkolneTrace;  // the benchmark's, when it asks: when each write was shown
   }
 
-  // What the benchmark reads, if it asked: when each write reached the screen, and what it was.
-  const trace = window.szkolneTrace;
+  write(text) {
+    const follow = this.atBottom();
+    let start = 0;
+    for (let i = text.indexOf("\n"); i >= 0; i = text.indexOf("\n", start)) {
+      this.append(text.slice(start, i));
+      this.finish();
+      start = i + 1;
+    }
+    this.append(text.slice(start));
+    if (this.trace) this.trace.push([performance.now(), text]);
+    if (follow) this.scroller.scrollTop = this.scroller.scrollHeight;
+  }
 
-  const touch = navigator.maxTouchPoints > 0 || "ontouchstart" in window;
-  if (touch) document.body.classList.add("touch");
-  fit.fit();
-  for (const button of document.querySelectorAll("#keys button")) {
-    button.addEventListener("click", () => {
-      type(button.dataset.keys);
-      if (!touch) term.focus();
+  append(text) {
+    if (!text) return;
+    if (!this.current) {
+      this.current = document.createElement("div");
+      this.current.setAttribute("aria-hidden", "true");
+      this.log.append(this.current);
+    }
+    this.current.textContent += text;
+  }
+
+  // The line is whole (or the game waits after it): it joins the log.
+  finish() {
+    if (this.current) {
+      this.current.removeAttribute("aria-hidden");
+      this.current = null;
+    } else {
+      this.log.append(document.createElement("div"));  // an empty line
+    }
+  }
+
+  // Before the game waits: what stands on the unfinished line is read too.
+  settle() {
+    if (this.current) this.finish();
+  }
+
+  answer(text) {
+    this.settle();
+    const line = document.createElement("div");
+    line.className = "answer";
+    line.textContent = text;
+    this.log.append(line);
+    this.scroller.scrollTop = this.scroller.scrollHeight;
+  }
+
+  clear() {
+    this.log.replaceChildren();
+    this.current = null;
+  }
+
+  atBottom() {
+    const s = this.scroller;
+    return s.scrollHeight - s.scrollTop - s.clientHeight < 40;
+  }
+}
+
+// The input line: lines sent with Enter wait in a queue until the game reads
+// them, as keys typed ahead do on a terminal.
+class Input {
+  constructor(form, field) {
+    this.form = form;
+    this.field = field;
+    this.queued = [];
+    this.waiting = null;  // resolves the read or key wait that waits
+    this.keyWait = false;
+    form.addEventListener("submit", (e) => {
+      e.preventDefault();
+      this.send(field.value);
+      field.value = "";
+    });
+    // While the game waits for one key, that key is the wait's, not the field's.
+    const takeKey = (e) => {
+      if (!this.keyWait) return;
+      e.preventDefault();
+      this.endKeyWait();
+    };
+    document.addEventListener("keydown", (e) => {
+      if (e.isComposing || ["Shift", "Control", "Alt", "Meta", "CapsLock"].includes(e.key)) return;
+      takeKey(e);
+    }, true);
+    field.addEventListener("beforeinput", takeKey);
+    document.addEventListener("pointerdown", (e) => {
+      if (this.keyWait && !e.target.closest("button")) takeKey(e);
     });
   }
 
-  const notice = document.getElementById("notice");
+  send(line) {
+    this.queued.push(line);
+    if (this.waiting && !this.keyWait) this.waiting();
+  }
+
+  async readLine(number) {
+    this.field.inputMode = number ? "numeric" : "text";
+    while (!this.queued.length) await new Promise((resolve) => { this.waiting = resolve; });
+    this.waiting = null;
+    return this.queued.shift();
+  }
+
+  // One key: one typed ahead (a queued line's first letter, or its Enter),
+  // the field's first letter, or the next key or tap.
+  waitKey() {
+    if (this.queued.length) {
+      if (this.queued[0] === "") this.queued.shift();
+      else this.queued[0] = this.queued[0].slice(1);
+      return Promise.resolve();
+    }
+    if (this.field.value) {
+      this.field.value = this.field.value.slice(1);
+      return Promise.resolve();
+    }
+    this.keyWait = true;
+    return new Promise((resolve) => { this.waiting = resolve; });
+  }
+
+  endKeyWait() {
+    this.keyWait = false;
+    const done = this.waiting;
+    this.waiting = null;
+    if (done) done();
+  }
+
+  reset() {
+    this.queued = [];
+    this.field.value = "";
+    this.keyWait = false;
+    this.waiting = null;
+  }
+}
+
+async function start() {
+  const $ = (id) => document.getElementById(id);
+  const transcript = new Transcript($("transcript"), document.querySelector("main"));
+  const input = new Input($("prompt"), $("line"));
+  const field = $("line");
+  const notice = $("notice");
+  let loaded = false;
+
+  // A button types its word into the line and sends it, without taking the
+  // focus: a phone's keyboard stays as it was.
+  for (const button of document.querySelectorAll("#keys button")) {
+    button.addEventListener("pointerdown", (e) => e.preventDefault());
+    button.addEventListener("click", () => {
+      if (input.keyWait) {
+        input.endKeyWait();
+        return;
+      }
+      if (button.dataset.line !== undefined) field.value = button.dataset.line;
+      $("prompt").requestSubmit();
+    });
+  }
+
+  const failed = () => {
+    $("loading")?.remove();
+    $("failed").hidden = false;
+    $("prompt").hidden = true;
+    $("retry").focus();
+  };
+  $("retry").addEventListener("click", () => location.reload());
+  if (typeof SzkolneRpg !== "function") {
+    failed();
+    return;
+  }
+
   const claim = await claimKeptGame();
   // "Nowa gra": a fresh world, after asking while a kept game exists. The page
   // starts again with ?nowa, which the first game takes and drops.
   const fresh = new URLSearchParams(location.search).has("nowa");
   if (fresh) history.replaceState(null, "", location.pathname + location.hash);
-  document.getElementById("new-game").addEventListener("click", () => {
+  $("new-game").addEventListener("click", () => {
     let kept = null;
     try { kept = localStorage.getItem(keptKey); } catch { /* nothing kept here */ }
     if (kept !== null && !confirm("Zacząć nową grę? Zapisana gra zostanie zastąpiona.")) return;
@@ -112,48 +245,63 @@ async function start(SzkolneRpg) {
 
   const module = {
     szkolne: {
+      output(text) {
+        if (!loaded) {
+          loaded = true;
+          $("loading")?.remove();
+          registerWorker();  // the offline copy is fetched once the menu is up, not before
+        }
+        transcript.write(text);
+      },
+      clear() { transcript.clear(); },
+      readLine(number) {
+        transcript.settle();
+        return input.readLine(number).then((line) => {
+          transcript.answer(line);
+          return line;
+        });
+      },
+      waitKey() {
+        transcript.settle();
+        return input.waitKey();
+      },
       storage: keptGameStorage(claim),
       notice(text) {
         notice.textContent = text;
         notice.hidden = false;
       },
-      output(bytes) {
-        if (trace) {
-          const text = new TextDecoder().decode(bytes);
-          term.write(bytes, () => trace.push([performance.now(), text]));
-        } else {
-          term.write(bytes);
-        }
-      },
-      columns() { return term.cols; },
-      keys(cap, timeout) {
-        if (queued.length) return Promise.resolve(take(cap));
-        return new Promise((resolve) => {
-          let timer = null;
-          wake = () => {
-            wake = null;
-            if (timer !== null) clearTimeout(timer);
-            resolve(take(cap));
-          };
-          if (timeout >= 0) timer = setTimeout(() => { wake = null; resolve(take(cap)); }, timeout);
-        });
-      },
     },
+    onAbort: failed,
   };
 
-  const ended = document.getElementById("ended");
-  const again = document.getElementById("again");
+  let game;
+  try {
+    game = await SzkolneRpg(module);
+  } catch {
+    failed();
+    return;
+  }
+  const ended = $("ended");
+  const again = $("again");
+  for (let first = true; ; first = false) {
+    field.focus();
+    await game.ccall("szkolne_play", "number", ["number"], [first && fresh ? 1 : 0], { async: true });
+    $("prompt").hidden = true;
+    ended.hidden = false;
+    again.focus();
+    await new Promise((resolve) => { again.onclick = resolve; });
+    ended.hidden = true;
+    $("prompt").hidden = false;
+    input.reset();
+    transcript.clear();
+  }
+}
 
-  SzkolneRpg(module).then(async (game) => {
-    for (let first = true; ; first = false) {
-      term.focus();
-      await game.ccall("szkolne_play", "number", ["number"], [first && fresh ? 1 : 0], { async: true });
-      ended.hidden = false;
-      again.focus();
-      await new Promise((resolve) => { again.onclick = resolve; });
-      ended.hidden = true;
-      queued = [];
-      term.reset(); // a fresh screen, scrollback and all
-    }
-  });
+document.addEventListener("DOMContentLoaded", start);
+
+// Offline: the site's files kept by a service worker, where the page is
+// served (a file opened from disk has nothing to keep).
+function registerWorker() {
+  if (!("serviceWorker" in navigator) || !location.protocol.startsWith("http")) return;
+  navigator.serviceWorker.register("sw.js").catch(() => { /* it plays online all the same */ });
 }

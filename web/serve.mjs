@@ -1,9 +1,11 @@
-// A small static file server for the browser build, on this machine only.
+// A small static file server for the browser build, on this machine only,
+// gzip-compressing what it sends as static hosts do.
 // Usage: node serve.mjs DIR [PORT]   (PORT 0: any free one)
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import { gzipSync } from "node:zlib";
 
 const types = {
   ".html": "text/html; charset=utf-8",
@@ -11,11 +13,15 @@ const types = {
   ".css": "text/css; charset=utf-8",
   ".wasm": "application/wasm",
   ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".webmanifest": "application/manifest+json",
 };
+const compressible = new Set([".html", ".js", ".css", ".wasm", ".svg", ".webmanifest"]);
 
-// Serves `dir` on 127.0.0.1; resolves to { url, close }.
+// Serves `dir` on 127.0.0.1; resolves to { url, close, setRoot }. `setRoot`
+// publishes another folder in its place (a new build of the site).
 export function serve(dir, port = 0) {
-  const root = resolve(dir);
+  let root = resolve(dir);
   const server = createServer(async (req, res) => {
     try {
       const path = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
@@ -25,9 +31,14 @@ export function serve(dir, port = 0) {
         res.writeHead(403).end();
         return;
       }
-      const body = await readFile(file);
-      res.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream",
-                           "Content-Length": body.length });
+      let body = await readFile(file);
+      const headers = { "Content-Type": types[extname(file)] ?? "application/octet-stream", "Cache-Control": "no-cache" };
+      if (compressible.has(extname(file)) && /\bgzip\b/.test(req.headers["accept-encoding"] ?? "")) {
+        body = gzipSync(body, { level: 9 });
+        headers["Content-Encoding"] = "gzip";
+      }
+      headers["Content-Length"] = body.length;
+      res.writeHead(200, headers);
       res.end(body);
     } catch {
       res.writeHead(404).end();
@@ -35,7 +46,8 @@ export function serve(dir, port = 0) {
   });
   return new Promise((ok) => {
     server.listen(port, "127.0.0.1", () => {
-      ok({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+      ok({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(),
+           setRoot: (next) => { root = resolve(next); } });
     });
   });
 }

@@ -1,7 +1,7 @@
 // Helpers shared by every console: word wrap, the echo of typed lines, whole lines, the typewriter, number text.
 #include "console/console.hpp"
 
-#include <cstdio>
+#include <cmath>
 
 #include "console/text.hpp"
 
@@ -148,10 +148,44 @@ void typewrite(Console& con, std::string_view text, bool line_break) {
 
 std::string num(int value) { return std::to_string(value); }
 
+// The stream's default form (printf's %g: six significant digits, no
+// trailing zeros), written out here rather than through printf, whose
+// floating-point formatting would be most of the browser build's code.
 std::string num(float value) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(value));
-    return buf;
+    const double v = value;
+    if (v != v) return "nan";
+    std::string out = std::signbit(v) ? "-" : "";
+    const double a = std::fabs(v);
+    if (a == 0) return out + "0";
+    if (std::isinf(a)) return out + "inf";
+    // Six significant digits: m is a whole number of 6 digits, a ~ m * 10^(x-5).
+    int x = static_cast<int>(std::floor(std::log10(a)));
+    double m = std::nearbyint(a / std::pow(10.0, x - 5));
+    if (m >= 1e6) {
+        ++x;
+        m = std::nearbyint(a / std::pow(10.0, x - 5));
+    }
+    std::string digits = std::to_string(static_cast<long>(m));
+    const auto strip = [](std::string& d) {
+        while (d.size() > 1 && d.back() == '0') d.pop_back();
+    };
+    if (x < -4 || x >= 6) {
+        strip(digits);
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        const int e = x < 0 ? -x : x;
+        return out + (x < 0 ? "e-" : "e+") + (e < 10 ? "0" : "") + std::to_string(e);
+    }
+    if (x >= 0) {
+        std::string whole = digits.substr(0, static_cast<std::size_t>(x) + 1);
+        std::string frac = digits.substr(static_cast<std::size_t>(x) + 1);
+        strip(frac);
+        if (frac == "0") frac.clear();
+        return out + whole + (frac.empty() ? "" : "." + frac);
+    }
+    std::string frac = std::string(static_cast<std::size_t>(-x - 1), '0') + digits;
+    strip(frac);
+    return out + "0." + frac;
 }
 
 }  // namespace szkolne

@@ -17,18 +17,25 @@ public:
         pacer_.restart();
     }
     std::optional<int> read_number() final {
+        reading(Read::number);
         auto n = input().read_number();
         pacer_.restart();
         return n;
     }
     std::string read_word() final {
+        reading(Read::word);
         auto w = input().read_word();
         pacer_.restart();
         return w;
     }
 
 protected:
+    enum class Read { number, word };
+
     explicit PacedConsole(Pacer pacer = Pacer()) : pacer_(pacer) {}
+    // Told what is about to be read, before the reader asks for input (a
+    // page shows a phone the number pad for a number).
+    virtual void reading(Read) {}
     // Where numbers and words come from.
     virtual Reader& input() = 0;
     // Waits for one key, without echo.

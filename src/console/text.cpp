@@ -1,7 +1,7 @@
 // Character decoding and cell widths from the C library.
 #include "console/text.hpp"
 
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <clocale>
 #include <cwchar>
 #include <locale.h>
@@ -22,7 +22,13 @@ char32_t next_char(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+
+// The page wraps its own lines and edits the input line itself, so nothing
+// in the browser asks; one cell each keeps the C library's tables out of it.
+int cells(char32_t) { return 1; }
+
+#elif defined(_WIN32)
 
 // Windows has no wcwidth: the ranges it gives that matter on a console, the
 // wide East Asian blocks and emoji, and the common combining marks.

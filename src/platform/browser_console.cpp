@@ -1,33 +1,38 @@
-// The game in a web page: a console over the page's terminal, with pauses that
-// hand control back to the browser while they wait (Asyncify).
+// The game in a web page: a console over the page's transcript and input line,
+// with pauses and reads that hand control back to the browser (Asyncify).
 #include <emscripten.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 
+#include "console/paced_console.hpp"
 #include "game/game.hpp"
 #include "game/storage.hpp"
-#include "console/line_editor.hpp"
-#include "console/paced_console.hpp"
 
-// The page's side (page.js): Module.szkolne.output(bytes), .columns(), .keys(cap, timeout_ms).
-EM_JS(void, szkolne_output, (const char* text, int size), { Module.szkolne.output(HEAPU8.slice(text, text + size)); });
-EM_JS(int, szkolne_columns, (), { return Module.szkolne.columns(); });
-EM_JS(unsigned, szkolne_seed, (), { return crypto.getRandomValues(new Uint32Array(1))[0]; });
-// Waits up to timeout_ms (-1: as long as it takes) for keys; copies up to cap bytes of them.
-EM_ASYNC_JS(int, szkolne_keys, (char* buf, int cap, int timeout_ms), {
-    const keys = await Module.szkolne.keys(cap, timeout_ms);
-    HEAPU8.set(keys, buf);
-    return keys.length;
+// The page's side (page.js). Strings cross as UTF-8; what JavaScript returns
+// is allocated with malloc and freed here.
+EM_JS(void, szkolne_output, (const char* text, int size), {
+    Module.szkolne.output(UTF8ToString(text, size));
 });
-
-// The kept game's side of the page (page.js): the claim it made on load
-// ("ours", "elsewhere" or "unavailable:why"), the page's localStorage, and
-// the notice line. Strings cross as UTF-8; what JavaScript returns is
-// allocated with malloc and freed here.
+EM_JS(void, szkolne_clear, (), { Module.szkolne.clear(); });
+EM_JS(unsigned, szkolne_seed, (), { return crypto.getRandomValues(new Uint32Array(1))[0]; });
+// Waits for the player's next line (1: a number is asked, 0: a word), which
+// the page shows after the prompt; it comes without its line break.
+EM_ASYNC_JS(char*, szkolne_read_line, (int number), {
+    const line = await Module.szkolne.readLine(number !== 0);
+    const size = lengthBytesUTF8(line) + 1;
+    const out = _malloc(size);
+    stringToUTF8(line, out, size);
+    return out;
+});
+// Waits for one key or a tap; the key is the wait's, never the input line's.
+EM_ASYNC_JS(void, szkolne_wait_key, (), { await Module.szkolne.waitKey(); });
+// The kept game: the claim the page made on load ("ours", "elsewhere" or
+// "unavailable:why"), its localStorage, and the notice line.
 EM_JS(char*, szkolne_storage_call, (const char* what, const char* arg), {
     const answer = Module.szkolne.storage(UTF8ToString(what), UTF8ToString(arg));
     if (answer === null || answer === undefined) return 0;
@@ -41,6 +46,12 @@ EM_JS(void, szkolne_notice, (const char* text), { Module.szkolne.notice(UTF8ToSt
 namespace szkolne {
 
 namespace {
+
+// A browser has one thread: a pause must give it back (a timer), never spin.
+void sleep_until(Pacer::Clock::time_point t) {
+    const double ms = std::chrono::duration<double, std::milli>(t - Pacer::Clock::now()).count();
+    if (ms >= 1) emscripten_sleep(static_cast<unsigned>(std::floor(ms)));
+}
 
 // Asks the page; nothing when it answered null.
 std::optional<std::string> ask(const char* what, const std::string& arg = {}) {
@@ -73,14 +84,34 @@ public:
     std::string fresh_hint() const override { return "przycisk Nowa gra"; }
 };
 
+// Whole lines from the page's input line, parsed by the same reader as
+// everywhere: the rest of a line ("NORTH NORTH") stays for the next read.
+class PageLines final : public Reader {
+public:
+    bool number = false;  // what the next line is asked for
 
-// A browser has one thread: a pause must give it back (a timer), never spin.
-void sleep_until(Pacer::Clock::time_point t) {
-    const double ms = std::chrono::duration<double, std::milli>(t - Pacer::Clock::now()).count();
-    if (ms >= 1) emscripten_sleep(static_cast<unsigned>(std::floor(ms)));
-}
+private:
+    std::size_t refill(char* buf, std::size_t cap) override {
+        if (handed_ == line_.size()) {
+            char* line = szkolne_read_line(number ? 1 : 0);
+            line_ = line;
+            std::free(line);
+            line_ += '\n';
+            handed_ = 0;
+        }
+        const std::size_t n = std::min(cap, line_.size() - handed_);
+        std::memcpy(buf, line_.data() + handed_, n);
+        handed_ += n;
+        return n;
+    }
 
-class BrowserConsole final : public PacedConsole, private KeySource {
+    std::string line_;
+    std::size_t handed_ = 0;
+};
+
+// The page wraps the transcript's words itself (CSS), so the game's own wrap
+// stays off: width() is left unknown.
+class BrowserConsole final : public PacedConsole {
 public:
     BrowserConsole() : PacedConsole(Pacer(&Pacer::Clock::now, &sleep_until)), rng_(szkolne_seed()) {}
 
@@ -89,20 +120,14 @@ public:
     void notice(std::string_view text) override { szkolne_notice(std::string(text).c_str()); }
 
 protected:
-    int width() const override { return szkolne_columns(); }
     void put(std::string_view text) override { szkolne_output(text.data(), static_cast<int>(text.size())); }
-    void wipe() override { put(clear_sequence); }
-
-    Reader& input() override { return keyboard_; }
-    void wait_for_key() override { keyboard_.wait_key(); }
+    void wipe() override { szkolne_clear(); }
+    void reading(Read what) override { lines_.number = what == Read::number; }
+    Reader& input() override { return lines_; }
+    void wait_for_key() override { szkolne_wait_key(); }
 
 private:
-    long keys(char* buf, std::size_t cap, int timeout_ms) override {
-        return szkolne_keys(buf, static_cast<int>(cap), timeout_ms);
-    }
-    void echo(std::string_view text) override { show_echo(text); }
-
-    Keyboard keyboard_{*this};
+    PageLines lines_;
     std::mt19937 rng_;
 };
 

@@ -1,24 +1,29 @@
-// The browser build played in Chromium as a player would, reading only what the
-// terminal shows: menus, the about screen, a scene with keys typed ahead, a walk
-// off the map, the touch buttons, Ctrl+D and play again, the single file, and
-// the kept game (a reload, Nowa gra, blocked storage, a second tab).
+// The browser build played in Chromium as a player would, reading the page's
+// transcript: the menu and the about screen, a scene with a word typed ahead,
+// a turn, the touch buttons on a phone, the end and play again, the single
+// file, the kept game, offline play, an update, accessibility, a failed load.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { defineVisibleText, launchChromium } from "../chromium.mjs";
-import { serve } from "../serve.mjs";
+import { defineVisibleText, launchChromium } from "./chromium.mjs";
+import { serve } from "./serve.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
+const site = join(build, "site");
+const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
+const restored = "Wczytano zapisana gre. Nowa gra od zera: przycisk Nowa gra";
 
 let browser;
 let server;
 
 before(async () => {
-  assert.ok(existsSync(join(build, "index.html")), `no browser build in ${build} (make web)`);
-  server = await serve(build);
+  assert.ok(existsSync(join(site, "index.html")), `no browser build in ${site} (make web)`);
+  server = await serve(site);
   browser = await launchChromium();
 });
 
@@ -27,19 +32,25 @@ after(async () => {
   server?.close();
 });
 
-// A fresh page on `url`, with every page error and console error kept.
-async function open(url, options = {}, initScript = null) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, ...options });
-  if (initScript) await context.addInitScript(initScript);
+const desktop = { viewport: { width: 1000, height: 700 } };
+const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+
+// A fresh page on `url` in a context of its own, with every page error and
+// console error kept; `setup` runs on the context first.
+async function open(url, options = desktop, setup = null) {
+  const context = await browser.newContext(options);
+  if (setup) await setup(context);
+  const { page, errors } = await newPage(context, url);
+  return { page, errors, context, close: () => context.close() };
+}
+
+async function newPage(context, url, errors = []) {
   const page = await context.newPage();
   await page.addInitScript(defineVisibleText);
-  const errors = [];
-  const requests = [];
-  page.on("request", (r) => requests.push(r.url()));
   page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
   page.on("console", (m) => { if (m.type() === "error") errors.push(`console: ${m.text()}`); });
-  await page.goto(url);
-  return { page, errors, requests, context, close: () => context.close() };
+  if (url) await page.goto(url);
+  return { page, errors };
 }
 
 function screen(page) {
@@ -50,117 +61,146 @@ async function waitFor(page, text, timeout = 5000) {
   try {
     await page.waitForFunction((t) => window.visibleText().includes(t), text, { timeout, polling: 50 });
   } catch {
-    assert.fail(`"${text}" never showed; the screen:\n${await screen(page)}`);
+    assert.fail(`"${text}" never showed; the transcript:\n${await screen(page)}`);
   }
 }
 
-async function gone(page, text, timeout = 5000) {
-  await page.waitForFunction((t) => !window.visibleText().includes(t), text, { timeout, polling: 50 });
+async function noticeSays(page, text) {
+  await page.waitForFunction((t) => document.getElementById("notice").textContent === t, text, { timeout: 5000 });
 }
 
-test("the menu appears, and the about screen goes back to it on one key", async () => {
+// Types a line into the input line and sends it.
+async function send(page, line) {
+  await page.keyboard.type(line);
+  await page.keyboard.press("Enter");
+}
+
+async function noViolations(page, where) {
+  await page.addScriptTag({ path: axePath });
+  const result = await page.evaluate(() => window.axe.run(document));
+  assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`), [],
+                   `accessibility violations at ${where}`);
+}
+
+test("the menu appears with the focus in the input line, in Polish; the about screen goes back on one key", async () => {
   const { page, errors, close } = await open(server.url);
   await waitFor(page, "3. O grze");
   assert.match(await screen(page), new RegExp(`^${menuTitle}\n\n1\\. Start gry!\n2\\. Wyjscie z gry!\n3\\. O grze`));
-  assert.equal(await page.evaluate(() => document.activeElement?.closest(".xterm") !== null), true,
-               "the keyboard's focus is not on the terminal");
-  await page.keyboard.type("3");
-  await page.keyboard.press("Enter");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "line", "the focus is not in the input line");
+  assert.equal(await page.getAttribute("html", "lang"), "pl");
+  assert.equal(await page.isVisible("#loading"), false, "Ładowanie… stayed");
+  assert.equal(await page.getAttribute("#line", "inputmode"), "numeric", "the menu asks for a number");
+  assert.equal(await page.isVisible("#keys"), false, "touch buttons on a desktop with a mouse");
+  await noViolations(page, "the menu");
+  await send(page, "3");
   await waitFor(page, "Kliknij enter, by wrocic do menu:", 15000);
   await page.keyboard.press("x");
-  await gone(page, "Kliknij enter");
   await waitFor(page, "3. O grze");
+  assert.equal(await page.inputValue("#line"), "", "the key that ended the wait was left in the input line");
   assert.deepEqual(errors, []);
   await close();
 });
 
-test("a game: the scene with keys typed ahead, a walk off the map, touch buttons, Ctrl+D, play again",
-     async () => {
-  const { page, errors, close } = await open(server.url, { hasTouch: true });
+test("a game: a word typed ahead during the scene, a turn, the end, and play again", async () => {
+  const { page, errors, close } = await open(server.url);
   await waitFor(page, "3. O grze");
-  assert.ok(await page.isVisible("#keys button"), "no buttons on a touch screen");
-  await page.keyboard.type("1");
-  await page.keyboard.press("Enter");
+  await send(page, "1");
   await waitFor(page, "3. Biolchem");
-  await page.keyboard.type("1");
-  await page.keyboard.press("Enter");
+  assert.match(await screen(page), /^Wybierz klase postaci!/m);
+  await send(page, "1");
   await waitFor(page, "Wchodzisz do szkoly");
 
-  // Typed while the story is typed out, with a slip mended and an arrow key.
+  // Typed and sent while the story is typed out: it waits, out of the story.
   await page.keyboard.type("SOUTX");
   await page.keyboard.press("Backspace");
-  await page.keyboard.press("ArrowUp");
   await page.keyboard.type("H");
-
-  // A stall, as a hidden tab's slow timers give: typing then goes on at its
-  // pace instead of catching up in a burst.
+  await page.keyboard.press("Enter");
   await waitFor(page, "Widzisz przed soba", 15000);
-  const letters = async () => (await screen(page)).replace(/\s/g, "").length;
-  await page.evaluate(() => { const t = performance.now(); while (performance.now() - t < 1500); });
-  const before = await letters();
-  await page.waitForTimeout(500);
-  const typed = (await letters()) - before;
-  assert.ok(typed >= 6 && typed <= 14, `${typed} letters in 0.5 s after a stall (a burst, or stuck)`);
+
+  // The screen reader's view: finished lines whole, the line being typed not at all.
+  const log = await page.locator("#transcript").ariaSnapshot();
+  assert.match(log, /Wchodzisz do szkoly/);
+  const typing = await page.evaluate(() => document.querySelector("#transcript > [aria-hidden=true]")?.textContent);
+  assert.ok(typing, "no line being typed");
+  assert.ok(!log.includes(typing), "the line being typed is in the accessibility tree");
 
   await waitFor(page, "Jestes zdezorientowany", 25000);
-  assert.doesNotMatch(await screen(page), /SOUT/, "keys typed ahead showed inside the story");
-
-  // The first turn: the keys typed ahead stand at the prompt, mended, and wait for Enter.
-  await waitFor(page, "Gdzie chcesz isc?\nSOUTH", 10000);
+  assert.doesNotMatch(await screen(page), /SOUT/, "the word typed ahead showed inside the story");
+  // At the first turn the word sent ahead is taken: it walks off the map.
+  await waitFor(page, "Tam nic nie ma!\nWroc do poprzedniej lokacji!", 10000);
   const turn = await screen(page);
-  assert.match(turn, /^ >> Twoja pozycja na mapie: X:2Y:1 <<\n >> ZDROWIE: 30 \|\| OBRAZENIA: 6 \|\| Poziom: 1/);
+  assert.match(turn, /\n >> Twoja pozycja na mapie: X:2Y:0 <<\n >> ZDROWIE: 30 \|\| OBRAZENIA: 6 \|\| Poziom: 1/);
+  assert.equal(await page.getAttribute("#line", "inputmode"), "text", "a turn asks for a word");
   await page.screenshot({ path: join(build, "turn-screen.png") });
-  await page.keyboard.press("Enter");
-  await waitFor(page, "Tam nic nie ma!\nWroc do poprzedniej lokacji!");
+  await noViolations(page, "a turn");
 
-  // A button types its word and Enter, as the keyboard would.
-  await page.tap("#keys button:text-is('NORTH')");
+  await send(page, "NORTH");
   await waitFor(page, "X:2Y:1");
-  assert.match(await screen(page), /^Glowne wejscie\n >> Twoja pozycja/);
 
-  // Ctrl+D on an empty line ends the game; the page says so and offers another.
-  await page.tap("#terminal");  // the keyboard comes back with a tap on the terminal
-  await page.keyboard.press("Control+d");
-  await page.waitForSelector("#ended", { state: "visible" });
-  assert.match(await page.textContent("#ended"), /The game has ended/);
+  // A game ends through the menu's option 2: here from a fresh world.
+  await page.goto(server.url + "?nowa");
+  await waitFor(page, "3. O grze");
+  await send(page, "2");
+  await page.waitForSelector("#ended", { state: "visible", timeout: 5000 });
+  assert.match(await page.textContent("#ended"), /Koniec gry\./);
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "again", "the focus is not on play again");
+  assert.equal(await page.isVisible("#prompt"), false);
+  // The end bar takes its own place: it never covers the last lines.
+  const [bar, last] = await page.evaluate(() => [document.getElementById("ended").getBoundingClientRect().top,
+    [...document.querySelectorAll("#transcript > div")].at(-1).getBoundingClientRect().bottom]);
+  assert.ok(last <= bar, `the farewell (bottom ${last}) is under the end bar (top ${bar})`);
+  await noViolations(page, "the end bar");
   await page.click("#again");
   await page.waitForSelector("#ended", { state: "hidden" });
-  // The next game goes on where this one stopped: the turn, on a fresh screen.
-  await waitFor(page, "Gdzie chcesz isc?");
-  assert.match(await screen(page), /^Glowne wejscie\n >> Twoja pozycja na mapie: X:2Y:1/, "the new game's screen is not fresh");
-  assert.equal(await page.textContent("#notice"), "Wczytano zapisana gre. Nowa gra od zera: przycisk Nowa gra");
-  await page.keyboard.press("Control+d");
-  await page.waitForSelector("#ended", { state: "visible", timeout: 5000 });
+  await waitFor(page, "3. O grze");
+  assert.match(await screen(page), new RegExp(`^${menuTitle}`), "the new game's screen is not fresh");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "line");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("on a phone the buttons show and play without taking the focus", async () => {
+  const { page, errors, close } = await open(server.url, phone);
+  await waitFor(page, "3. O grze");
+  assert.ok(await page.isVisible("#keys"), "no buttons on a phone");
+  await page.tap("#keys button:text-is('1')");
+  await waitFor(page, "3. Biolchem");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "line", "a button took the focus");
+  await page.tap("#keys button:text-is('2')");
+  await waitFor(page, "Wchodzisz do szkoly");
+  await page.tap("#keys button:text-is('EAST')");  // sent ahead, taken at the turn
+  await waitFor(page, "Blok A\nMusisz pokonac", 40000);
+  assert.match(await screen(page), /ZDROWIE: 20/);
+  // Readable without zooming: the story's letters are at least 16 px.
+  const size = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById("transcript")).fontSize));
+  assert.ok(size >= 16, `story text of ${size}px on a phone`);
   assert.deepEqual(errors, []);
   await close();
 });
 
 test("the single file plays straight from disk", async () => {
   const file = pathToFileURL(join(build, "szkolne-rpg.html")).href;
-  const { page, errors, requests, close } = await open(file);
+  const context = await browser.newContext(desktop);
+  const requests = [];
+  context.on("request", (r) => requests.push(r.url()));
+  const { page, errors } = await newPage(context, file);
   await waitFor(page, "3. O grze");
-  await page.keyboard.type("2");
-  await page.keyboard.press("Enter");
+  await send(page, "2");
   await waitFor(page, "Gra zostanie wylaczona!");
   await page.waitForSelector("#ended", { state: "visible", timeout: 5000 });
   assert.deepEqual(requests.filter((url) => url !== file && !url.startsWith("data:")), [],
                    "the single file loaded something besides itself");
   assert.deepEqual(errors, []);
-  await close();
+  await context.close();
 });
-
-// The kept game in the page's storage.
-const restored = "Wczytano zapisana gre. Nowa gra od zera: przycisk Nowa gra";
-
-async function noticeSays(page, text) {
-  await page.waitForFunction((t) => document.getElementById("notice").textContent === t, text, { timeout: 5000 });
-}
 
 test("a reload mid-scene goes on at the kept place; Nowa gra starts afresh after asking", async () => {
   const { page, errors, close } = await open(server.url);
   await waitFor(page, "3. O grze");
   assert.equal(await page.isVisible("#notice"), false, "a notice with nothing kept");
-  await page.keyboard.type("1\r1\r");
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  await send(page, "1");
   await waitFor(page, "Wchodzisz do szkoly", 10000);
   assert.match(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=1\nactivity=gra\n/);
 
@@ -183,15 +223,15 @@ test("a reload mid-scene goes on at the kept place; Nowa gra starts afresh after
 });
 
 test("with the page's storage blocked the game says so once and plays", async () => {
-  const blocked = () => {
+  const blocked = (context) => context.addInitScript(() => {
     Object.defineProperty(window, "localStorage", { get() { throw new DOMException("blocked", "SecurityError"); } });
-  };
-  const { page, errors, close } = await open(server.url, {}, blocked);
+  });
+  const { page, errors, close } = await open(server.url, desktop, blocked);
   await noticeSays(page, "Nie mozna zapisac gry (pamiec przegladarki jest niedostepna); grasz dalej bez zapisu.");
   await waitFor(page, "3. O grze", 5000);
-  await page.keyboard.type("1\r");
+  await send(page, "1");
   await waitFor(page, "3. Biolchem");
-  await page.keyboard.type("2\r");
+  await send(page, "2");
   await waitFor(page, "Wchodzisz do szkoly", 10000);
   assert.deepEqual(errors, []);
   await close();
@@ -200,18 +240,88 @@ test("with the page's storage blocked the game says so once and plays", async ()
 test("a second tab says the game is open elsewhere and keeps nothing", async () => {
   const { page, context, errors, close } = await open(server.url);
   await waitFor(page, "3. O grze");
-  await page.keyboard.type("1\r");
+  await send(page, "1");
   await waitFor(page, "3. Biolchem");
   const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
-  const second = await context.newPage();
-  await second.addInitScript(defineVisibleText);
-  second.on("pageerror", (e) => errors.push(`second tab: ${e.message}`));
-  await second.goto(server.url);
+  const { page: second } = await newPage(context, server.url, errors);
   await noticeSays(second, "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu.");
   await waitFor(second, "3. O grze", 5000);
-  await second.keyboard.type("2\r");
+  await send(second, "2");
   await second.waitForSelector("#ended", { state: "visible", timeout: 5000 });
   assert.equal(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), kept, "the second tab wrote the record");
   assert.deepEqual(errors, []);
+  await close();
+});
+
+// Waits until the page is controlled by a worker that has cached the site.
+async function offlineReady(page) {
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) {
+      await new Promise((r) => navigator.serviceWorker.addEventListener("controllerchange", r, { once: true }));
+    }
+  });
+}
+
+test("after a first visit the page plays with the network cut", async () => {
+  const { page, context, errors, close } = await open(server.url);
+  await waitFor(page, "3. O grze");
+  await offlineReady(page);
+  await context.setOffline(true);
+  await page.reload();
+  await waitFor(page, "3. O grze", 10000);
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a new build of the site replaces the old one whole", async () => {
+  // Version 2: other text in the page and the script, and a worker of its own.
+  const v2 = mkdtempSync(join(tmpdir(), "szkolne-site-"));
+  cpSync(site, v2, { recursive: true });
+  const edit = (name, from, to) => {
+    const text = readFileSync(join(v2, name), "utf8");
+    assert.ok(text.includes(from), `${name} has no ${from}`);
+    writeFileSync(join(v2, name), text.replace(from, to));
+  };
+  edit("index.html", "<title>Szkolne RPG</title>", "<title>Szkolne RPG 2</title>");
+  edit("page.js", '"use strict";', '"use strict";\nwindow.szkolneBuild = 2;');
+  edit("sw.js", 'const cacheName = "szkolne-rpg-', 'const cacheName = "szkolne-rpg-2-');
+
+  const other = await serve(site);
+  const { page, errors, close } = await open(other.url);
+  try {
+    await waitFor(page, "3. O grze");
+    await offlineReady(page);
+    other.setRoot(v2);
+    // The worker checks for a new version (as it does on every load) and
+    // takes every file of version 2 before it serves any.
+    await page.evaluate(async () => {
+      const changed = new Promise((r) => navigator.serviceWorker.addEventListener("controllerchange", r, { once: true }));
+      await (await navigator.serviceWorker.getRegistration()).update();
+      await changed;
+    });
+    await page.reload();
+    await waitFor(page, "3. O grze", 10000);
+    assert.equal(await page.title(), "Szkolne RPG 2");
+    assert.equal(await page.evaluate(() => window.szkolneBuild), 2, "the page of version 2 with the script of version 1");
+    const caches = await page.evaluate(() => caches.keys());
+    assert.equal(caches.length, 1, `caches left: ${caches}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+    other.close();
+    rmSync(v2, { recursive: true, force: true });
+  }
+});
+
+test("a game that fails to load says so and offers to try again", async () => {
+  const broken = (context) => context.route("**/szkolne-rpg.wasm", (route) => route.fulfill({ status: 404 }));
+  const { page, close } = await open(server.url, desktop, broken);
+  await page.waitForSelector("#failed", { state: "visible", timeout: 10000 });
+  assert.match(await page.textContent("#failed"), /Nie udało się wczytać gry/);
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "retry");
+  assert.equal(await page.isVisible("#loading"), false);
   await close();
 });

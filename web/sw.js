@@ -1,0 +1,27 @@
+// The offline copy of the site: every file of one build, in a cache named for
+// that build, served from it first. A new build installs its own cache whole
+// before it takes over, then the old one is dropped: never a mix of the two.
+"use strict";
+
+const cacheName = "szkolne-rpg-@VERSION@";
+const files = @FILES@;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(
+    caches.keys()
+      .then((names) => Promise.all(names.filter((n) => n.startsWith("szkolne-rpg-") && n !== cacheName)
+                                        .map((n) => caches.delete(n))))
+      .then(() => self.clients.claim()));
+});
+
+self.addEventListener("fetch", (event) => {
+  if (event.request.method !== "GET") return;
+  event.respondWith(
+    caches.open(cacheName)
+      .then((cache) => cache.match(event.request, { ignoreSearch: true }))
+      .then((hit) => hit ?? fetch(event.request)));
+});
