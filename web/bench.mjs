@@ -1,73 +1,126 @@
-// The browser's figures for `make bench`: typing pace on the entrance scene
-// from the page's own timestamps of what reached the terminal, with the plain
-// sleep-then-write beside it in the same run; time to the menu; bytes loaded.
-// Usage: node bench.mjs BUILD_DIR
-import { statSync } from "node:fs";
+// The browser's figures for `make bench`: bytes on the wire and the time from
+// navigation to the menu's first line in three network profiles, each against
+// a floor page loaded alternately in the same run; typing pace from the page's
+// own timestamps; the single file's size. Usage: node bench.mjs BUILD_DIR
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { gzipSync } from "node:zlib";
 import { defineVisibleText, launchChromium } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
 
 const build = resolve(process.argv[2] ?? "build-web");
-const server = await serve(build);
+const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
+const pairs = Number(process.env.SZKOLNE_BENCH_PAIRS ?? 7);
+
+// The site and, beside it on the same server, the floor: a blank page that
+// shows the menu's first line at once.
+const root = mkdtempSync(join(tmpdir(), "szkolne-bench-"));
+cpSync(join(build, "site"), root, { recursive: true });
+writeFileSync(join(root, "floor.html"),
+  `<!doctype html><html lang="pl"><meta charset="utf-8"><title>floor</title><body><div>${menuTitle}</div></body></html>`);
+const server = await serve(root);
 const browser = await launchChromium();
 
+const profiles = {
+  loopback: { network: null, cpu: 1, viewport: { width: 1000, height: 700 } },
+  cable: { network: { latency: 28, down: 5e6, up: 1e6 }, cpu: 1, viewport: { width: 1000, height: 700 } },
+  phone: { network: { latency: 150, down: 1.6e6, up: 0.75e6 }, cpu: 4,
+           viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true },
+};
+
+// One cold load (fresh context: no cache, no worker): ms from navigation
+// start until the menu's first line is on screen, and bytes on the wire by then.
+async function load(profile, path) {
+  const { network, cpu, ...options } = profile;
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  await page.addInitScript((title) => {
+    const look = () => {
+      if (document.body?.textContent.includes(title)) window.szkolneMenuAt = performance.now();
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }, menuTitle);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Network.enable");
+  if (network) {
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: network.latency,
+      downloadThroughput: network.down / 8, uploadThroughput: network.up / 8 });
+  }
+  if (cpu > 1) await cdp.send("Emulation.setCPUThrottlingRate", { rate: cpu });
+  let bytes = 0;
+  cdp.on("Network.loadingFinished", (e) => { bytes += e.encodedDataLength; });
+  await page.goto(server.url + path);
+  await page.waitForFunction(() => window.szkolneMenuAt !== undefined, null, { timeout: 60000, polling: 10 });
+  const ms = await page.evaluate(() => window.szkolneMenuAt);
+  const onWire = bytes;
+  await context.close();
+  return { ms, bytes: onWire };
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+
 try {
-  // Wide enough that no line of the scene wraps: every written "\n" is a line's end.
-  const page = await browser.newPage({ viewport: { width: 1800, height: 800 } });
+  const figures = {};
+  for (const [name, profile] of Object.entries(profiles)) {
+    const diffs = [], floors = [], bytes = [];
+    for (let i = 0; i < pairs; ++i) {
+      // Alternately, so that the machine's state weighs on both alike.
+      const first = i % 2 === 0 ? "floor.html" : "";
+      const a = await load(profile, first);
+      const b = await load(profile, first ? "" : "floor.html");
+      const [floor, site] = first ? [a, b] : [b, a];
+      diffs.push(site.ms - floor.ms);
+      floors.push(floor.ms);
+      bytes.push(site.bytes);
+    }
+    figures[name] = { over: median(diffs), floor: median(floors), bytes: median(bytes) };
+  }
+
+  // Typing pace on the entrance scene, from the page's own timestamps.
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
   await page.addInitScript(() => { window.szkolneTrace = []; });
   await page.addInitScript(defineVisibleText);
-  let bytes = 0;
-  page.on("response", async (r) => { try { bytes += (await r.body()).length; } catch {} });
-  const written = () => page.evaluate(() => window.szkolneTrace.length);
   const waitText = (text, timeout) =>
     page.waitForFunction((t) => window.visibleText().includes(t), text, { timeout, polling: 20 });
-
   await page.goto(server.url);
   await waitText("3. O grze", 10000);
-  await page.keyboard.type("1");
-  await page.keyboard.press("Enter");
+  await page.keyboard.type("1\r");
   await waitText("3. Biolchem", 5000);
-  const from = await written();
-
-  // The plain typewriter: sleep 50 ms, then write, for as many characters.
-  const plain = page.evaluate(async () => {
-    const start = performance.now();
-    for (let i = 0; i < 431; ++i) {
-      await new Promise((r) => setTimeout(r, 50));
-      document.title = document.title;  // a write that nobody waits on
-    }
-    return (performance.now() - start) / (431 * 50);
-  });
-  await page.keyboard.type("1");
-  await page.keyboard.press("Enter");
+  const from = await page.evaluate(() => window.szkolneTrace.length);
+  await page.keyboard.type("1\r");
   await waitText("Gdzie chcesz isc?", 60000);
-  const plainRatio = await plain;
-
-  const trace = await page.evaluate(() => window.szkolneTrace);
-  const menu = trace.find(([, text]) => text.includes("3. O grze"));
-  const scene = trace.slice(from);
+  const scene = (await page.evaluate(() => window.szkolneTrace)).slice(from);
   const heading = scene.findIndex(([, text]) => text === "Glowne wejscie\n");
   const typed = [];
   for (const [t, text] of scene.slice(heading + 1)) {
-    if (text.startsWith("\x1b[H")) break;  // the scene ends with a clear
+    if (text === "\f") break;  // the scene ends with a clear
     if (text.length === 1 && text !== "\n") typed.push(t);
   }
   const pace = (typed.at(-1) - scene[heading][0]) / (50 * typed.length);
   const gaps = typed.slice(1).map((t, i) => t - typed[i]).sort((a, b) => a - b);
 
-  const single = statSync(join(build, "szkolne-rpg.html")).size;
+  const single = gzipSync(readFileSync(join(build, "szkolne-rpg.html")), { level: 9 }).length;
+  const kb = (n) => `${(n / 1000).toFixed(1)} KB`;
   const row = (what, value, target, met) =>
-    console.log(`| ${what.padEnd(44)} | ${value.padEnd(30)} | ${target.padEnd(16)} | ${(met ? "yes" : "NO").padEnd(4)} |`);
-  console.log("\nIn Chromium (headless), the browser build:");
+    console.log(`| ${what.padEnd(46)} | ${value.padEnd(34)} | ${target.padEnd(10)} | ${(met ? "yes" : "NO").padEnd(4)} |`);
+  const { loopback, cable, phone } = figures;
+  console.log(`\nIn Chromium (headless), the site served with gzip; medians of ${pairs} pairs with the floor page:`);
+  row("measure", "loopback / cable / phone", "target", true);
+  row("bytes on the wire to the menu (gzip)", `${kb(loopback.bytes)} / ${kb(cable.bytes)} / ${kb(phone.bytes)}`,
+      "<= 40 KB", Math.max(loopback.bytes, cable.bytes, phone.bytes) <= 40000);
+  row("floor: a blank page's first line (ms)",
+      `${loopback.floor.toFixed(0)} / ${cable.floor.toFixed(0)} / ${phone.floor.toFixed(0)}`, "(shown)", true);
+  row("load to menu over the floor (ms)", `+${loopback.over.toFixed(0)} / +${cable.over.toFixed(0)} / +${phone.over.toFixed(0)}`,
+      "+80 / - / +350", loopback.over <= 80 && phone.over <= 350);
+  row("single file szkolne-rpg.html (gzip)", kb(single), "<= 60 KB", single <= 60000);
   row(`typing pace, ${typed.length} characters (ratio)`, pace.toFixed(5), "<= 1.001", pace <= 1.001);
-  row("plain sleep-then-write, same run (ratio)", plainRatio.toFixed(5), "(comparison)", true);
   row("gap between characters, median / p99 (ms)",
       `${gaps[gaps.length >> 1].toFixed(2)} / ${gaps[Math.floor(gaps.length * 0.99)].toFixed(2)}`, "50", true);
-  row("page load until the menu is on screen (ms)", menu[0].toFixed(1), "(shown)", true);
-  row("bytes loaded: index.html and all it loads", `${(bytes / 1024).toFixed(0)} KiB`, "(shown)", true);
-  row("single file szkolne-rpg.html", `${(single / 1024).toFixed(0)} KiB`, "(shown)", true);
   if (typed.length !== 431 || pace > 1.001) process.exitCode = 1;
 } finally {
   await browser.close();
   server.close();
+  rmSync(root, { recursive: true, force: true });
 }

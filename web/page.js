@@ -116,6 +116,7 @@ class Transcript {
   clear() {
     this.log.replaceChildren();
     this.current = null;
+    if (this.trace) this.trace.push([performance.now(), "\f"]);
   }
 
   atBottom() {
@@ -231,7 +232,7 @@ async function start() {
     return;
   }
 
-  const claim = await claimKeptGame();
+  let claim = "unavailable:brak odpowiedzi strony";
   // "Nowa gra": a fresh world, after asking while a kept game exists. The page
   // starts again with ?nowa, which the first game takes and drops.
   const fresh = new URLSearchParams(location.search).has("nowa");
@@ -265,7 +266,7 @@ async function start() {
         transcript.settle();
         return input.waitKey();
       },
-      storage: keptGameStorage(claim),
+      storage: (what, arg) => keptGameStorage(claim)(what, arg),
       notice(text) {
         notice.textContent = text;
         notice.hidden = false;
@@ -274,9 +275,10 @@ async function start() {
     onAbort: failed,
   };
 
+  // The kept game's claim and the game's compiling, side by side.
   let game;
   try {
-    game = await SzkolneRpg(module);
+    [claim, game] = await Promise.all([claiming, SzkolneRpg(module)]);
   } catch {
     failed();
     return;
@@ -297,6 +299,8 @@ async function start() {
   }
 }
 
+// Asked at once, while the page's scripts still load.
+const claiming = claimKeptGame();
 document.addEventListener("DOMContentLoaded", start);
 
 // Offline: the site's files kept by a service worker, where the page is

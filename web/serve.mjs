@@ -1,6 +1,7 @@
 // A small static file server for the browser build, on this machine only,
 // gzip-compressing what it sends as static hosts do.
 // Usage: node serve.mjs DIR [PORT]   (PORT 0: any free one)
+import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
@@ -18,6 +19,14 @@ const types = {
 };
 const compressible = new Set([".html", ".js", ".css", ".wasm", ".svg", ".webmanifest"]);
 
+// Compressed once per file and version, as a static host keeps them.
+const gzipped = new Map();
+function gzipOnce(file, body) {
+  const key = createHash("sha1").update(body).digest("hex");
+  if (!gzipped.has(key)) gzipped.set(key, gzipSync(body, { level: 9 }));
+  return gzipped.get(key);
+}
+
 // Serves `dir` on 127.0.0.1; resolves to { url, close, setRoot }. `setRoot`
 // publishes another folder in its place (a new build of the site).
 export function serve(dir, port = 0) {
@@ -34,7 +43,7 @@ export function serve(dir, port = 0) {
       let body = await readFile(file);
       const headers = { "Content-Type": types[extname(file)] ?? "application/octet-stream", "Cache-Control": "no-cache" };
       if (compressible.has(extname(file)) && /\bgzip\b/.test(req.headers["accept-encoding"] ?? "")) {
-        body = gzipSync(body, { level: 9 });
+        body = gzipOnce(file, body);
         headers["Content-Encoding"] = "gzip";
       }
       headers["Content-Length"] = body.length;
