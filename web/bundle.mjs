@@ -1,5 +1,6 @@
 // Lays out the browser build: BUILD_DIR/site/, exactly what is published (the
-// page, the game's .js and .wasm, the offline worker, the manifest and icons),
+// page with its scripts inside, the game's .wasm, the offline worker, the
+// manifest and icons),
 // and BUILD_DIR/szkolne-rpg.html, one file with everything inside that plays
 // from disk. Usage: node bundle.mjs BUILD_DIR   (after the game is built there)
 import { createHash } from "node:crypto";
@@ -15,10 +16,31 @@ const site = join(out, "site");
 rmSync(site, { recursive: true, force: true });
 mkdirSync(site);
 
+// The page carries its own scripts, so the menu waits for one request besides
+// it, the wasm (preloaded from the head and compiled as it streams in), and
+// the icon it shows is inside it too.
+const inline = (code) => code.replace(/<\/(script)/gi, "<\\/$1");
+const svgIcon = `<link rel="icon" href="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`;
+function page(gameScript, { served }) {
+  let html = readFileSync(join(web, "index.html"), "utf8");
+  const swap = (from, to) => {
+    if (!html.includes(from)) throw new Error(`index.html has no ${from}`);
+    html = html.replace(from, () => to);
+  };
+  swap('<link rel="icon" href="icon.svg" type="image/svg+xml">', svgIcon);
+  if (!served) {
+    // Nothing is fetched from a file: no preload, worker or manifest.
+    swap('<link rel="manifest" href="manifest.webmanifest">\n', "");
+    swap('<link rel="apple-touch-icon" href="icon-192.png">\n', "");
+    swap('<link rel="preload" href="szkolne-rpg.wasm" as="fetch" type="application/wasm" crossorigin>\n', "");
+  }
+  swap('<script src="page.js"></script>', `<script>\n${inline(readFileSync(join(web, "page.js"), "utf8"))}\n</script>`);
+  swap('<script src="szkolne-rpg.js"></script>', `<script>\n${inline(gameScript)}\n</script>`);
+  return html;
+}
+
 const files = {
-  "index.html": readFileSync(join(web, "index.html")),
-  "page.js": readFileSync(join(web, "page.js")),
-  "szkolne-rpg.js": readFileSync(join(out, "szkolne-rpg.js")),
+  "index.html": Buffer.from(page(readFileSync(join(out, "szkolne-rpg.js"), "utf8"), { served: true })),
   "szkolne-rpg.wasm": readFileSync(join(out, "szkolne-rpg.wasm")),
   "manifest.webmanifest": readFileSync(join(web, "manifest.webmanifest")),
   "icon.svg": Buffer.from(svg),
@@ -34,21 +56,7 @@ files["sw.js"] = Buffer.from(readFileSync(join(web, "sw.js"), "utf8")
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 
-// The single file: the wasm is already inside szkolne-rpg-single.js. Nothing
-// is fetched, so no preload, worker or manifest; the icon goes inline.
-const inline = (code) => code.replace(/<\/(script)/gi, "<\\/$1");
-let html = files["index.html"].toString("utf8");
-const swap = (from, to) => {
-  if (!html.includes(from)) throw new Error(`index.html has no ${from}`);
-  html = html.replace(from, () => to);
-};
-swap('<link rel="manifest" href="manifest.webmanifest">\n', "");
-swap('<link rel="apple-touch-icon" href="icon-192.png">\n', "");
-swap('<link rel="preload" href="szkolne-rpg.wasm" as="fetch" type="application/wasm" crossorigin>\n', "");
-swap('<link rel="icon" href="icon.svg" type="image/svg+xml">',
-     `<link rel="icon" href="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`);
-swap('<script src="page.js" defer></script>', `<script>\n${inline(files["page.js"].toString("utf8"))}\n</script>`);
-swap('<script src="szkolne-rpg.js" defer></script>',
-     `<script>\n${inline(readFileSync(join(out, "szkolne-rpg-single.js"), "utf8"))}\n</script>`);
-writeFileSync(join(out, "szkolne-rpg.html"), html);
+// The single file: the wasm is already inside szkolne-rpg-single.js.
+writeFileSync(join(out, "szkolne-rpg.html"),
+              page(readFileSync(join(out, "szkolne-rpg-single.js"), "utf8"), { served: false }));
 console.log(`site ${version}: ${Object.keys(files).join(", ")}; and szkolne-rpg.html`);

@@ -67,7 +67,6 @@ class Transcript {
   }
 
   write(text) {
-    const follow = this.atBottom();
     let start = 0;
     for (let i = text.indexOf("\n"); i >= 0; i = text.indexOf("\n", start)) {
       this.append(text.slice(start, i));
@@ -76,7 +75,21 @@ class Transcript {
     }
     this.append(text.slice(start));
     if (this.trace) this.trace.push([performance.now(), text]);
-    if (follow) this.scroller.scrollTop = this.scroller.scrollHeight;
+    this.follow();
+  }
+
+  // Keeps the newest line in sight, once a frame: measuring the page on every
+  // letter would lay it out again for each one.
+  follow() {
+    if (this.following) return;
+    this.following = true;
+    const s = this.scroller;
+    const wasAtBottom = s.scrollHeight - s.scrollTop - s.clientHeight < 40 || !this.measured;
+    this.measured = true;
+    requestAnimationFrame(() => {
+      this.following = false;
+      if (wasAtBottom) s.scrollTop = s.scrollHeight;
+    });
   }
 
   append(text) {
@@ -110,18 +123,13 @@ class Transcript {
     line.className = "answer";
     line.textContent = text;
     this.log.append(line);
-    this.scroller.scrollTop = this.scroller.scrollHeight;
+    this.follow();
   }
 
   clear() {
     this.log.replaceChildren();
     this.current = null;
     if (this.trace) this.trace.push([performance.now(), "\f"]);
-  }
-
-  atBottom() {
-    const s = this.scroller;
-    return s.scrollHeight - s.scrollTop - s.clientHeight < 40;
   }
 }
 

@@ -286,7 +286,8 @@ test("a new build of the site replaces the old one whole", async () => {
     writeFileSync(join(v2, name), text.replace(from, to));
   };
   edit("index.html", "<title>Szkolne RPG</title>", "<title>Szkolne RPG 2</title>");
-  edit("page.js", '"use strict";', '"use strict";\nwindow.szkolneBuild = 2;');
+  edit("index.html", '"use strict";', '"use strict";\nwindow.szkolneBuild = 2;');
+  edit("manifest.webmanifest", '"short_name": "Szkolne RPG"', '"short_name": "Szkolne RPG 2"');
   edit("sw.js", 'const cacheName = "szkolne-rpg-', 'const cacheName = "szkolne-rpg-2-');
 
   const other = await serve(site);
@@ -308,6 +309,8 @@ test("a new build of the site replaces the old one whole", async () => {
     assert.equal(await page.evaluate(() => window.szkolneBuild), 2, "the page of version 2 with the script of version 1");
     const caches = await page.evaluate(() => caches.keys());
     assert.equal(caches.length, 1, `caches left: ${caches}`);
+    const manifest = await page.evaluate(async () => (await caches.match("manifest.webmanifest")).text());
+    assert.match(manifest, /"short_name": "Szkolne RPG 2"/, "the cache holds the manifest of version 1");
     assert.deepEqual(errors, []);
   } finally {
     await close();
