@@ -59,7 +59,27 @@ void drop_nuls(std::string& s) { std::erase(s, '\0'); }
 
 }  // namespace
 
+// With no edge nothing wraps: only the column moves (a quick pass, since
+// every line of the game goes through here).
+void advance_all(std::string_view text, int& column) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            ++column;
+        } else if (c >= 0x80 && !is_continuation(c)) {
+            advance(column, next_char(text, i), 0);
+            --i;  // next_char moved past it; the loop steps on
+        } else if (c < 0x80) {
+            advance(column, c, 0);
+        }
+    }
+}
+
 std::string wrap(std::string_view text, int width, int& column) {
+    if (width <= 0) {
+        advance_all(text, column);
+        return std::string(text);
+    }
     std::string out = lay_out(text, width, column);
     drop_nuls(out);
     return out;
@@ -127,7 +147,9 @@ void Console::show_echo(std::string_view echo) { put(echo_line_.render(echo, wid
 
 std::string Console::fit(std::string_view text) const {
     int column = column_;
-    return lay_out(text, width(), column);
+    const int w = width();
+    if (w <= 0) return std::string(text);
+    return lay_out(text, w, column);
 }
 
 void Console::line(std::string_view text) {

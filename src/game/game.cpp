@@ -47,7 +47,12 @@ Activity begin(Game& g, bool fresh) {
     }
     if (fresh) return Activity::menu;  // the first hand-over replaces the kept game
     const auto record = g.storage->load();
-    if (!record) return Activity::menu;
+    if (!record) {
+        // Nothing kept: the world as it starts needs no record, so the first
+        // one is written at the first change, and the menu is up at once.
+        g.kept = to_record(g.st, Activity::menu);
+        return Activity::menu;
+    }
     const Parsed parsed = from_record(*record);
     if (!parsed.kept) {
         const std::string aside = g.storage->set_aside();
