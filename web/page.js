@@ -28,12 +28,13 @@ async function claimKeptGame() {
   });
 }
 
-// What the game asks of its storage (see BrowserStorage): answers are strings, or null.
+// What the game asks of its storage (see BrowserStorage): answers are strings,
+// or null. `claim()` gives the page's claim, known by the time the game asks.
 function keptGameStorage(claim) {
   return (what, arg) => {
     try {
       switch (what) {
-        case "claim": return claim;
+        case "claim": return claim();
         case "load": return localStorage.getItem(keptKey);
         case "store":
           localStorage.setItem(keptKey, arg);
@@ -274,7 +275,7 @@ async function start() {
         transcript.settle();
         return input.waitKey();
       },
-      storage: (what, arg) => keptGameStorage(claim)(what, arg),
+      storage: keptGameStorage(() => claim),
       notice(text) {
         notice.textContent = text;
         notice.hidden = false;

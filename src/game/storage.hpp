@@ -1,11 +1,27 @@
 // Where a kept game lives (a file, the page's storage): the platform's side of keeping.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace szkolne {
+
+// The files of a kept game, in its folder, on every platform that has files.
+inline constexpr std::string_view record_file = "zapis.txt";
+inline constexpr std::string_view temp_file = "zapis.txt.new";  // the next record, until it takes its place
+inline constexpr std::string_view lock_file = "zapis.lock";
+
+// The name a bad record is set aside under: the record's, ".bad-" and the
+// local time; from the second attempt on (that name taken) a number follows.
+inline std::string aside_name(std::time_t now, int attempt) {
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string name = std::string(record_file) + ".bad-" + stamp;
+    if (attempt > 1) name += "-" + std::to_string(attempt);
+    return name;
+}
 
 class Storage {
 public:

@@ -19,9 +19,9 @@ namespace szkolne {
 
 namespace {
 
-constexpr const char* record_name = "zapis.txt";
-constexpr const char* temp_name = "zapis.txt.new";
-constexpr const char* lock_name = "zapis.lock";
+const std::string record_name(record_file);
+const std::string temp_name(temp_file);
+const std::string lock_name(lock_file);
 
 // The reason in the game's own words (no diacritics), for the one line the player reads.
 std::string reason(int err) {
@@ -94,7 +94,7 @@ Storage::Claim PosixStorage::claim(std::string& why) {
         why = reason(errno);
         return Claim::unavailable;
     }
-    lock_ = ::openat(dir_, lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    lock_ = ::openat(dir_, lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock_ < 0) {
         why = reason(errno);
         return Claim::unavailable;
@@ -111,7 +111,7 @@ Storage::Claim PosixStorage::claim(std::string& why) {
 }
 
 std::optional<std::string> PosixStorage::load() {
-    const int fd = ::openat(dir_, record_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(dir_, record_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
         return std::string();  // there, but unreadable (a link, say): a bad record
@@ -137,8 +137,8 @@ bool PosixStorage::store(std::string_view record, std::string& why) {
     // on the disk before it takes the record's name; then the folder, so the
     // new name is on the disk too. A crash at any instant leaves the old
     // record or the new one.
-    ::unlinkat(dir_, temp_name, 0);  // left by a crash: ours, since we hold the lock
-    const int fd = ::openat(dir_, temp_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::unlinkat(dir_, temp_name.c_str(), 0);  // left by a crash: ours, since we hold the lock
+    const int fd = ::openat(dir_, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         why = reason(errno);
         return false;
@@ -147,12 +147,12 @@ bool PosixStorage::store(std::string_view record, std::string& why) {
     const int err = errno;
     if (::close(fd) != 0 || !written) {
         why = reason(written ? errno : err);
-        ::unlinkat(dir_, temp_name, 0);
+        ::unlinkat(dir_, temp_name.c_str(), 0);
         return false;
     }
-    if (::renameat(dir_, temp_name, dir_, record_name) != 0) {
+    if (::renameat(dir_, temp_name.c_str(), dir_, record_name.c_str()) != 0) {
         why = reason(errno);
-        ::unlinkat(dir_, temp_name, 0);
+        ::unlinkat(dir_, temp_name.c_str(), 0);
         return false;
     }
     ::fsync(dir_);
@@ -160,17 +160,12 @@ bool PosixStorage::store(std::string_view record, std::string& why) {
 }
 
 std::string PosixStorage::set_aside() {
-    char stamp[32];
     const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    const std::string base = std::string(record_name) + ".bad-" + stamp;
     for (int n = 1; n < 1000; ++n) {
-        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        const std::string name = aside_name(now, n);
         // A hard link never replaces an existing name: nothing is overwritten.
-        if (::linkat(dir_, record_name, dir_, name.c_str(), 0) == 0) {
-            ::unlinkat(dir_, record_name, 0);
+        if (::linkat(dir_, record_name.c_str(), dir_, name.c_str(), 0) == 0) {
+            ::unlinkat(dir_, record_name.c_str(), 0);
             ::fsync(dir_);
             return name;
         }
@@ -178,7 +173,7 @@ std::string PosixStorage::set_aside() {
         // No hard links here: a rename, after making sure the name is free.
         struct stat st {};
         if (::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        if (::renameat(dir_, record_name, dir_, name.c_str()) == 0) {
+        if (::renameat(dir_, record_name.c_str(), dir_, name.c_str()) == 0) {
             ::fsync(dir_);
             return name;
         }

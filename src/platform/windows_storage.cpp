@@ -13,9 +13,11 @@ namespace szkolne {
 
 namespace {
 
-constexpr const wchar_t* record_name = L"zapis.txt";
-constexpr const wchar_t* temp_name = L"zapis.txt.new";
-constexpr const wchar_t* lock_name = L"zapis.lock";
+// The names are ASCII: widened byte for byte.
+std::wstring wide(std::string_view name) { return std::wstring(name.begin(), name.end()); }
+const std::wstring record_name = wide(record_file);
+const std::wstring temp_name = wide(temp_file);
+const std::wstring lock_name = wide(lock_file);
 
 // The reason in the game's own words, for the one line the player reads.
 std::string reason(DWORD err) {
@@ -113,15 +115,11 @@ bool WindowsStorage::store(std::string_view record, std::string& why) {
 }
 
 std::string WindowsStorage::set_aside() {
-    char stamp[32];
     const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-    const std::string base = std::string("zapis.txt.bad-") + stamp;
     for (int n = 1; n < 1000; ++n) {
-        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-        const std::wstring wide(name.begin(), name.end());  // ASCII only
+        const std::string name = aside_name(now, n);
         // Without REPLACE_EXISTING the move never overwrites a name taken.
-        if (::MoveFileExW(path(record_name).c_str(), path(wide.c_str()).c_str(), MOVEFILE_WRITE_THROUGH)) return name;
+        if (::MoveFileExW(path(record_name).c_str(), path(wide(name)).c_str(), MOVEFILE_WRITE_THROUGH)) return name;
         if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     return {};

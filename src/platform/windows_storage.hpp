@@ -25,7 +25,7 @@ public:
     std::string fresh_hint() const override { return "szkolne-rpg --new"; }
 
 private:
-    std::wstring path(const wchar_t* name) const { return folder_ + L"\\" + name; }
+    std::wstring path(const std::wstring& name) const { return folder_ + L"\\" + name; }
 
     std::wstring folder_;
     void* lock_ = nullptr;  // the lock file's handle, locked for the life of the game
