@@ -35,13 +35,21 @@ async function load(profile, path) {
   const { network, cpu, ...options } = profile;
   const context = await browser.newContext(options);
   const page = await context.newPage();
+  // The page tells the time itself, on the console: asking it from here would
+  // put the driver's own scripts into the page while it is still loading.
   await page.addInitScript((title) => {
     const look = () => {
-      if (document.body?.textContent.includes(title)) window.szkolneMenuAt = performance.now();
+      if (document.body?.textContent.includes(title)) console.log(`szkolne-menu-at ${performance.now()}`);
       else requestAnimationFrame(look);
     };
     requestAnimationFrame(look);
   }, menuTitle);
+  const shown = new Promise((resolve) => {
+    page.on("console", (message) => {
+      const [what, ms] = message.text().split(" ");
+      if (what === "szkolne-menu-at") resolve(Number(ms));
+    });
+  });
   const cdp = await context.newCDPSession(page);
   await cdp.send("Network.enable");
   if (network) {
@@ -51,9 +59,9 @@ async function load(profile, path) {
   if (cpu > 1) await cdp.send("Emulation.setCPUThrottlingRate", { rate: cpu });
   let bytes = 0;
   cdp.on("Network.loadingFinished", (e) => { bytes += e.encodedDataLength; });
-  await page.goto(server.url + path);
-  await page.waitForFunction(() => window.szkolneMenuAt !== undefined, null, { timeout: 60000, polling: 10 });
-  const ms = await page.evaluate(() => window.szkolneMenuAt);
+  await page.goto(server.url + path, { waitUntil: "commit" });
+  const ms = await Promise.race([shown, new Promise((_, reject) =>
+    setTimeout(() => reject(new Error(`${path || "the site"}: no menu in 60 s`)), 60000))]);
   const onWire = bytes;
   await context.close();
   return { ms, bytes: onWire };

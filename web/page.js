@@ -64,6 +64,10 @@ class Transcript {
     this.log = log;
     this.scroller = scroller;
     this.current = null;
+    this.stuck = true;  // the view follows the newest line
+    scroller.addEventListener("scroll", () => {
+      this.stuck = scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight < 40;
+    }, { passive: true });
     this.trace = window.szkolneTrace;  // the benchmark's, when it asks: when each write was shown
   }
 
@@ -79,17 +83,16 @@ class Transcript {
     this.follow();
   }
 
-  // Keeps the newest line in sight, once a frame: measuring the page on every
-  // letter would lay it out again for each one.
+  // Keeps the newest line in sight, once a frame, unless the player has
+  // scrolled back to read: measuring the page on every letter would lay it
+  // out again for each one, so whether the view stays at the bottom is learnt
+  // from its scroll events (which come when the page is laid out anyway).
   follow() {
     if (this.following) return;
     this.following = true;
-    const s = this.scroller;
-    const wasAtBottom = s.scrollHeight - s.scrollTop - s.clientHeight < 40 || !this.measured;
-    this.measured = true;
     requestAnimationFrame(() => {
       this.following = false;
-      if (wasAtBottom) s.scrollTop = s.scrollHeight;
+      if (this.stuck) this.scroller.scrollTop = this.scroller.scrollHeight;
     });
   }
 
@@ -207,13 +210,98 @@ class Input {
   }
 }
 
+// The page's parts, once it has been read (start); until then the game is
+// only compiled and made ready, and says nothing.
+let ui = null;
+let claim = "unavailable:brak odpowiedzi strony";
+
+// "Nowa gra": a fresh world, after asking while a kept game exists. The page
+// starts again with ?nowa, which the first game takes and drops.
+const fresh = new URLSearchParams(location.search).has("nowa");
+if (fresh) history.replaceState(null, "", location.pathname + location.hash);
+
+// What the game does in the page (see the browser console in C++).
+const gameModule = {
+  szkolne: {
+    output(text) {
+      if (!ui.loaded) {
+        ui.loaded = true;
+        ui.$("loading")?.remove();
+        registerWorker();  // the offline copy is fetched once the menu is up, not before
+      }
+      ui.transcript.write(text);
+    },
+    clear() { ui.transcript.clear(); },
+    readLine(number) {
+      ui.transcript.settle();
+      return ui.input.readLine(number).then((line) => {
+        ui.transcript.answer(line);
+        return line;
+      });
+    },
+    waitKey() {
+      ui.transcript.settle();
+      return ui.input.waitKey();
+    },
+    storage: keptGameStorage(() => claim),
+    notice(text) {
+      ui.notice.textContent = text;
+      ui.notice.hidden = false;
+    },
+  },
+  onAbort: (why) => {
+    failLoading(why);
+    ui?.failed();
+  },
+};
+
+// Asked at once, while the page's scripts still load.
+const claiming = claimKeptGame();
+
+// The game's code is compiled as it streams in and made ready while the page
+// is still being read, so the game can start the moment the page is there:
+// the served page preloads the code from its head; the single file carries it
+// inside its script, and the game's own loader takes it from there.
+let failLoading = () => {};
+const loading = new Promise((resolve, reject) => {
+  failLoading = reject;
+  if (typeof SzkolneRpg !== "function") {
+    reject(new Error("the game's script is missing"));
+    return;
+  }
+  const preload = document.querySelector('link[rel="preload"][href$=".wasm"]');
+  if (preload) {
+    const url = preload.href;
+    const fetchOk = async () => {
+      const response = await fetch(url, { credentials: "same-origin" });
+      if (!response.ok) throw new Error(`${url}: ${response.status}`);
+      return response;
+    };
+    const compiling = WebAssembly.compileStreaming(fetchOk()).catch(async () =>
+      // A host that serves .wasm under another type: compiled whole instead.
+      WebAssembly.compile(await (await fetchOk()).arrayBuffer()));
+    gameModule.instantiateWasm = (imports, receive) => {
+      compiling.then((compiled) => WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)))
+        .catch(reject);
+      return {};
+    };
+  }
+  SzkolneRpg(gameModule).then(resolve, reject);
+});
+loading.catch(() => { /* said by start(), once the page is there to say it */ });
+
 async function start() {
   const $ = (id) => document.getElementById(id);
   const transcript = new Transcript($("transcript"), document.querySelector("main"));
   const input = new Input($("prompt"), $("line"));
   const field = $("line");
-  const notice = $("notice");
-  let loaded = false;
+  const failed = () => {
+    $("loading")?.remove();
+    $("failed").hidden = false;
+    $("prompt").hidden = true;
+    $("retry").focus();
+  };
+  ui = { $, transcript, input, notice: $("notice"), failed, loaded: false };
 
   // A button types its word into the line and sends it, without taking the
   // focus: a phone's keyboard stays as it was.
@@ -228,24 +316,7 @@ async function start() {
       $("prompt").requestSubmit();
     });
   }
-
-  const failed = () => {
-    $("loading")?.remove();
-    $("failed").hidden = false;
-    $("prompt").hidden = true;
-    $("retry").focus();
-  };
   $("retry").addEventListener("click", () => location.reload());
-  if (typeof SzkolneRpg !== "function") {
-    failed();
-    return;
-  }
-
-  let claim = "unavailable:brak odpowiedzi strony";
-  // "Nowa gra": a fresh world, after asking while a kept game exists. The page
-  // starts again with ?nowa, which the first game takes and drops.
-  const fresh = new URLSearchParams(location.search).has("nowa");
-  if (fresh) history.replaceState(null, "", location.pathname + location.hash);
   $("new-game").addEventListener("click", () => {
     let kept = null;
     try { kept = localStorage.getItem(keptKey); } catch { /* nothing kept here */ }
@@ -253,41 +324,9 @@ async function start() {
     location.search = "?nowa";
   });
 
-  const module = {
-    szkolne: {
-      output(text) {
-        if (!loaded) {
-          loaded = true;
-          $("loading")?.remove();
-          registerWorker();  // the offline copy is fetched once the menu is up, not before
-        }
-        transcript.write(text);
-      },
-      clear() { transcript.clear(); },
-      readLine(number) {
-        transcript.settle();
-        return input.readLine(number).then((line) => {
-          transcript.answer(line);
-          return line;
-        });
-      },
-      waitKey() {
-        transcript.settle();
-        return input.waitKey();
-      },
-      storage: keptGameStorage(() => claim),
-      notice(text) {
-        notice.textContent = text;
-        notice.hidden = false;
-      },
-    },
-    onAbort: failed,
-  };
-
-  // The kept game's claim and the game's compiling, side by side.
   let game;
   try {
-    [claim, game] = await Promise.all([claiming, SzkolneRpg(module)]);
+    [claim, game] = await Promise.all([claiming, loading]);
   } catch {
     failed();
     return;
@@ -295,8 +334,11 @@ async function start() {
   const ended = $("ended");
   const again = $("again");
   for (let first = true; ; first = false) {
+    // The game writes up to its first read at once; the focus (which lays the
+    // page out) comes after, so the first screen is not kept waiting for it.
+    const playing = game.ccall("szkolne_play", "number", ["number"], [first && fresh ? 1 : 0], { async: true });
     field.focus();
-    await game.ccall("szkolne_play", "number", ["number"], [first && fresh ? 1 : 0], { async: true });
+    await playing;
     $("prompt").hidden = true;
     ended.hidden = false;
     again.focus();
@@ -307,9 +349,6 @@ async function start() {
     transcript.clear();
   }
 }
-
-// Asked at once, while the page's scripts still load.
-const claiming = claimKeptGame();
 document.addEventListener("DOMContentLoaded", start);
 
 // Offline: the site's files kept by a service worker, where the page is
