@@ -227,7 +227,7 @@ const gameModule = {
       if (!ui.loaded) {
         ui.loaded = true;
         ui.$("loading")?.remove();
-        registerWorker();  // the offline copy is fetched once the menu is up, not before
+        afterFirstScreen(registerWorker);  // the offline copy is fetched once the menu is up, not before
       }
       ui.transcript.write(text);
     },
@@ -254,9 +254,6 @@ const gameModule = {
     ui?.failed();
   },
 };
-
-// Asked at once, while the page's scripts still load.
-const claiming = claimKeptGame();
 
 // The game's code is compiled as it streams in and made ready while the page
 // is still being read, so the game can start the moment the page is there:
@@ -289,6 +286,9 @@ const loading = new Promise((resolve, reject) => {
   SzkolneRpg(gameModule).then(resolve, reject);
 });
 loading.catch(() => { /* said by start(), once the page is there to say it */ });
+
+// Asked at once too, once the game's code is on its way.
+const claiming = claimKeptGame();
 
 async function start() {
   const $ = (id) => document.getElementById(id);
@@ -350,6 +350,15 @@ async function start() {
   }
 }
 document.addEventListener("DOMContentLoaded", start);
+
+// Runs `task` once the first screen has been shown and the page is idle, so
+// that it never competes with showing it.
+function afterFirstScreen(task) {
+  requestAnimationFrame(() => {
+    if ("requestIdleCallback" in window) requestIdleCallback(task, { timeout: 2000 });
+    else setTimeout(task, 500);
+  });
+}
 
 // Offline: the site's files kept by a service worker, where the page is
 // served (a file opened from disk has nothing to keep).
