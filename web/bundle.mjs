@@ -20,6 +20,15 @@ mkdirSync(site);
 // it, the wasm (preloaded from the head and compiled as it streams in), and
 // the icon it shows is inside it too.
 const inline = (code) => code.replace(/<\/(script)/gi, "<\\/$1");
+// The page's own script goes out without its whole-line comments and
+// indentation. That changes nothing only while no string spans lines: a line
+// with an odd number of backquotes stops the build.
+function lean(code) {
+  const lines = code.split("\n").filter((line) => !/^\s*\/\//.test(line));
+  const open = lines.find((line) => (line.match(/`/g) ?? []).length % 2 !== 0);
+  if (open !== undefined) throw new Error(`page.js: a string spans lines at: ${open.trim()}`);
+  return lines.map((line) => line.trim()).filter((line) => line).join("\n");
+}
 const svgIcon = `<link rel="icon" href="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`;
 function page(gameScript, { served }) {
   let html = readFileSync(join(web, "index.html"), "utf8");
@@ -34,7 +43,7 @@ function page(gameScript, { served }) {
     swap('<link rel="apple-touch-icon" href="icon-192.png">\n', "");
     swap('<link rel="preload" href="szkolne-rpg.wasm" as="fetch" type="application/wasm" crossorigin>\n', "");
   }
-  swap('<script src="page.js"></script>', `<script>\n${inline(readFileSync(join(web, "page.js"), "utf8"))}\n</script>`);
+  swap('<script src="page.js"></script>', `<script>\n${inline(lean(readFileSync(join(web, "page.js"), "utf8")))}\n</script>`);
   swap('<script src="szkolne-rpg.js"></script>', `<script>\n${inline(gameScript)}\n</script>`);
   return html;
 }
