@@ -66,10 +66,15 @@ test-windows: windows
 # emscripten finds its JavaScript parser only through NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web:
-	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release $(FLAGS) >/dev/null
+	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+	  -DSZKOLNE_TESTCLOCK_BINARY=$(abspath $(BUILD))/tests/szkolne-rpg-testclock $(FLAGS) >/dev/null
 	$(WEB_ENV) cmake --build build-web $(PARALLEL)
 
+# The browser build in Chromium, and its whole game under Node told against
+# the terminal's test build (built here first).
 test-web: web
+	@cmake -S . -B $(BUILD) $(FLAGS) >/dev/null
+	cmake --build $(BUILD) $(PARALLEL) --target szkolne-rpg-testclock
 	$(WEB_ENV) cmake --build build-web --target test-driver
 	$(CTEST) --test-dir build-web
 

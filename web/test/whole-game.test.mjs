@@ -1,0 +1,91 @@
+// The browser build's game, its .wasm and script as published, played whole
+// under Node in virtual time: every pause, read and hand-over goes through the
+// same asynchronous machinery as in the page, and the story must come out
+// byte for byte as the terminal's test build tells it with the same seed.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import vm from "node:vm";
+
+const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
+const terminal = process.env.SZKOLNE_TESTCLOCK_BINARY;
+const seed = 20261215;
+
+// A long game: walks off the map and back, every duel (after each, "1" and
+// "1": a new start with Matfiz if it was lost, two unknown words at the turn
+// if it was won), the finale's endings, and at last leaving through the menu
+// (a page's input never ends, so the game must end itself).
+function longGame() {
+  let input = "3\n1\n1\n";
+  for (let i = 0; i < 10; ++i) input += "SOUTH\nNORTH\n";
+  for (const step of ["NORTH", "WEST", "NORTH", "EAST", "EAST", "SOUTH"]) input += `${step}\n1\n1\n`;
+  for (let i = 0; i < 10; ++i) input += "EAST\nWEST\n";
+  input += "WEST\nWEST\nSOUTH\n1\n1\nEAST\nEAST\n";
+  input += "0\n2\n1\n3\n3\n1\n1\n1\n4\n1\n1\n1\n1\n1\n1\n1\n2\n1\n1\n1\n3\n2\n";
+  return input + "2\n";
+}
+
+// Plays one game of the browser build: the page's side answers from `lines`,
+// a pause only moves the virtual clock, and a key wait takes nothing (as
+// piped input on a terminal).
+async function playInNode(lines) {
+  let now = 0;
+  const story = [];
+  let clears = 0, pausedMs = 0, reads = 0;
+  const context = vm.createContext({
+    performance: { now: () => now },
+    setTimeout: (f, ms) => { now += ms; pausedMs += ms; setImmediate(f); return 0; },
+    crypto: { getRandomValues: (a) => { a[0] = seed; return a; } },
+    TextDecoder, console, module: {}, exports: {},
+  });
+  vm.runInContext(readFileSync(join(build, "szkolne-rpg.js"), "utf8"), context);
+  const compiled = await WebAssembly.compile(readFileSync(join(build, "szkolne-rpg.wasm")));
+  let aborted = null;
+  const game = await context.module.exports({
+    szkolne: {
+      output: (text) => story.push(text),
+      clear: () => { ++clears; },
+      readLine: async () => {
+        ++reads;
+        assert.ok(lines.length, "the game asked for more than the input holds");
+        return lines.shift();
+      },
+      waitKey: async () => {},
+      storage: (what) => ({ claim: "ours", load: null, store: "ok" })[what] ?? null,
+      notice: (text) => story.push(`{notice: ${text}}`),
+    },
+    onAbort: (what) => { aborted = what; },
+    instantiateWasm: (imports, receive) => {
+      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+      return {};
+    },
+  });
+  const status = await game.ccall("szkolne_play", "number", ["number"], [0], { async: true });
+  return { status, story: story.join(""), clears, pausedMs, reads, aborted, left: lines.length };
+}
+
+test("the browser build plays a whole game exactly as the terminal's test build", async () => {
+  assert.ok(terminal, "SZKOLNE_TESTCLOCK_BINARY names no terminal test build (make test-web builds one)");
+  const input = longGame();
+  const played = await playInNode(input.split("\n").slice(0, -1));
+  assert.equal(played.aborted, null);
+  assert.equal(played.status, 0);
+  assert.equal(played.left, 0, "the game ended before its input did");
+
+  const state = mkdtempSync(join(tmpdir(), "szkolne-state-"));
+  try {
+    const told = spawnSync(terminal, [], { input, encoding: "utf8",
+      env: { ...process.env, SZKOLNE_SEED: String(seed), XDG_STATE_HOME: state } });
+    assert.equal(told.status, 0, told.stderr);
+    // Piped, the terminal build leaves out its clears; the page's are counted.
+    assert.equal(played.story, told.stdout);
+  } finally {
+    rmSync(state, { recursive: true, force: true });
+  }
+  // The story was typed, held and cleared, not just written.
+  assert.ok(played.clears > 20, `${played.clears} clears`);
+  assert.ok(played.pausedMs > 60000, `${played.pausedMs} ms of pauses`);
+});
