@@ -89,7 +89,7 @@ fuzz: fuzzer
 	  build-fuzz/tests/fuzz-corpus tests/fuzz/corpus
 
 # Pace, pauses and cost on the real binary, the engine's speed, then the
-# browser build's pace and size in Chromium (about two minutes).
+# browser build's load time, pace and size in Chromium (about four minutes).
 bench: all web
 	./$(BUILD)/bench/szkolne_bench
 	$(WEB_ENV) cmake --build build-web --target test-driver

@@ -11,7 +11,7 @@ import { serve } from "./serve.mjs";
 
 const build = resolve(process.argv[2] ?? "build-web");
 const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
-const pairs = Number(process.env.SZKOLNE_BENCH_PAIRS ?? 7);
+const pairs = Number(process.env.SZKOLNE_BENCH_PAIRS ?? 15);
 
 // The site and, beside it on the same server, the floor: a blank page that
 // shows the menu's first line at once.
