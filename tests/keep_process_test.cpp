@@ -262,16 +262,9 @@ constexpr std::uint32_t seed = 20261215;
 // A whole game with walks off the map and back (turns with no pause at all,
 // so records come densely), every duel, and the finale's endings. After each
 // duel "1" and "1": a new start with Matfiz if it was lost, two unknown words
-// at the turn if it was won, so the walk goes on either way.
-std::string long_game() {
-    std::string in = "3\n1\n1\n";
-    for (int i = 0; i < 10; ++i) in += "SOUTH\nNORTH\n";
-    for (const char* step : {"NORTH", "WEST", "NORTH", "EAST", "EAST", "SOUTH"}) in += std::string(step) + "\n1\n1\n";
-    for (int i = 0; i < 10; ++i) in += "EAST\nWEST\n";
-    in += "WEST\nWEST\nSOUTH\n1\n1\nEAST\nEAST\n";
-    in += "0\n2\n1\n3\n3\n1\n1\n1\n4\n1\n1\n1\n1\n1\n1\n1\n2\n1\n1\n1\n3\n2\n";
-    return in;
-}
+// at the turn if it was won, so the walk goes on either way. The browser
+// build's whole-game test plays the same input.
+std::string long_game() { return read_file(fs::path(SZKOLNE_TEST_DATA) / "long_game.txt"); }
 
 // The same game in-process, with the same blows: every record the real
 // game stores at a hand-over, in order.

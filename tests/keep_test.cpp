@@ -183,7 +183,6 @@ public:
         return true;
     }
     std::string set_aside() override { return {}; }
-    std::string fresh_hint() const override { return "szkolne-rpg --new"; }
 
 private:
     const ScriptedConsole& con_;

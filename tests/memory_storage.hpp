@@ -36,7 +36,6 @@ public:
         record.reset();
         return "zapis.txt.bad-1";
     }
-    std::string fresh_hint() const override { return "szkolne-rpg --new"; }
 };
 
 }  // namespace szkolne::test

@@ -40,8 +40,8 @@ public:
     // Moves an unreadable record aside, never deleting or overwriting one;
     // the name it has now, or "" when it could not be moved.
     virtual std::string set_aside() = 0;
-    // How the player starts afresh here ("szkolne-rpg --new").
-    virtual std::string fresh_hint() const = 0;
+    // How the player starts afresh here: on a terminal, the command line.
+    virtual std::string fresh_hint() const { return "szkolne-rpg --new"; }
 };
 
 }  // namespace szkolne

@@ -24,7 +24,6 @@ public:
     std::optional<std::string> load() override;
     bool store(std::string_view record, std::string& why) override;
     std::string set_aside() override;
-    std::string fresh_hint() const override { return "szkolne-rpg --new"; }
 
 private:
     std::string folder_;

@@ -22,7 +22,6 @@ public:
     std::optional<std::string> load() override;
     bool store(std::string_view record, std::string& why) override;
     std::string set_aside() override;
-    std::string fresh_hint() const override { return "szkolne-rpg --new"; }
 
 private:
     std::wstring path(const std::wstring& name) const { return folder_ + L"\\" + name; }

@@ -12,21 +12,13 @@ import vm from "node:vm";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const terminal = process.env.SZKOLNE_TESTCLOCK_BINARY;
+const testData = resolve(process.env.SZKOLNE_TEST_DATA ?? "tests/data");
 const seed = 20261215;
 
-// A long game: walks off the map and back, every duel (after each, "1" and
-// "1": a new start with Matfiz if it was lost, two unknown words at the turn
-// if it was won), the finale's endings, and at last leaving through the menu
-// (a page's input never ends, so the game must end itself).
-function longGame() {
-  let input = "3\n1\n1\n";
-  for (let i = 0; i < 10; ++i) input += "SOUTH\nNORTH\n";
-  for (const step of ["NORTH", "WEST", "NORTH", "EAST", "EAST", "SOUTH"]) input += `${step}\n1\n1\n`;
-  for (let i = 0; i < 10; ++i) input += "EAST\nWEST\n";
-  input += "WEST\nWEST\nSOUTH\n1\n1\nEAST\nEAST\n";
-  input += "0\n2\n1\n3\n3\n1\n1\n1\n4\n1\n1\n1\n1\n1\n1\n1\n2\n1\n1\n1\n3\n2\n";
-  return input + "2\n";
-}
+// The long game of the terminal's kill test (tests/data/long_game.txt):
+// walks off the map and back, every duel, the finale's endings; then leaving
+// through the menu, since a page's input never ends and the game must end itself.
+const longGame = () => readFileSync(join(testData, "long_game.txt"), "utf8") + "2\n";
 
 // Plays one game of the browser build: the page's side answers from `lines`,
 // a pause only moves the virtual clock, and a key wait takes nothing (as
