@@ -1,7 +1,6 @@
 // Lays out the browser build: BUILD_DIR/site/, exactly what is published (the
-// page with its scripts inside, the game's .wasm, the offline worker, the
-// manifest and icons),
-// and BUILD_DIR/szkolne-rpg.html, one file with everything inside that plays
+// page with the game and its scripts inside, the offline worker, the manifest
+// and icons), and BUILD_DIR/szkolne-rpg.html, the same page alone, which plays
 // from disk. Usage: node bundle.mjs BUILD_DIR   (after the game is built there)
 import { createHash } from "node:crypto";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -16,21 +15,35 @@ const site = join(out, "site");
 rmSync(site, { recursive: true, force: true });
 mkdirSync(site);
 
-// The page carries its own scripts, so the menu waits for one request besides
-// it, the wasm (preloaded from the head and compiled as it streams in), and
-// the icon it shows is inside it too.
+// The page carries the game and its scripts, so the menu waits for no request
+// besides the page itself, and the icon it shows is inside it too.
 const inline = (code) => code.replace(/<\/(script)/gi, "<\\/$1");
-// The page's own script goes out without its whole-line comments and
+
+// The game's wasm as a JavaScript string of one character per byte, which
+// gzip packs nearly as tight as the wasm alone (base64 would cost a fifth
+// more). Each byte is shifted up by one, so that 0, the commonest, is written
+// as it is; what a string or the page's parser would change is escaped
+// (line breaks, quotes, backslashes, NUL, and "<", which could end the script).
+function codeString(wasm) {
+  const escapes = { 0: "\\x00", 10: "\\n", 13: "\\r", 34: '\\"', 60: "\\x3c", 92: "\\\\" };
+  let out = "";
+  for (const byte of wasm) {
+    const shifted = (byte + 1) & 255;
+    out += escapes[shifted] ?? String.fromCharCode(shifted);
+  }
+  return `const szkolneCode = "${out}";`;
+}
+// The page's own scripts go out without its whole-line comments and
 // indentation. That changes nothing only while no string spans lines: a line
 // with an odd number of backquotes stops the build.
-function lean(code) {
+function lean(name, code) {
   const lines = code.split("\n").filter((line) => !/^\s*\/\//.test(line));
   const open = lines.find((line) => (line.match(/`/g) ?? []).length % 2 !== 0);
-  if (open !== undefined) throw new Error(`page.js: a string spans lines at: ${open.trim()}`);
+  if (open !== undefined) throw new Error(`${name}: a string spans lines at: ${open.trim()}`);
   return lines.map((line) => line.trim()).filter((line) => line).join("\n");
 }
 const svgIcon = `<link rel="icon" href="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`;
-function page(gameScript, { served }) {
+function page({ served }) {
   let html = readFileSync(join(web, "index.html"), "utf8");
   const swap = (from, to) => {
     if (!html.includes(from)) throw new Error(`index.html has no ${from}`);
@@ -38,19 +51,19 @@ function page(gameScript, { served }) {
   };
   swap('<link rel="icon" href="icon.svg" type="image/svg+xml">', svgIcon);
   if (!served) {
-    // Nothing is fetched from a file: no preload, worker or manifest.
+    // Nothing is fetched from a file: no worker or manifest.
     swap('<link rel="manifest" href="manifest.webmanifest">\n', "");
     swap('<link rel="apple-touch-icon" href="icon-192.png">\n', "");
-    swap('<link rel="preload" href="szkolne-rpg.wasm" as="fetch" type="application/wasm" crossorigin>\n', "");
   }
-  swap('<script src="page.js"></script>', `<script>\n${inline(lean(readFileSync(join(web, "page.js"), "utf8")))}\n</script>`);
-  swap('<script src="szkolne-rpg.js"></script>', `<script>\n${inline(gameScript)}\n</script>`);
+  swap('<script src="game-code.js"></script>', `<script>\n${codeString(readFileSync(join(out, "szkolne-rpg.wasm")))}\n</script>`);
+  for (const script of ["game.js", "page.js"]) {
+    swap(`<script src="${script}"></script>`, `<script>\n${inline(lean(script, readFileSync(join(web, script), "utf8")))}\n</script>`);
+  }
   return html;
 }
 
 const files = {
-  "index.html": Buffer.from(page(readFileSync(join(out, "szkolne-rpg.js"), "utf8"), { served: true })),
-  "szkolne-rpg.wasm": readFileSync(join(out, "szkolne-rpg.wasm")),
+  "index.html": Buffer.from(page({ served: true })),
   "manifest.webmanifest": readFileSync(join(web, "manifest.webmanifest")),
   "icon.svg": Buffer.from(svg),
   "icon-192.png": png(192),
@@ -65,7 +78,6 @@ files["sw.js"] = Buffer.from(readFileSync(join(web, "sw.js"), "utf8")
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 
-// The single file: the wasm is already inside szkolne-rpg-single.js.
-writeFileSync(join(out, "szkolne-rpg.html"),
-              page(readFileSync(join(out, "szkolne-rpg-single.js"), "utf8"), { served: false }));
+// The single file: the same page, without what only a server can give.
+writeFileSync(join(out, "szkolne-rpg.html"), page({ served: false }));
 console.log(`site ${version}: ${Object.keys(files).join(", ")}; and szkolne-rpg.html`);

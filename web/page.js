@@ -220,74 +220,46 @@ let claim = "unavailable:brak odpowiedzi strony";
 const fresh = new URLSearchParams(location.search).has("nowa");
 if (fresh) history.replaceState(null, "", location.pathname + location.hash);
 
-// What the game does in the page (see the browser console in C++).
-const gameModule = {
-  szkolne: {
-    output(text) {
-      if (!ui.loaded) {
-        ui.loaded = true;
-        ui.$("loading")?.remove();
-        afterFirstScreen(registerWorker);  // the offline copy is fetched once the menu is up, not before
-      }
-      ui.transcript.write(text);
-    },
-    clear() { ui.transcript.clear(); },
-    readLine(number) {
-      ui.transcript.settle();
-      return ui.input.readLine(number).then((line) => {
-        ui.transcript.answer(line);
-        return line;
-      });
-    },
-    waitKey() {
-      ui.transcript.settle();
-      return ui.input.waitKey();
-    },
-    storage: keptGameStorage(() => claim),
-    notice(text) {
-      ui.notice.textContent = text;
-      ui.notice.hidden = false;
-    },
+// What the game asks of the page (see game.js).
+const gamePage = {
+  output(text) {
+    if (!ui.loaded) {
+      ui.loaded = true;
+      ui.$("loading")?.remove();
+      afterFirstScreen(registerWorker);  // the offline copy is fetched once the menu is up, not before
+    }
+    ui.transcript.write(text);
   },
-  onAbort: (why) => {
-    failLoading(why);
-    ui?.failed();
+  clear() { ui.transcript.clear(); },
+  readLine(number) {
+    ui.transcript.settle();
+    return ui.input.readLine(number).then((line) => {
+      ui.transcript.answer(line);
+      return line;
+    });
   },
+  waitKey() {
+    ui.transcript.settle();
+    return ui.input.waitKey();
+  },
+  storage: keptGameStorage(() => claim),
+  notice(text) {
+    ui.notice.textContent = text;
+    ui.notice.hidden = false;
+  },
+  sleep: (ms) => new Promise((resolve) => { setTimeout(resolve, ms); }),
+  now: () => performance.now(),
+  seed: () => crypto.getRandomValues(new Uint32Array(1))[0],
 };
 
-// The game's code is compiled as it streams in and made ready while the page
-// is still being read, so the game can start the moment the page is there:
-// the served page preloads the code from its head; the single file carries it
-// inside its script, and the game's own loader takes it from there.
-let failLoading = () => {};
-const loading = new Promise((resolve, reject) => {
-  failLoading = reject;
-  if (typeof SzkolneRpg !== "function") {
-    reject(new Error("the game's script is missing"));
-    return;
-  }
-  const preload = document.querySelector('link[rel="preload"][href$=".wasm"]');
-  if (preload) {
-    const url = preload.href;
-    const fetchOk = async () => {
-      const response = await fetch(url, { credentials: "same-origin" });
-      if (!response.ok) throw new Error(`${url}: ${response.status}`);
-      return response;
-    };
-    const compiling = WebAssembly.compileStreaming(fetchOk()).catch(async () =>
-      // A host that serves .wasm under another type: compiled whole instead.
-      WebAssembly.compile(await (await fetchOk()).arrayBuffer()));
-    gameModule.instantiateWasm = (imports, receive) => {
-      compiling.then((compiled) => WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled)))
-        .catch(reject);
-      return {};
-    };
-  }
-  SzkolneRpg(gameModule).then(resolve, reject);
-});
+// The game is compiled and made ready while the page is still being read (its
+// code came in the page's head), so that it starts the moment the page is there.
+const loading = typeof szkolneCode === "string" && typeof szkolneGame === "function"
+  ? szkolneGame(szkolneCodeBytes(szkolneCode), gamePage)
+  : Promise.reject(new Error("the game's code is missing"));
 loading.catch(() => { /* said by start(), once the page is there to say it */ });
 
-// Asked at once too, once the game's code is on its way.
+// Asked at once too, while the game's code compiles.
 const claiming = claimKeptGame();
 
 async function start() {
@@ -336,9 +308,14 @@ async function start() {
   for (let first = true; ; first = false) {
     // The game writes up to its first read at once; the focus (which lays the
     // page out) comes after, so the first screen is not kept waiting for it.
-    const playing = game.ccall("szkolne_play", "number", ["number"], [first && fresh ? 1 : 0], { async: true });
+    const playing = game.play(first && fresh);
     field.focus();
-    await playing;
+    try {
+      await playing;
+    } catch {
+      failed();  // the game stopped short
+      return;
+    }
     $("prompt").hidden = true;
     ended.hidden = false;
     again.focus();

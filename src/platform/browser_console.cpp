@@ -13,49 +13,47 @@
 #include "game/game.hpp"
 #include "game/storage.hpp"
 
-// The page's side (page.js). Strings cross as UTF-8; what JavaScript returns
-// is allocated with malloc and freed here.
-EM_JS(void, szkolne_output, (const char* text, int size), {
-    Module.szkolne.output(UTF8ToString(text, size));
-});
-EM_JS(void, szkolne_clear, (), { Module.szkolne.clear(); });
-EM_JS(unsigned, szkolne_seed, (), { return crypto.getRandomValues(new Uint32Array(1))[0]; });
+// What the page gives the game (web/game.js). Strings cross as UTF-8; what
+// the page answers with is allocated with malloc and freed here. read_line,
+// wait_key and sleep hand control back to the browser until they are done
+// (Asyncify: the wasm's stack is unwound and later rewound).
+#define SZKOLNE_FROM_PAGE(name) __attribute__((import_module("page"), import_name(#name)))
+extern "C" {
+SZKOLNE_FROM_PAGE(output) void page_output(const char* text, int size);
+SZKOLNE_FROM_PAGE(clear) void page_clear();
+SZKOLNE_FROM_PAGE(seed) unsigned page_seed();
+// Milliseconds on the page's monotonic clock (performance.now()).
+SZKOLNE_FROM_PAGE(now) double page_now();
+SZKOLNE_FROM_PAGE(sleep) void page_sleep(unsigned ms);
 // Waits for the player's next line (1: a number is asked, 0: a word), which
 // the page shows after the prompt; it comes without its line break.
-EM_ASYNC_JS(char*, szkolne_read_line, (int number), {
-    const line = await Module.szkolne.readLine(number !== 0);
-    const size = lengthBytesUTF8(line) + 1;
-    const out = _malloc(size);
-    stringToUTF8(line, out, size);
-    return out;
-});
+SZKOLNE_FROM_PAGE(read_line) char* page_read_line(int number);
 // Waits for one key or a tap; the key is the wait's, never the input line's.
-EM_ASYNC_JS(void, szkolne_wait_key, (), { await Module.szkolne.waitKey(); });
+SZKOLNE_FROM_PAGE(wait_key) void page_wait_key();
 // The kept game: the claim the page made on load ("ours", "elsewhere" or
 // "unavailable:why"), its localStorage, and the notice line.
-EM_JS(char*, szkolne_storage_call, (const char* what, const char* arg), {
-    const answer = Module.szkolne.storage(UTF8ToString(what), UTF8ToString(arg));
-    if (answer === null || answer === undefined) return 0;
-    const size = lengthBytesUTF8(answer) + 1;
-    const out = _malloc(size);
-    stringToUTF8(answer, out, size);
-    return out;
-});
-EM_JS(void, szkolne_notice, (const char* text), { Module.szkolne.notice(UTF8ToString(text)); });
+SZKOLNE_FROM_PAGE(storage) char* page_storage(const char* what, const char* arg);
+SZKOLNE_FROM_PAGE(notice) void page_notice(const char* text);
+}
 
 namespace szkolne {
 
 namespace {
 
 // A browser has one thread: a pause must give it back (a timer), never spin.
+Pacer::Clock::time_point now() {
+    return Pacer::Clock::time_point(
+        std::chrono::duration_cast<Pacer::Clock::duration>(std::chrono::duration<double, std::milli>(page_now())));
+}
+
 void sleep_until(Pacer::Clock::time_point t) {
-    const double ms = std::chrono::duration<double, std::milli>(t - Pacer::Clock::now()).count();
-    if (ms >= 1) emscripten_sleep(static_cast<unsigned>(std::floor(ms)));
+    const double ms = std::chrono::duration<double, std::milli>(t - now()).count();
+    if (ms >= 1) page_sleep(static_cast<unsigned>(std::floor(ms)));
 }
 
 // Asks the page; nothing when it answered null.
 std::optional<std::string> ask(const char* what, const std::string& arg = {}) {
-    char* answer = szkolne_storage_call(what, arg.c_str());
+    char* answer = page_storage(what, arg.c_str());
     if (answer == nullptr) return std::nullopt;
     std::string out(answer);
     std::free(answer);
@@ -93,7 +91,7 @@ public:
 private:
     std::size_t refill(char* buf, std::size_t cap) override {
         if (handed_ == line_.size()) {
-            char* line = szkolne_read_line(number ? 1 : 0);
+            char* line = page_read_line(number ? 1 : 0);
             line_ = line;
             std::free(line);
             line_ += '\n';
@@ -113,18 +111,18 @@ private:
 // stays off: width() is left unknown.
 class BrowserConsole final : public PacedConsole {
 public:
-    BrowserConsole() : PacedConsole(Pacer(&Pacer::Clock::now, &sleep_until)), rng_(szkolne_seed()) {}
+    BrowserConsole() : PacedConsole(Pacer(&now, &sleep_until)), rng_(page_seed()) {}
 
     std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
     // Shown in the page's notice line, apart from the story.
-    void notice(std::string_view text) override { szkolne_notice(std::string(text).c_str()); }
+    void notice(std::string_view text) override { page_notice(std::string(text).c_str()); }
 
 protected:
-    void put(std::string_view text) override { szkolne_output(text.data(), static_cast<int>(text.size())); }
-    void wipe() override { szkolne_clear(); }
+    void put(std::string_view text) override { page_output(text.data(), static_cast<int>(text.size())); }
+    void wipe() override { page_clear(); }
     void reading(Read what) override { lines_.number = what == Read::number; }
     Reader& input() override { return lines_; }
-    void wait_for_key() override { szkolne_wait_key(); }
+    void wait_for_key() override { page_wait_key(); }
 
 private:
     PageLines lines_;

@@ -320,7 +320,12 @@ test("a new build of the site replaces the old one whole", async () => {
 });
 
 test("a game that fails to load says so and offers to try again", async () => {
-  const broken = (context) => context.route("**/szkolne-rpg.wasm", (route) => route.fulfill({ status: 404 }));
+  // The page arrives with its game's code damaged: it does not compile.
+  const broken = (context) => context.route(server.url, async (route) => {
+    const response = await route.fetch();
+    const body = (await response.text()).replace('const szkolneCode = "', 'const szkolneCode = "damaged');
+    await route.fulfill({ response, body });
+  });
   const { page, close } = await open(server.url, desktop, broken);
   await page.waitForSelector("#failed", { state: "visible", timeout: 10000 });
   assert.match(await page.textContent("#failed"), /Nie udało się wczytać gry/);

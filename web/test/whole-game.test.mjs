@@ -1,7 +1,8 @@
-// The browser build's game, its .wasm and script as published, played whole
-// under Node in virtual time: every pause, read and hand-over goes through the
-// same asynchronous machinery as in the page, and the story must come out
-// byte for byte as the terminal's test build tells it with the same seed.
+// The browser build's game, as the published page carries it (its wasm and
+// the script that runs it), played whole under Node in virtual time: every
+// pause, read and hand-over goes through the same asynchronous machinery as
+// in the page, and the story must come out byte for byte as the terminal's
+// test build tells it with the same seed.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -27,43 +28,41 @@ async function playInNode(lines) {
   let now = 0;
   const story = [];
   let clears = 0, pausedMs = 0, reads = 0;
-  const context = vm.createContext({
-    performance: { now: () => now },
-    setTimeout: (f, ms) => { now += ms; pausedMs += ms; setImmediate(f); return 0; },
-    crypto: { getRandomValues: (a) => { a[0] = seed; return a; } },
-    TextDecoder, console, module: {}, exports: {},
-  });
-  vm.runInContext(readFileSync(join(build, "szkolne-rpg.js"), "utf8"), context);
-  const compiled = await WebAssembly.compile(readFileSync(join(build, "szkolne-rpg.wasm")));
-  let aborted = null;
-  const game = await context.module.exports({
-    szkolne: {
-      output: (text) => story.push(text),
-      clear: () => { ++clears; },
-      readLine: async () => {
-        ++reads;
-        assert.ok(lines.length, "the game asked for more than the input holds");
-        return lines.shift();
-      },
-      waitKey: async () => {},
-      storage: (what) => ({ claim: "ours", load: null, store: "ok" })[what] ?? null,
-      notice: (text) => story.push(`{notice: ${text}}`),
+  // The page's first two scripts: the game's code, and what runs it.
+  const html = readFileSync(join(build, "site", "index.html"), "utf8");
+  const scripts = [...html.matchAll(/<script>\n([^]*?)\n<\/script>/g)].map((m) => m[1]);
+  assert.match(scripts[0], /^const szkolneCode = "/);
+  const context = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
+  vm.runInContext(scripts[0], context);
+  vm.runInContext(scripts[1], context);
+  const load = vm.runInContext("(page) => szkolneGame(szkolneCodeBytes(szkolneCode), page)", context);
+  const game = await load({
+    output: (text) => story.push(text),
+    clear: () => { ++clears; },
+    readLine: async () => {
+      ++reads;
+      assert.ok(lines.length, "the game asked for more than the input holds");
+      return lines.shift();
     },
-    onAbort: (what) => { aborted = what; },
-    instantiateWasm: (imports, receive) => {
-      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
-      return {};
+    waitKey: async () => {},
+    storage: (what) => ({ claim: "ours", load: null, store: "ok" })[what] ?? null,
+    notice: (text) => story.push(`{notice: ${text}}`),
+    sleep: (ms) => {
+      now += ms;
+      pausedMs += ms;
+      return new Promise((resolve) => { setImmediate(resolve); });
     },
+    now: () => now,
+    seed: () => seed,
   });
-  const status = await game.ccall("szkolne_play", "number", ["number"], [0], { async: true });
-  return { status, story: story.join(""), clears, pausedMs, reads, aborted, left: lines.length };
+  const status = await game.play(false);
+  return { status, story: story.join(""), clears, pausedMs, reads, left: lines.length };
 }
 
 test("the browser build plays a whole game exactly as the terminal's test build", async () => {
   assert.ok(terminal, "SZKOLNE_TESTCLOCK_BINARY names no terminal test build (make test-web builds one)");
   const input = longGame();
   const played = await playInNode(input.split("\n").slice(0, -1));
-  assert.equal(played.aborted, null);
   assert.equal(played.status, 0);
   assert.equal(played.left, 0, "the game ended before its input did");
 

@@ -1,0 +1,99 @@
+// The game's wasm in a page (or under Node in the tests): the functions it
+// takes from the page, and its pauses and reads, which hand control back to
+// the browser until they are done.
+"use strict";
+
+// The wasm travels inside the page as a string of one character per byte,
+// each byte shifted up by one so that the commonest, 0, needs no escape
+// (bundle.mjs writes it).
+function szkolneCodeBytes(text) {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) - 1;
+  return bytes;
+}
+
+// Compiles and starts the game: `code` is its wasm (bytes or a compiled
+// module); `page` gives what the game asks of the page:
+//   output(text), clear(), notice(text), storage(what, arg) -> string | null,
+//   readLine(number) -> Promise<string>, waitKey() -> Promise,
+//   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number.
+// Resolves to { play(fresh) -> Promise<exit status> }, one whole game a call.
+async function szkolneGame(code, page) {
+  let wasm = null;
+  let heap = new Uint8Array(0);
+  const bytes = () => (heap.byteLength ? heap : (heap = new Uint8Array(wasm.memory.buffer)));
+  const decoder = new TextDecoder();
+  const encoder = new TextEncoder();
+  const text = (at, size) => {
+    const all = bytes();
+    return decoder.decode(all.subarray(at, size === undefined ? all.indexOf(0, at) : at + size));
+  };
+  // A string for the game, in memory it frees; 0 for none.
+  const give = (answer) => {
+    if (answer === null || answer === undefined) return 0;
+    const utf8 = encoder.encode(answer);
+    const at = wasm.malloc(utf8.length + 1);
+    bytes().set(utf8, at);
+    bytes()[at + utf8.length] = 0;
+    return at;
+  };
+
+  // A pause or read unwinds the game's stack into `saved` and returns to the
+  // browser; once its promise settles, play() calls the game again, which
+  // rewinds to the same call, and that call returns what the promise gave.
+  const savedSize = 16384;
+  let saved = 0;
+  let pending = null;
+  let rewinding = false;
+  let answer;
+  const waits = (start) => (...args) => {
+    if (rewinding) {
+      wasm.asyncify_stop_rewind();
+      rewinding = false;
+      return answer;
+    }
+    const words = new Int32Array(wasm.memory.buffer, saved, 2);
+    words[0] = saved + 8;
+    words[1] = saved + 8 + savedSize;
+    pending = start(...args);
+    wasm.asyncify_start_unwind(saved);
+    return 0;
+  };
+
+  const imports = {
+    page: {
+      output: (at, size) => page.output(text(at, size)),
+      clear: () => page.clear(),
+      notice: (at) => page.notice(text(at)),
+      storage: (what, arg) => give(page.storage(text(what), text(arg))),
+      seed: () => page.seed() >>> 0,
+      now: () => page.now(),
+      sleep: waits((ms) => page.sleep(ms)),
+      read_line: waits((number) => page.readLine(number !== 0).then(give)),
+      wait_key: waits(() => page.waitKey()),
+    },
+    // The game's memory grew: the views of it are made again on their next use.
+    env: { emscripten_notify_memory_growth: () => { heap = new Uint8Array(0); } },
+    wasi_snapshot_preview1: { proc_exit: (status) => { throw new Error(`the game stopped (${status})`); } },
+  };
+  const made = await WebAssembly.instantiate(code, imports);
+  wasm = (made.instance ?? made).exports;
+  wasm._initialize();
+  saved = wasm.malloc(8 + savedSize);
+
+  return {
+    async play(fresh) {
+      let status = wasm.szkolne_play(fresh ? 1 : 0);
+      while (pending) {
+        wasm.asyncify_stop_unwind();
+        const waited = pending;
+        pending = null;
+        answer = await waited;
+        wasm.asyncify_start_rewind(saved);
+        rewinding = true;
+        status = wasm.szkolne_play(fresh ? 1 : 0);
+      }
+      return status;
+    },
+  };
+}
