@@ -21,16 +21,16 @@ const inline = (code) => code.replace(/<\/(script)/gi, "<\\/$1");
 
 // The game's wasm as a JavaScript string of one character per byte, which
 // gzip packs nearly as tight as the wasm alone (base64 would cost a fifth
-// more). Each byte is shifted up by one, so that 0, the commonest, is written
-// as it is; what a string or the page's parser would change is escaped
-// (line breaks, quotes, backslashes, NUL, and "<", which could end the script).
+// more). What a string or the page's parser would change is escaped: line
+// breaks, quotes, backslashes, NUL (as \0 unless a digit follows), and "<",
+// which could end the script.
 function codeString(wasm) {
-  const escapes = { 0: "\\x00", 10: "\\n", 13: "\\r", 34: '\\"', 60: "\\x3c", 92: "\\\\" };
+  const escapes = { 10: "\\n", 13: "\\r", 34: '\\"', 60: "\\x3c", 92: "\\\\" };
   let out = "";
-  for (const byte of wasm) {
-    const shifted = (byte + 1) & 255;
-    out += escapes[shifted] ?? String.fromCharCode(shifted);
-  }
+  wasm.forEach((byte, i) => {
+    if (byte === 0) out += wasm[i + 1] >= 0x30 && wasm[i + 1] <= 0x39 ? "\\x00" : "\\0";
+    else out += escapes[byte] ?? String.fromCharCode(byte);
+  });
   return `const szkolneCode = "${out}";`;
 }
 // The page's own scripts go out without its whole-line comments and

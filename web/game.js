@@ -3,12 +3,14 @@
 // the browser until they are done.
 "use strict";
 
-// The wasm travels inside the page as a string of one character per byte,
-// each byte shifted up by one so that the commonest, 0, needs no escape
-// (bundle.mjs writes it).
+// The wasm travels inside the page as a string of one character per byte
+// (bundle.mjs writes it). The browser turns it back into bytes itself where
+// it can (through base64, both ways native), which is several times quicker
+// than a loop over it.
 function szkolneCodeBytes(text) {
+  if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(btoa(text));
   const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) - 1;
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
   return bytes;
 }
 

@@ -9,9 +9,9 @@ const keptKey = "szkolne-rpg";
 // when the page's storage cannot be used (private mode, disabled, blocked).
 async function claimKeptGame() {
   try {
-    const probe = keptKey + ".probe";
-    localStorage.setItem(probe, "1");
-    localStorage.removeItem(probe);
+    // A read tells as much (a page whose storage is blocked cannot even
+    // read), and unlike a written probe it tells no other tab anything.
+    localStorage.getItem(keptKey);
   } catch {
     return "unavailable:pamiec przegladarki jest niedostepna";
   }
