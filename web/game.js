@@ -14,13 +14,16 @@ function szkolneCodeBytes(text) {
   return bytes;
 }
 
-// Compiles and starts the game: `code` is its wasm (bytes or a compiled
-// module); `page` gives what the game asks of the page:
+// Compiles and starts the game, at once: `code` is its wasm (bytes or a
+// compiled module), small enough for a browser to compile on the spot, which
+// is quicker than handing it to another thread and waiting for its turn.
+// `page` gives what the game asks of the page:
 //   output(text), clear(), notice(text), storage(what, arg) -> string | null,
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
 //   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number.
-// Resolves to { play(fresh) -> Promise<exit status> }, one whole game a call.
-async function szkolneGame(code, page) {
+// Returns { play(fresh) -> Promise<exit status> }, one whole game a call;
+// throws if the code does not compile.
+function szkolneGame(code, page) {
   let wasm = null;
   let heap = new Uint8Array(0);
   const bytes = () => (heap.byteLength ? heap : (heap = new Uint8Array(wasm.memory.buffer)));
@@ -78,8 +81,8 @@ async function szkolneGame(code, page) {
     env: { emscripten_notify_memory_growth: () => { heap = new Uint8Array(0); } },
     wasi_snapshot_preview1: { proc_exit: (status) => { throw new Error(`the game stopped (${status})`); } },
   };
-  const made = await WebAssembly.instantiate(code, imports);
-  wasm = (made.instance ?? made).exports;
+  const compiled = code instanceof WebAssembly.Module ? code : new WebAssembly.Module(code);
+  wasm = new WebAssembly.Instance(compiled, imports).exports;
   wasm._initialize();
   saved = wasm.malloc(8 + savedSize);
 

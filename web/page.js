@@ -4,42 +4,86 @@
 // The kept game: one localStorage key, the same record as on a terminal.
 const keptKey = "szkolne-rpg";
 
-// Whether this page may keep the game: "ours" once it holds the Web Lock for
-// its whole life, "elsewhere" when another tab holds it, "unavailable:why"
-// when the page's storage cannot be used (private mode, disabled, blocked).
-async function claimKeptGame() {
-  try {
-    // A read tells as much (a page whose storage is blocked cannot even
-    // read), and unlike a written probe it tells no other tab anything.
-    localStorage.getItem(keptKey);
-  } catch {
-    return "unavailable:pamiec przegladarki jest niedostepna";
-  }
-  if (!navigator.locks) return "ours";  // no Web Locks here: one tab is all we can tell
-  return new Promise((resolve) => {
-    navigator.locks.request(keptKey, { ifAvailable: true }, (lock) => {
-      if (!lock) {
-        resolve("elsewhere");
-        return undefined;
-      }
-      resolve("ours");
-      return new Promise(() => {});  // held until the page goes
-    });
-  });
-}
+// Whether this page may keep the game. The Web Lock on the kept game, held
+// for the page's whole life, decides; but the browser takes tens of
+// milliseconds to answer (several times that on a slow phone), and the first
+// screen should not wait for it. So a page that holds the lock also leaves a
+// mark (openKey) while it lives: a page that finds no mark is alone, the
+// usual case, and starts at once as the keeper, its writes held back until
+// the lock agrees; one that finds a mark (another tab's, or a crashed one's)
+// waits for the lock. Should two pages open in the same instant, the lock
+// tells the later one, which from then on keeps nothing and says why at its
+// next write.
+const openKey = keptKey + ".open";
 
-// What the game asks of its storage (see BrowserStorage): answers are strings,
-// or null. `claim()` gives the page's claim, known by the time the game asks.
-function keptGameStorage(claim) {
-  return (what, arg) => {
+class KeptGame {
+  constructor() {
+    this.claim = "unavailable:brak odpowiedzi strony";  // what the game is told
+    this.lock = null;  // the lock's answer, once it comes: "ours" or "elsewhere"
+    this.held = null;  // a record written before the lock's answer
+    let marked;
+    try {
+      marked = localStorage.getItem(openKey);  // a page whose storage is blocked cannot even read
+    } catch {
+      this.claim = "unavailable:pamiec przegladarki jest niedostepna";
+      this.claimed = Promise.resolve(this.claim);
+      return;
+    }
+    if (!navigator.locks) {  // no Web Locks here: one tab is all we can tell
+      this.lock = this.claim = "ours";
+      this.claimed = Promise.resolve(this.claim);
+      return;
+    }
+    const answered = new Promise((resolve) => {
+      navigator.locks.request(keptKey, { ifAvailable: true }, (lock) => {
+        resolve(lock ? "ours" : "elsewhere");
+        return lock ? new Promise(() => {}) : undefined;  // held until the page goes
+      });
+    });
+    answered.then((answer) => this.answered(answer));
+    this.claimed = marked === null ? Promise.resolve("ours") : answered;
+    this.claimed.then((claim) => { this.claim = claim; });
+  }
+
+  answered(answer) {
+    this.lock = answer;
+    if (answer !== "ours") {
+      this.held = null;
+      return;
+    }
+    const token = `${Date.now()}-${Math.random()}`;
+    const mark = () => localStorage.setItem(openKey, token);
+    try {
+      mark();
+      if (this.held !== null) localStorage.setItem(keptKey, this.held);
+    } catch { /* told at the next write */ }
+    this.held = null;
+    addEventListener("pagehide", () => {
+      try {
+        if (localStorage.getItem(openKey) === token) localStorage.removeItem(openKey);
+      } catch { /* the mark stays; the next page asks the lock */ }
+    });
+    addEventListener("pageshow", (e) => {
+      try {
+        if (e.persisted) mark();
+      } catch { /* as above */ }
+    });
+  }
+
+  // What the game asks of its storage (see BrowserStorage): answers are
+  // strings, or null.
+  ask(what, arg) {
     try {
       switch (what) {
-        case "claim": return claim();
+        case "claim": return this.claim;
         case "load": return localStorage.getItem(keptKey);
         case "store":
-          localStorage.setItem(keptKey, arg);
+          if (this.lock === "elsewhere") return "gra jest otwarta w innym oknie";
+          if (this.lock === null) this.held = arg;
+          else localStorage.setItem(keptKey, arg);
           return "ok";
         case "set_aside": {
+          if (this.lock === "elsewhere") return "";
           // Never over another one set aside.
           const stamp = new Date().toISOString().replace(/[-:]/g, "").replace("T", "-").slice(0, 15);
           let name = `${keptKey}.bad-${stamp}`;
@@ -53,7 +97,7 @@ function keptGameStorage(claim) {
       return what === "store" ? "brak miejsca w pamieci przegladarki" : null;
     }
     return null;
-  };
+  }
 }
 
 // The transcript: finished lines are elements of the log, read once, whole,
@@ -213,7 +257,6 @@ class Input {
 // The page's parts, once it has been read (start); until then the game is
 // only compiled and made ready, and says nothing.
 let ui = null;
-let claim = "unavailable:brak odpowiedzi strony";
 
 // "Nowa gra": a fresh world, after asking while a kept game exists. The page
 // starts again with ?nowa, which the first game takes and drops.
@@ -242,7 +285,7 @@ const gamePage = {
     ui.transcript.settle();
     return ui.input.waitKey();
   },
-  storage: keptGameStorage(() => claim),
+  storage: (what, arg) => keptGame.ask(what, arg),
   notice(text) {
     ui.notice.textContent = text;
     ui.notice.hidden = false;
@@ -254,13 +297,15 @@ const gamePage = {
 
 // The game is compiled and made ready while the page is still being read (its
 // code came in the page's head), so that it starts the moment the page is there.
-const loading = typeof szkolneCode === "string" && typeof szkolneGame === "function"
-  ? szkolneGame(szkolneCodeBytes(szkolneCode), gamePage)
-  : Promise.reject(new Error("the game's code is missing"));
-loading.catch(() => { /* said by start(), once the page is there to say it */ });
+let game = null;
+try {
+  game = szkolneGame(szkolneCodeBytes(szkolneCode), gamePage);
+} catch {
+  // said by start(), once the page is there to say it
+}
 
-// Asked at once too, while the game's code compiles.
-const claiming = claimKeptGame();
+// Asked at once too.
+const keptGame = new KeptGame();
 
 async function start() {
   const $ = (id) => document.getElementById(id);
@@ -296,10 +341,8 @@ async function start() {
     location.search = "?nowa";
   });
 
-  let game;
-  try {
-    [claim, game] = await Promise.all([claiming, loading]);
-  } catch {
+  await keptGame.claimed;
+  if (!game) {
     failed();
     return;
   }

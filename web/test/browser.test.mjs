@@ -253,6 +253,58 @@ test("a second tab says the game is open elsewhere and keeps nothing", async () 
   await close();
 });
 
+test("a page opened in the same instant as another plays at once, keeps nothing and says why", async () => {
+  const { page, context, errors, close } = await open(server.url);
+  await waitFor(page, "3. O grze");
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
+  // As if the second page had looked before the first left its mark: it
+  // starts as the keeper (at the kept place), and the lock then tells it otherwise.
+  await page.evaluate(() => localStorage.removeItem("szkolne-rpg.open"));
+  const { page: second } = await newPage(context, server.url, errors);
+  await noticeSays(second, restored);
+  await waitFor(second, "3. Biolchem");
+  await send(second, "2");
+  await noticeSays(second, "Nie mozna zapisac gry (gra jest otwarta w innym oknie); grasz dalej bez zapisu.");
+  await waitFor(second, "Wchodzisz do szkoly", 10000);
+  assert.equal(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), kept, "the second page wrote the record");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("what a page alone keeps before the lock answers is written once it does", async () => {
+  // The browser's answer held back for three seconds.
+  const slowLock = (context) => context.addInitScript(() => {
+    const request = navigator.locks.request.bind(navigator.locks);
+    navigator.locks.request = (name, options, callback) =>
+      request(name, options, (lock) => new Promise((resolve) => { setTimeout(() => resolve(callback(lock)), 3000); }));
+  });
+  const { page, errors, close } = await open(server.url, desktop, slowLock);
+  await waitFor(page, "3. O grze", 2000);
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem", 2000);
+  assert.equal(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), null, "written before the lock answered");
+  await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=klasa"), null, { timeout: 6000 });
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a mark left by a page that is gone only makes the next page ask the lock, which lets it keep", async () => {
+  const { page, errors, close } = await open(server.url);
+  await waitFor(page, "3. O grze");
+  await page.evaluate(() => localStorage.setItem("szkolne-rpg.open", "a page that crashed"));
+  await page.reload();
+  await waitFor(page, "3. O grze");
+  assert.equal(await page.isVisible("#notice"), false);
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  assert.match(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=1\nactivity=klasa\n/);
+  assert.notEqual(await page.evaluate(() => localStorage.getItem("szkolne-rpg.open")), "a page that crashed");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 // Waits until the page is controlled by a worker that has cached the site.
 async function offlineReady(page) {
   await page.evaluate(async () => {

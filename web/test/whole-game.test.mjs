@@ -36,7 +36,7 @@ async function playInNode(lines) {
   vm.runInContext(scripts[0], context);
   vm.runInContext(scripts[1], context);
   const load = vm.runInContext("(page) => szkolneGame(szkolneCodeBytes(szkolneCode), page)", context);
-  const game = await load({
+  const game = load({
     output: (text) => story.push(text),
     clear: () => { ++clears; },
     readLine: async () => {
