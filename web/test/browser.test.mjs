@@ -237,12 +237,17 @@ test("with the page's storage blocked the game says so once and plays", async ()
   await close();
 });
 
+// A page that has chosen "1" in the menu, and the record it has kept by then.
+async function pageThatKeeps() {
+  const opened = await open(server.url);
+  await waitFor(opened.page, "3. O grze");
+  await send(opened.page, "1");
+  await waitFor(opened.page, "3. Biolchem");
+  return { ...opened, kept: await opened.page.evaluate(() => localStorage.getItem("szkolne-rpg")) };
+}
+
 test("a second tab says the game is open elsewhere and keeps nothing", async () => {
-  const { page, context, errors, close } = await open(server.url);
-  await waitFor(page, "3. O grze");
-  await send(page, "1");
-  await waitFor(page, "3. Biolchem");
-  const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
+  const { page, context, errors, close, kept } = await pageThatKeeps();
   const { page: second } = await newPage(context, server.url, errors);
   await noticeSays(second, "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu.");
   await waitFor(second, "3. O grze", 5000);
@@ -254,11 +259,7 @@ test("a second tab says the game is open elsewhere and keeps nothing", async () 
 });
 
 test("a page opened in the same instant as another plays at once, keeps nothing and says why", async () => {
-  const { page, context, errors, close } = await open(server.url);
-  await waitFor(page, "3. O grze");
-  await send(page, "1");
-  await waitFor(page, "3. Biolchem");
-  const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
+  const { page, context, errors, close, kept } = await pageThatKeeps();
   // As if the second page had looked before the first left its mark: it
   // starts as the keeper (at the kept place), and the lock then tells it otherwise.
   await page.evaluate(() => localStorage.removeItem("szkolne-rpg.open"));
