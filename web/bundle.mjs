@@ -26,14 +26,14 @@ const inline = (code) => code.replace(/<\/(script)/gi, "<\\/$1");
 // which could end the script.
 function codeString(wasm) {
   const escapes = { 10: "\\n", 13: "\\r", 34: '\\"', 60: "\\x3c", 92: "\\\\" };
-  let out = "";
+  let text = "";
   wasm.forEach((byte, i) => {
-    if (byte === 0) out += wasm[i + 1] >= 0x30 && wasm[i + 1] <= 0x39 ? "\\x00" : "\\0";
-    else out += escapes[byte] ?? String.fromCharCode(byte);
+    if (byte === 0) text += wasm[i + 1] >= 0x30 && wasm[i + 1] <= 0x39 ? "\\x00" : "\\0";
+    else text += escapes[byte] ?? String.fromCharCode(byte);
   });
-  return `const szkolneCode = "${out}";`;
+  return `const szkolneCode = "${text}";`;
 }
-// The page's own scripts go out without its whole-line comments and
+// The page's own scripts go out without their whole-line comments and
 // indentation. That changes nothing only while no string spans lines: a line
 // with an odd number of backquotes stops the build.
 function lean(name, code) {

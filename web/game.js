@@ -14,9 +14,9 @@ function szkolneCodeBytes(text) {
   return bytes;
 }
 
-// Compiles and starts the game, at once: `code` is its wasm (bytes or a
-// compiled module), small enough for a browser to compile on the spot, which
-// is quicker than handing it to another thread and waiting for its turn.
+// Compiles and starts the game, at once: `code` is its wasm's bytes, small
+// enough for a browser to compile on the spot, which is quicker than handing
+// it to another thread and waiting for its turn.
 // `page` gives what the game asks of the page:
 //   output(text), clear(), notice(text), storage(what, arg) -> string | null,
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
@@ -25,6 +25,8 @@ function szkolneCodeBytes(text) {
 // throws if the code does not compile.
 function szkolneGame(code, page) {
   let wasm = null;
+  // A view of the game's memory; when the memory grows, the old view goes
+  // empty (its buffer is detached) and the next use makes a new one.
   let heap = new Uint8Array(0);
   const bytes = () => (heap.byteLength ? heap : (heap = new Uint8Array(wasm.memory.buffer)));
   const decoder = new TextDecoder();
@@ -77,12 +79,11 @@ function szkolneGame(code, page) {
       read_line: waits((number) => page.readLine(number !== 0).then(give)),
       wait_key: waits(() => page.waitKey()),
     },
-    // The game's memory grew: the views of it are made again on their next use.
-    env: { emscripten_notify_memory_growth: () => { heap = new Uint8Array(0); } },
+    // The game's memory grew: bytes() sees it by itself.
+    env: { emscripten_notify_memory_growth: () => {} },
     wasi_snapshot_preview1: { proc_exit: (status) => { throw new Error(`the game stopped (${status})`); } },
   };
-  const compiled = code instanceof WebAssembly.Module ? code : new WebAssembly.Module(code);
-  wasm = new WebAssembly.Instance(compiled, imports).exports;
+  wasm = new WebAssembly.Instance(new WebAssembly.Module(code), imports).exports;
   wasm._initialize();
   saved = wasm.malloc(8 + savedSize);
 

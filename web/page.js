@@ -318,7 +318,7 @@ async function start() {
     $("prompt").hidden = true;
     $("retry").focus();
   };
-  ui = { $, transcript, input, notice: $("notice"), failed, loaded: false };
+  ui = { $, transcript, input, notice: $("notice"), loaded: false };
 
   // A button types its word into the line and sends it, without taking the
   // focus: a phone's keyboard stays as it was.
