@@ -41,7 +41,9 @@ class KeptGame {
       });
     });
     answered.then((answer) => this.answered(answer));
-    this.claimed = marked === null ? Promise.resolve("ours") : answered;
+    this.alone = marked === null;
+    if (this.alone) this.claim = "ours";
+    this.claimed = this.alone ? Promise.resolve("ours") : answered;
     this.claimed.then((claim) => { this.claim = claim; });
   }
 
@@ -254,9 +256,11 @@ class Input {
   }
 }
 
-// The page's parts, once it has been read (start); until then the game is
-// only compiled and made ready, and says nothing.
+// The page's parts, once it has been read (start). A game that starts before
+// (see below) has what it writes and asks kept until then, in order.
 let ui = null;
+const early = [];
+const onceRead = (task) => (ui ? task() : new Promise((resolve) => early.push(() => resolve(task()))));
 
 // "Nowa gra": a fresh world, after asking while a kept game exists. The page
 // starts again with ?nowa, which the first game takes and drops.
@@ -266,29 +270,37 @@ if (fresh) history.replaceState(null, "", location.pathname + location.hash);
 // What the game asks of the page (see game.js).
 const gamePage = {
   output(text) {
-    if (!ui.loaded) {
-      ui.loaded = true;
-      ui.$("loading")?.remove();
-      afterFirstScreen(registerWorker);  // the offline copy is fetched once the menu is up, not before
-    }
-    ui.transcript.write(text);
+    onceRead(() => {
+      if (!ui.loaded) {
+        ui.loaded = true;
+        ui.$("loading")?.remove();
+        afterFirstScreen(registerWorker);  // the offline copy is fetched once the menu is up, not before
+      }
+      ui.transcript.write(text);
+    });
   },
-  clear() { ui.transcript.clear(); },
+  clear() { onceRead(() => ui.transcript.clear()); },
   readLine(number) {
-    ui.transcript.settle();
-    return ui.input.readLine(number).then((line) => {
-      ui.transcript.answer(line);
-      return line;
+    return onceRead(() => {
+      ui.transcript.settle();
+      return ui.input.readLine(number).then((line) => {
+        ui.transcript.answer(line);
+        return line;
+      });
     });
   },
   waitKey() {
-    ui.transcript.settle();
-    return ui.input.waitKey();
+    return onceRead(() => {
+      ui.transcript.settle();
+      return ui.input.waitKey();
+    });
   },
   storage: (what, arg) => keptGame.ask(what, arg),
   notice(text) {
-    ui.notice.textContent = text;
-    ui.notice.hidden = false;
+    onceRead(() => {
+      ui.notice.textContent = text;
+      ui.notice.hidden = false;
+    });
   },
   sleep: (ms) => new Promise((resolve) => { setTimeout(resolve, ms); }),
   now: () => performance.now(),
@@ -307,6 +319,15 @@ try {
 // Asked at once too.
 const keptGame = new KeptGame();
 
+// A page alone (the usual case) starts its first game at once, while the
+// rest of the page is still being read: by the time it has been, the first
+// screen is ready to be shown (start(), called by the page's last script).
+let firstGame = null;
+if (game && keptGame.alone) {
+  firstGame = game.play(fresh);
+  firstGame.catch(() => {});  // seen by start(), once the page can say it
+}
+
 async function start() {
   const $ = (id) => document.getElementById(id);
   const transcript = new Transcript($("transcript"), document.querySelector("main"));
@@ -319,6 +340,7 @@ async function start() {
     $("retry").focus();
   };
   ui = { $, transcript, input, notice: $("notice"), loaded: false };
+  for (const task of early.splice(0)) task();
 
   // A button types its word into the line and sends it, without taking the
   // focus: a phone's keyboard stays as it was.
@@ -349,10 +371,12 @@ async function start() {
   const ended = $("ended");
   const again = $("again");
   for (let first = true; ; first = false) {
-    // The game writes up to its first read at once; the focus (which lays the
-    // page out) comes after, so the first screen is not kept waiting for it.
-    const playing = game.play(first && fresh);
-    field.focus();
+    // The game writes up to its first read at once. On a page just opened the
+    // focus comes once that first screen has been shown: focusing a text
+    // field sets up its editing, which would keep the screen waiting.
+    const playing = (first && firstGame) || game.play(first && fresh);
+    if (first) afterNextPaint(() => field.focus());
+    else field.focus();
     try {
       await playing;
     } catch {
@@ -369,7 +393,11 @@ async function start() {
     transcript.clear();
   }
 }
-document.addEventListener("DOMContentLoaded", start);
+
+// Runs `task` just after the next frame has been shown.
+function afterNextPaint(task) {
+  requestAnimationFrame(() => setTimeout(task));
+}
 
 // Runs `task` once the first screen has been shown and the page is idle, so
 // that it never competes with showing it.
