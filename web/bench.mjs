@@ -94,6 +94,8 @@ try {
     page.waitForFunction((t) => window.visibleText().includes(t), text, { timeout, polling: 20 });
   await page.goto(server.url);
   await waitText("3. O grze", 10000);
+  // Keys go to the input line once it has the focus, just after the menu is shown.
+  await page.waitForFunction(() => document.activeElement?.id === "line", null, { timeout: 5000, polling: 10 });
   await page.keyboard.type("1\r");
   await waitText("3. Biolchem", 5000);
   const from = await page.evaluate(() => window.szkolneTrace.length);

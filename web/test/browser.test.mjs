@@ -69,8 +69,19 @@ async function noticeSays(page, text) {
   await page.waitForFunction((t) => document.getElementById("notice").textContent === t, text, { timeout: 5000 });
 }
 
-// Types a line into the input line and sends it.
+// Waits until the input line has the focus: on a page just opened it comes
+// just after the first screen is shown.
+async function lineFocused(page, timeout = 2000) {
+  try {
+    await page.waitForFunction(() => document.activeElement?.id === "line", null, { timeout, polling: 10 });
+  } catch {
+    assert.fail(`the focus never came to the input line (it is on ${await page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName)})`);
+  }
+}
+
+// Types a line into the input line, once it has the focus, and sends it.
 async function send(page, line) {
+  await lineFocused(page);
   await page.keyboard.type(line);
   await page.keyboard.press("Enter");
 }
@@ -82,11 +93,18 @@ async function noViolations(page, where) {
                    `accessibility violations at ${where}`);
 }
 
+// What the transcript holds when the page's first frame is drawn.
+const recordFirstFrame = (context) => context.addInitScript(() => {
+  requestAnimationFrame(() => { window.firstFrame = document.getElementById("transcript")?.textContent ?? null; });
+});
+
 test("the menu appears with the focus in the input line, in Polish; the about screen goes back on one key", async () => {
-  const { page, errors, close } = await open(server.url);
+  const { page, errors, close } = await open(server.url, desktop, recordFirstFrame);
   await waitFor(page, "3. O grze");
+  // The page is drawn first with the menu in it, never half read or loading.
+  assert.match(await page.evaluate(() => window.firstFrame), /^Witaj w grze RPG/, "the first frame came before the menu");
   assert.match(await screen(page), new RegExp(`^${menuTitle}\n\n1\\. Start gry!\n2\\. Wyjscie z gry!\n3\\. O grze`));
-  assert.equal(await page.evaluate(() => document.activeElement?.id), "line", "the focus is not in the input line");
+  await lineFocused(page);
   assert.equal(await page.getAttribute("html", "lang"), "pl");
   assert.equal(await page.isVisible("#loading"), false, "Ładowanie… stayed");
   assert.equal(await page.getAttribute("#line", "inputmode"), "numeric", "the menu asks for a number");
