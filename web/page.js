@@ -308,7 +308,7 @@ const gamePage = {
 };
 
 // The game is compiled and made ready while the page is still being read (its
-// code came in the page's head), so that it starts the moment the page is there.
+// code came in the page's head), so that it can start before the page is there.
 let game = null;
 try {
   game = szkolneGame(szkolneCodeBytes(szkolneCode), gamePage);
