@@ -42,9 +42,12 @@ class KeptGame {
     });
     answered.then((answer) => this.answered(answer));
     this.alone = marked === null;
-    if (this.alone) this.claim = "ours";
-    this.claimed = this.alone ? Promise.resolve("ours") : answered;
-    this.claimed.then((claim) => { this.claim = claim; });
+    if (this.alone) {
+      this.claim = "ours";
+      this.claimed = Promise.resolve(this.claim);
+    } else {
+      this.claimed = answered.then((claim) => (this.claim = claim));
+    }
   }
 
   answered(answer) {
