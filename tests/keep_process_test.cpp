@@ -56,6 +56,8 @@ struct Options {
     std::vector<std::string> args{};
     std::vector<std::string> env{};  // NAME=value, added
     rlim_t file_size_limit = RLIM_INFINITY;
+    rlim_t open_files_limit = RLIM_INFINITY;
+    uid_t as_user = static_cast<uid_t>(-1);  // runs as this user (and group of the same number)
     bool keep_stdin_open = false;  // the game waits for input until told to stop
 };
 
@@ -83,6 +85,11 @@ public:
                 const rlimit lim{o.file_size_limit, o.file_size_limit};
                 ::setrlimit(RLIMIT_FSIZE, &lim);
             }
+            if (o.open_files_limit != RLIM_INFINITY) {
+                const rlimit lim{o.open_files_limit, o.open_files_limit};
+                ::setrlimit(RLIMIT_NOFILE, &lim);
+            }
+            if (o.as_user != static_cast<uid_t>(-1) && (::setgid(o.as_user) != 0 || ::setuid(o.as_user) != 0)) ::_exit(126);
             ::execve(binary, argv.data(), envp.data());
             ::_exit(127);
         }
@@ -235,6 +242,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TroubleCase{"folder_cannot_be_made", true, RLIM_INFINITY,
                                   "Nie mozna zapisac gry (zla sciezka zapisu); grasz dalej bez zapisu."},
                       TroubleCase{"disk_full", false, 16, "Nie mozna zapisac gry (plik za duzy); grasz dalej bez zapisu."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnreadableCase {
+    const char* name;
+    bool no_permission;      // the record is not the player's to read
+    rlim_t open_files_limit;  // no file handle left for the record
+    const char* why;
+};
+
+class UnreadableRecord : public ::testing::TestWithParam<UnreadableCase> {};
+
+// A record that is there but cannot be read now is neither empty nor
+// damaged: said once, played without keeping, and left exactly as it was.
+TEST_P(UnreadableRecord, IsSaidAndLeftAsItWas) {
+    const UnreadableCase& c = GetParam();
+    TempFolder t;
+    {
+        Game first(SZKOLNE_TEST_CLOCK_BINARY, t.path, "1\n");
+        ASSERT_EQ(exit_code(first.wait()), 0);
+    }
+    const fs::path record = t.game() / "zapis.txt";
+    const std::string kept = read_file(record);
+    ASSERT_TRUE(from_record(kept).kept);
+    Options o{.open_files_limit = c.open_files_limit};
+    if (c.no_permission) {
+        fs::permissions(record, fs::perms::none);
+        if (::geteuid() == 0) {
+            // Root reads anything: the game runs as nobody, in a folder of
+            // nobody's, and the record stays root's.
+            constexpr uid_t nobody = 65534;
+            for (const fs::path& p : {t.path, t.game(), t.game() / "zapis.lock"})
+                ASSERT_EQ(::chown(p.c_str(), nobody, nobody), 0) << p;
+            o.as_user = nobody;
+        }
+    }
+    Game g(SZKOLNE_TEST_CLOCK_BINARY, t.path, "1\n1\n", o);  // pauses that take no time
+    EXPECT_EQ(exit_code(g.wait()), 0);
+    EXPECT_EQ(g.err(), "Nie mozna teraz odczytac zapisu gry (" + std::string(c.why) +
+                           "); grasz bez zapisu, a zapis zostaje nietkniety.\n");
+    EXPECT_TRUE(g.out().starts_with("Witaj w grze")) << g.out();
+    EXPECT_NE(g.out().find("Glowne wejscie"), std::string::npos);  // and it plays
+    fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read_file(record), kept);
+    for (const auto& e : fs::directory_iterator(t.game()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("zapis.txt.bad-")) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableRecord,
+    // Standard input, output and errors, the folder and the lock: the record would be the sixth.
+    ::testing::Values(UnreadableCase{"no_permission", true, RLIM_INFINITY, "brak uprawnien"},
+                      UnreadableCase{"no_file_handles", false, 5, "za duzo otwartych plikow"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeptGame, ASecondGameAtOnceSaysSoAndKeepsNothing) {

@@ -2,7 +2,10 @@
 // storage that fails or belongs to another game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "game/record.hpp"
 #include "memory_storage.hpp"
@@ -39,15 +42,25 @@ State at_a_turn() {
     return st;
 }
 
+// `met` bosses met, in the order of their flags.
+State with_bosses_met(State st, int met) {
+    for (bool State::*flag : {&State::walka1, &State::walka2, &State::walka3, &State::walka4, &State::walka5,
+                              &State::walka6, &State::walka7})
+        if (met-- > 0) st.*flag = false;
+    return st;
+}
+
 TEST(Record, ReadsBackWhatItWrote) {
-    State st = at_a_turn();
+    State st = with_bosses_met(at_a_turn(), 5);
     st.x = -2147483647 - 1;
     st.y = 2147483647;
-    st.ruch = "a%b\xc5\xbc=";  // bytes a word can hold, kept on one line
+    st.ruch = std::string("a%b\0\xc5\xbc=\x01", 8);  // bytes a word can hold (a NUL too), kept on one line
     st.exp = 50;
     st.lvl = 3;
     for (Activity a : {Activity::menu, Activity::klasa, Activity::gra}) {
-        const Parsed p = from_record(to_record(st, a));
+        const std::string r = to_record(st, a);
+        EXPECT_EQ(std::count(r.begin(), r.end(), '\n'), 27) << r;
+        const Parsed p = from_record(r);
         ASSERT_TRUE(p.kept) << p.why;
         EXPECT_EQ(p.kept->st, st);
         EXPECT_EQ(p.kept->next, a);
@@ -67,15 +80,20 @@ TEST(Record, AHandEditedRecordWithValuesInRangeIsAccepted) {
     std::string r = to_record(at_a_turn(), Activity::gra);
     r = with(r, "x", "-7");
     r = with(r, "y", "100");
-    r = with(r, "hp", "54");
     r = with(r, "ruch", "WEST");
-    r = with(r, "walka3", "0");
+    // The highest level, health and damage: six teachers beaten make three levels.
+    for (const char* flag : {"walka1", "walka2", "walka3", "walka4", "walka5", "walka6"}) r = with(r, flag, "0");
+    r = with(r, "lvl", "4");
+    r = with(r, "hp", "54");
+    r = with(r, "dmg", "12");
     const Parsed p = from_record(r);
     ASSERT_TRUE(p.kept) << p.why;
     EXPECT_EQ(p.kept->st.x, -7);
     EXPECT_EQ(p.kept->st.y, 100);
     EXPECT_EQ(p.kept->st.hp, 54);
+    EXPECT_EQ(p.kept->st.lvl, 4);
     EXPECT_FALSE(p.kept->st.walka3);
+    EXPECT_TRUE(p.kept->st.walka7);
 }
 
 struct BadCase {
@@ -149,7 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"fhp_high", with(good, "fhp", "55"), "pole fhp poza zakresem"},
         BadCase{"fdmg_high", with(good, "fdmg", "12"), "pole fdmg poza zakresem"},
         BadCase{"exp_between", with(good, "exp", "25"), "pole exp poza zakresem"},
-        BadCase{"exp_high", with(good, "exp", "150"), "pole exp poza zakresem"},
+        BadCase{"exp_high", with(good, "exp", "400"), "pole exp poza zakresem"},
+        // Level, experience, health and damage beyond what the teachers met can give.
+        BadCase{"level_beyond_the_bosses",
+                with(with(with(with(with(with(with(good, "walka1", "0"), "walka2", "0"), "walka3", "0"), "lvl", "4"),
+                               "exp", "100"),
+                          "hp", "54"),
+                     "dmg", "12"),
+                "ponad pokonanych bosow"},
+        BadCase{"exp_beyond_the_bosses", with(good, "exp", "50"), "ponad pokonanych bosow"},
+        BadCase{"duel_already_won", with(good_fight, "exp", "50"), "ponad pokonanych bosow"},
+        BadCase{"hp_above_the_level", with(good, "hp", "31"), "pole hp poza zakresem poziomu"},
+        BadCase{"dmg_above_the_level", with(good, "dmg", "7"), "pole dmg poza zakresem poziomu"},
         BadCase{"nexp_changed", with(good, "nexp", "50"), "pole nexp poza zakresem"},
         BadCase{"lvl_zero", with(good, "lvl", "0"), "pole lvl poza zakresem"},
         BadCase{"lvl_high", with(good, "lvl", "5"), "pole lvl poza zakresem"},
@@ -162,6 +191,116 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"turn_without_a_class", with(with(good, "hp", "0"), "dmg", "0"), "bez wybranej klasy"},
         BadCase{"duel_without_a_boss", with(good_fight, "edmg", "0"), "pojedynek bez przeciwnika"},
         BadCase{"finale_too_early", with(good, "activity", "ermold"), "przed pokonaniem"}),
+    NAMED_BY(p.name));
+
+struct PlayedOnCase {
+    const char* name;
+    std::optional<Kept> kept;  // the record play starts from (none: a fresh game)
+    std::string input;
+    std::function<void(const State&)> then;  // where play stood at the end
+};
+
+Kept kept_at(Activity next, State st) { return Kept{std::move(st), next}; }
+
+// The highest level a record may hold with six teachers beaten, one level-up still owed.
+State owed_a_level() {
+    State st = with_bosses_met(at_a_turn(), 6);
+    st.lvl = 3;
+    st.exp = 100;
+    st.hp = 46;
+    st.dmg = 10;
+    st.y = 1;  // the entrance
+    return st;
+}
+
+// A duel about to begin with 100 experience already: three teachers met, the third is the duel's.
+State duel_with_exp_100() {
+    State st = with_bosses_met(at_a_turn(), 3);
+    st.exp = 100;
+    st.ehp = 15;
+    st.edmg = 3;
+    st.x = 3;
+    st.y = 3;  // Blok B
+    return st;
+}
+
+class PlayedOn : public ::testing::TestWithParam<PlayedOnCase> {};
+
+// Whatever play keeps from a record the game accepts, the next start reads
+// back as exactly that record, and play goes on from it.
+TEST_P(PlayedOn, EveryRecordKeptReadsBackAndTheNextStartGoesOn) {
+    const PlayedOnCase& c = GetParam();
+    MemoryStorage storage;
+    if (c.kept) {
+        storage.record = to_record(c.kept->st, c.kept->next);
+        ASSERT_TRUE(from_record(*storage.record).kept) << from_record(*storage.record).why;
+    }
+    Play p(c.input);
+    rig_duels(p, {});
+    p.g.storage = &storage;
+    p.status = run(p.g, begin(p.g, false));
+    EXPECT_EQ(p.status, 0);
+    EXPECT_TRUE(storage.aside.empty());
+    ASSERT_FALSE(storage.stored.empty());
+    for (const std::string& r : storage.stored) EXPECT_EQ(read_back_fault(r), "") << r;
+    c.then(p.g.st);
+
+    Play again("");
+    again.g.storage = &storage;
+    const Activity at = begin(again.g, false);
+    EXPECT_EQ(again.con.notices(), "Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --new\n");
+    EXPECT_EQ(again.g.st, p.g.st);
+    EXPECT_EQ(run(again.g, at), 0);  // and it plays on until the input ends
+    EXPECT_TRUE(storage.aside.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayedOn,
+    ::testing::Values(
+        // A NUL inside a typed word, as a script or a paste can send one.
+        PlayedOnCase{"nul_in_a_word", std::nullopt, std::string("1\n1\nA\0B\n", 8),
+                     [](const State& st) { EXPECT_EQ(st.ruch, std::string("A\0B", 3)); }},
+        PlayedOnCase{"level_up_to_the_highest", kept_at(Activity::gra, owed_a_level()), "NORTH\n",
+                     [](const State& st) {
+                         EXPECT_EQ(st.lvl, 4);
+                         EXPECT_EQ(st.hp, 54);
+                         EXPECT_EQ(st.dmg, 12);
+                     }},
+        PlayedOnCase{"duel_won_with_exp_100", kept_at(Activity::fight, duel_with_exp_100()), "",
+                     [](const State& st) { EXPECT_EQ(st.exp, 150); }},
+        PlayedOnCase{"duel_won_then_the_level", kept_at(Activity::fight, duel_with_exp_100()),
+                     "NORTH\n",  // off the map: no next duel
+                     [](const State& st) {
+                         EXPECT_EQ(st.exp, 0);
+                         EXPECT_EQ(st.lvl, 2);
+                     }},
+        // Walking past either end of a 32-bit position comes back at the other.
+        PlayedOnCase{"from_the_far_corner",
+                     kept_at(Activity::gra,
+                             [] {
+                                 State st = at_a_turn();
+                                 st.x = 2147483647;
+                                 st.y = -2147483647 - 1;
+                                 return st;
+                             }()),
+                     "EAST\nSOUTH\n",
+                     [](const State& st) {
+                         EXPECT_EQ(st.x, -2147483647 - 1);
+                         EXPECT_EQ(st.y, 2147483647);
+                     }},
+        PlayedOnCase{"and_back_again",
+                     kept_at(Activity::gra,
+                             [] {
+                                 State st = at_a_turn();
+                                 st.x = -2147483647 - 1;
+                                 st.y = 2147483647;
+                                 return st;
+                             }()),
+                     "WEST\nNORTH\n",
+                     [](const State& st) {
+                         EXPECT_EQ(st.x, 2147483647);
+                         EXPECT_EQ(st.y, -2147483647 - 1);
+                     }}),
     NAMED_BY(p.name));
 
 // One place of every kind that a whole game hands over at: what was kept
@@ -177,7 +316,7 @@ public:
     explicit Recording(const ScriptedConsole& con) : con_(con) {}
     std::vector<HandOver> seen;
     Claim claim(std::string&) override { return Claim::ours; }
-    std::optional<std::string> load() override { return std::nullopt; }
+    Loaded load() override { return Loaded::nothing(); }
     bool store(std::string_view r, std::string&) override {
         seen.push_back({std::string(r), con_.input_taken(), con_.events().size()});
         return true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/record.hpp"
 #include "game/storage.hpp"
 
 namespace szkolne::test {
@@ -21,7 +22,11 @@ public:
         why = "brak miejsca";
         return claim_answer;
     }
-    std::optional<std::string> load() override { return record; }
+    std::optional<std::string> unreadable;  // load() cannot read the record, for this reason
+    Loaded load() override {
+        if (unreadable) return Loaded::cannot_read(*unreadable);
+        return record ? Loaded::record(*record) : Loaded::nothing();
+    }
     bool store(std::string_view r, std::string& why) override {
         if (fail_after >= 0 && static_cast<int>(stored.size()) >= fail_after) {
             why = "dysk pelny";
@@ -37,5 +42,14 @@ public:
         return "zapis.txt.bad-1";
     }
 };
+
+// What is wrong with a record the game stored, as read back at the next
+// start: "" when it reads back as exactly the same record.
+inline std::string read_back_fault(const std::string& stored) {
+    const Parsed p = from_record(stored);
+    if (!p.kept) return "refused (" + p.why + ")";
+    if (to_record(p.kept->st, p.kept->next) != stored) return "read back as another record";
+    return {};
+}
 
 }  // namespace szkolne::test

@@ -29,7 +29,7 @@ TEST(WindowsStorage, StoresLoadsAndHoldsTheGameForOneProcess) {
     WindowsStorage a(folder);
     std::string why;
     ASSERT_EQ(a.claim(why), Storage::Claim::ours) << why;
-    EXPECT_FALSE(a.load());  // nothing kept yet
+    EXPECT_EQ(a.load().kind, Loaded::Kind::none);  // nothing kept yet
     State st;
     st.hp = 30;
     st.dmg = 6;
@@ -38,7 +38,7 @@ TEST(WindowsStorage, StoresLoadsAndHoldsTheGameForOneProcess) {
     st.y = 2;
     const std::string second = to_record(st, Activity::gra);
     ASSERT_TRUE(a.store(second, why)) << why;  // over the old one
-    EXPECT_EQ(a.load().value_or(""), second);
+    EXPECT_EQ(a.load().bytes, second);
 
     WindowsStorage b(folder);
     EXPECT_EQ(b.claim(why), Storage::Claim::elsewhere);
@@ -72,7 +72,7 @@ TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
         ASSERT_FALSE(one.empty());
         ASSERT_FALSE(two.empty());
         EXPECT_NE(one, two);
-        EXPECT_FALSE(s.load());  // moved, not copied
+        EXPECT_EQ(s.load().kind, Loaded::Kind::none);  // moved, not copied
         ASSERT_TRUE(s.store("szkolne-rpg=1\nactivity=gra\n", why));
     }  // the lock goes with it
 
@@ -84,7 +84,7 @@ TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
     EXPECT_NE(con.said.find("Zapis gry byl uszkodzony (niepelny zapis), odlozono go jako zapis.txt.bad-"), std::string::npos)
         << con.said;
     EXPECT_EQ(run(g, Activity::menu), 0);
-    EXPECT_TRUE(from_record(storage.load().value_or("")).kept);  // a fresh record in its place
+    EXPECT_TRUE(from_record(storage.load().bytes).kept);  // a fresh record in its place
 }
 
 }  // namespace

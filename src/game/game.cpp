@@ -46,14 +46,19 @@ Activity begin(Game& g, bool fresh) {
             return Activity::menu;
     }
     if (fresh) return Activity::menu;  // the first hand-over replaces the kept game
-    const auto record = g.storage->load();
-    if (!record) {
+    const Loaded found = g.storage->load();
+    if (found.kind == Loaded::Kind::unreadable) {
+        // Not damage: the record stays as it is, and nothing is written over it.
+        stop_keeping(g, "Nie mozna teraz odczytac zapisu gry (" + found.why + "); grasz bez zapisu, a zapis zostaje nietkniety.");
+        return Activity::menu;
+    }
+    if (found.kind == Loaded::Kind::none) {
         // Nothing kept: the world as it starts needs no record, so the first
         // one is written at the first change, and the menu is up at once.
         g.kept = to_record(g.st, Activity::menu);
         return Activity::menu;
     }
-    const Parsed parsed = from_record(*record);
+    const Parsed parsed = from_record(found.bytes);
     if (!parsed.kept) {
         const std::string aside = g.storage->set_aside();
         if (aside.empty()) {
@@ -65,7 +70,7 @@ Activity begin(Game& g, bool fresh) {
         return Activity::menu;
     }
     g.st = parsed.kept->st;
-    g.kept = *record;
+    g.kept = found.bytes;
     tell(g, "Wczytano zapisana gre. Nowa gra od zera: " + g.storage->fresh_hint());
     return parsed.kept->next;
 }

@@ -17,13 +17,28 @@ constexpr std::string_view version_key = "szkolne-rpg=";
 constexpr std::string_view checksum_key = "checksum=";
 
 // Every field of State, in its order, with the values play can give it.
-// The bounds follow from the rules: classes start at 20..30 health and 5..6
-// damage; three level-ups at most (seven victories, two a level, lvl 1..4)
-// add 8 and 2 each, so health is at most 30 + 24 and damage 6 + 6; bosses
-// have 15..40 health and damage bounds 2..3, so a blow takes at most 2 from
-// the player (a lost duel ends at -1 or above) and at most 11 from a boss
-// (one ends at -10 or above); experience is 0, 50 or 100 (the level check
-// runs at the next step, before another duel can add more).
+//
+// The ranges alone are not enough: a record must be one that play can go on
+// from without ever leaving them, so level, experience, health and damage are
+// also tied to the number of teachers met (b, the walka flags that are 0).
+// From the rules:
+//   - a class starts at 20..30 health and 5..6 damage; a level-up adds 8 and 2,
+//     resets experience to 0 and needs 100 of it; a victory adds 50;
+//   - a teacher is met once, when the scene before the duel clears its flag,
+//     so there are at most b victories, and one fewer while that duel is still
+//     to come (activity=fight);
+//   - hence   100 * (lvl - 1) + exp + (50 if activity=fight) <= 50 * b   (tie T)
+//     and every step keeps it: a scene adds 50 to both sides, a victory moves
+//     the duel's 50 into exp, a level-up takes 100 or more from exp for its 100;
+//   - with b <= 7: lvl <= 4 and exp <= 350; health never exceeds
+//     30 + 8 * (lvl - 1), damage 6 + 2 * (lvl - 1) (ties H and D: a class sets
+//     both at or below them, a level-up raises them and the bounds alike), so
+//     health <= 54 and damage <= 12;
+//   - bosses have 15..40 health and bounds 2..3, so a blow takes at most 2
+//     from the player (a lost duel ends at -1 or above) and at most 11 from a
+//     boss (one ends at -10 or above), and every duel ends.
+// The position is any 32-bit number: a step past either end wraps around to
+// the other (see input()), so every position is safe to walk from.
 struct Field {
     std::string_view name;
     bool State::*flag = nullptr;
@@ -52,7 +67,7 @@ const std::array<Field, 24> fields = {{
     {"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, 12},
     {"fhp", nullptr, &State::fhp, nullptr, nullptr, 0, 54},
     {"fdmg", nullptr, &State::fdmg, nullptr, nullptr, 0, 11},
-    {"exp", nullptr, nullptr, &State::exp, nullptr, 0, 100},
+    {"exp", nullptr, nullptr, &State::exp, nullptr, 0, 350},
     {"nexp", nullptr, nullptr, &State::nexp, nullptr, 100, 100},
     {"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, 4},
     {"ehp", nullptr, &State::ehp, nullptr, nullptr, -10, 40},
@@ -115,7 +130,7 @@ std::optional<std::string> decode_word(std::string_view v) {
         const int hi = hex_digit(v[i + 1]), lo = hex_digit(v[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         const auto c = static_cast<unsigned char>(hi * 16 + lo);
-        if (is_blank(c) || c == 0) return std::nullopt;
+        if (is_blank(c)) return std::nullopt;  // the reader ends a word there; every other byte can be typed
         out += static_cast<char>(c);
         i += 2;
     }
@@ -242,6 +257,14 @@ Parsed from_record(std::string_view text) {
     if (st.dmg != 0 && st.dmg < 5) return bad("pole dmg poza zakresem");
     if (k.next == Activity::fight && (st.ehp < 15 || st.edmg < 2)) return bad("pojedynek bez przeciwnika");
     if (k.next == Activity::ermold && !st.all_bosses_met()) return bad("final przed pokonaniem bosow");
+
+    // The ties above, so that play from here never leaves the ranges.
+    const int met = !st.walka1 + !st.walka2 + !st.walka3 + !st.walka4 + !st.walka5 + !st.walka6 + !st.walka7;
+    const int duel_to_come = k.next == Activity::fight ? 50 : 0;
+    if (100 * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > 50 * met)
+        return bad("poziom i doswiadczenie ponad pokonanych bosow");
+    if (st.hp > 30 + 8 * (st.lvl - 1)) return bad("pole hp poza zakresem poziomu");
+    if (st.dmg > 6 + 2 * (st.lvl - 1)) return bad("pole dmg poza zakresem poziomu");
     return Parsed{k, {}};
 }
 

@@ -18,7 +18,8 @@ namespace szkolne {
 //   checksum=1a2b3c4d       CRC-32 (as zlib and gzip count it) of the lines above, in hex
 //
 // A record is accepted only if every field holds a value play can produce
-// (see the table in record.cpp); the position is any 32-bit number.
+// and play from it can never produce one the reader refuses (see the table
+// and its ties in record.cpp); the position is any 32-bit number.
 struct Kept {
     State st;
     Activity next = Activity::menu;

@@ -23,6 +23,20 @@ inline std::string aside_name(std::time_t now, int attempt) {
     return name;
 }
 
+// What a load found: no record, a record's bytes (sound or not: the reader
+// judges them), or a record that is there but cannot be read now, which is
+// never taken for a damaged one.
+struct Loaded {
+    enum class Kind { none, found, unreadable };
+    Kind kind = Kind::none;
+    std::string bytes;  // found: the record as it is
+    std::string why;    // unreadable: why, in the player's words
+
+    static Loaded nothing() { return {}; }
+    static Loaded record(std::string b) { return {Kind::found, std::move(b), {}}; }
+    static Loaded cannot_read(std::string w) { return {Kind::unreadable, {}, std::move(w)}; }
+};
+
 class Storage {
 public:
     enum class Claim { ours, elsewhere, unavailable };
@@ -32,8 +46,8 @@ public:
     // Claims the kept game for this process, for its whole life (a lock), so
     // a second game at once finds out. `why` says what failed.
     virtual Claim claim(std::string& why) = 0;
-    // The record kept, or nothing when there is none (or it cannot be read).
-    virtual std::optional<std::string> load() = 0;
+    // The record kept, if there is one.
+    virtual Loaded load() = 0;
     // Puts `record` in place of the old one, whole or not at all: a crash at
     // any instant leaves one of the two. False, with `why`, when it failed.
     virtual bool store(std::string_view record, std::string& why) = 0;

@@ -4,6 +4,15 @@
 
 namespace szkolne {
 
+namespace {
+
+// One step along a row or a column. Past the last int it comes back at the
+// first, as the two's complement machines the game was made on do, but
+// without the undefined behaviour of a signed overflow.
+int walk(int at, int by) { return static_cast<int>(static_cast<unsigned>(at) + static_cast<unsigned>(by)); }
+
+}  // namespace
+
 Activity gra(Game& g) {
     g.con.clear();
     if (const Activity next = map(g); next != Activity::gra) return next;
@@ -54,13 +63,13 @@ bool input(Game& g) {
     g.con.line("Gdzie chcesz isc?");
     st.ruch = g.con.read_word();
     if (st.ruch == "NORTH") {
-        ++st.y;
+        st.y = walk(st.y, 1);
     } else if (st.ruch == "SOUTH") {
-        --st.y;
+        st.y = walk(st.y, -1);
     } else if (st.ruch == "EAST") {
-        ++st.x;
+        st.x = walk(st.x, 1);
     } else if (st.ruch == "WEST") {
-        --st.x;
+        st.x = walk(st.x, -1);
     } else {
         g.con.line("Nie ma takiego polecenia!");
         g.con.pause(1500);

@@ -71,7 +71,10 @@ public:
         why = answer.substr(answer.find(':') + 1);
         return Claim::unavailable;
     }
-    std::optional<std::string> load() override { return ask("load"); }
+    Loaded load() override {
+        auto record = ask("load");
+        return record ? Loaded::record(std::move(*record)) : Loaded::nothing();
+    }
     bool store(std::string_view record, std::string& why) override {
         const std::string answer = ask("store", std::string(record)).value_or("brak odpowiedzi strony");
         if (answer == "ok") return true;

@@ -34,6 +34,9 @@ std::string reason(int err) {
         case EROFS: return "dysk tylko do odczytu";
         case ENOTDIR:
         case ELOOP: return "zla sciezka zapisu";
+        case EMFILE:
+        case ENFILE: return "za duzo otwartych plikow";
+        case EIO: return "blad odczytu lub zapisu dysku";
         default: return std::string("blad ") + std::to_string(err);
     }
 }
@@ -56,6 +59,16 @@ bool write_all(int fd, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// Puts what was written on the disk itself. On macOS fsync only hands it to
+// the drive, whose cache may still lose it: F_FULLFSYNC asks the drive to
+// write it out (where a file system refuses, fsync is the most there is).
+int sync_to_disk(int fd) {
+#ifdef F_FULLFSYNC
+    if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+    return ::fsync(fd);
 }
 
 }  // namespace
@@ -110,11 +123,15 @@ Storage::Claim PosixStorage::claim(std::string& why) {
     return Claim::ours;
 }
 
-std::optional<std::string> PosixStorage::load() {
+Loaded PosixStorage::load() {
     const int fd = ::openat(dir_, record_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        return std::string();  // there, but unreadable (a link, say): a bad record
+        if (errno == ENOENT) return Loaded::nothing();
+        // A link in the record's place is no record of ours: set aside like a bad one.
+        if (errno == ELOOP) return Loaded::record({});
+        // There, but not readable now (permissions, no file handles left):
+        // neither empty nor damaged, and never to be replaced.
+        return Loaded::cannot_read(reason(errno));
     }
     struct stat st {};
     std::string text;
@@ -124,12 +141,17 @@ std::optional<std::string> PosixStorage::load() {
         while (text.size() <= max_record) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n < 0) {
+                const int err = errno;
+                ::close(fd);
+                return Loaded::cannot_read(reason(err));
+            }
+            if (n == 0) break;
             text.append(buf, static_cast<std::size_t>(n));
         }
     }
     ::close(fd);
-    return text;
+    return Loaded::record(std::move(text));
 }
 
 bool PosixStorage::store(std::string_view record, std::string& why) {
@@ -143,7 +165,7 @@ bool PosixStorage::store(std::string_view record, std::string& why) {
         why = reason(errno);
         return false;
     }
-    const bool written = write_all(fd, record) && ::fsync(fd) == 0;
+    const bool written = write_all(fd, record) && sync_to_disk(fd) == 0;
     const int err = errno;
     if (::close(fd) != 0 || !written) {
         why = reason(written ? errno : err);
@@ -155,7 +177,7 @@ bool PosixStorage::store(std::string_view record, std::string& why) {
         ::unlinkat(dir_, temp_name.c_str(), 0);
         return false;
     }
-    ::fsync(dir_);
+    sync_to_disk(dir_);
     return true;
 }
 
@@ -166,7 +188,7 @@ std::string PosixStorage::set_aside() {
         // A hard link never replaces an existing name: nothing is overwritten.
         if (::linkat(dir_, record_name.c_str(), dir_, name.c_str(), 0) == 0) {
             ::unlinkat(dir_, record_name.c_str(), 0);
-            ::fsync(dir_);
+            sync_to_disk(dir_);
             return name;
         }
         if (errno == EEXIST) continue;
@@ -174,7 +196,7 @@ std::string PosixStorage::set_aside() {
         struct stat st {};
         if (::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
         if (::renameat(dir_, record_name.c_str(), dir_, name.c_str()) == 0) {
-            ::fsync(dir_);
+            sync_to_disk(dir_);
             return name;
         }
         break;

@@ -21,7 +21,7 @@ public:
     PosixStorage& operator=(const PosixStorage&) = delete;
 
     Claim claim(std::string& why) override;
-    std::optional<std::string> load() override;
+    Loaded load() override;
     bool store(std::string_view record, std::string& why) override;
     std::string set_aside() override;
 

@@ -25,11 +25,31 @@ std::string reason(DWORD err) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL: return "brak miejsca na dysku";
         case ERROR_ACCESS_DENIED: return "brak uprawnien";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return "plik zajety przez inny program";
         case ERROR_WRITE_PROTECT: return "dysk tylko do odczytu";
         case ERROR_PATH_NOT_FOUND:
         case ERROR_DIRECTORY: return "zla sciezka zapisu";
         default: return "blad " + std::to_string(err);
     }
+}
+
+// A file just written is often held for a moment by a virus scanner or the
+// search indexer, which shows as a sharing violation or access denied. Such
+// a call is tried again a few times, over 62 ms at most (less than any
+// pause of the game), before it counts as failed.
+bool held_for_a_moment(DWORD err) {
+    return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED || err == ERROR_LOCK_VIOLATION;
+}
+
+template <class Call>
+auto patiently(Call call, decltype(call()) failed) {
+    auto result = call();
+    for (DWORD wait = 2; result == failed && held_for_a_moment(::GetLastError()) && wait <= 32; wait *= 2) {
+        ::Sleep(wait);
+        result = call();
+    }
+    return result;
 }
 
 }  // namespace
@@ -72,20 +92,31 @@ Storage::Claim WindowsStorage::claim(std::string& why) {
     return Claim::ours;
 }
 
-std::optional<std::string> WindowsStorage::load() {
-    const HANDLE h = ::CreateFileW(path(record_name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+Loaded WindowsStorage::load() {
+    const std::wstring record = path(record_name);
+    const HANDLE h = patiently(
+        [&] {
+            return ::CreateFileW(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        },
+        INVALID_HANDLE_VALUE);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = ::GetLastError();
-        if (err == ERROR_FILE_NOT_FOUND) return std::nullopt;
-        return std::string();  // there, but unreadable: a bad record
+        if (err == ERROR_FILE_NOT_FOUND) return Loaded::nothing();
+        // There, but held by another program or not ours to read: not damage,
+        // so it is neither set aside nor written over.
+        return Loaded::cannot_read(reason(err));
     }
     std::string text;
     char buf[1024];
     DWORD got = 0;
-    while (text.size() <= max_record && ::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+    bool read = true;
+    while (text.size() <= max_record && (read = ::ReadFile(h, buf, sizeof buf, &got, nullptr)) && got > 0)
+        text.append(buf, got);
+    const DWORD err = ::GetLastError();
     ::CloseHandle(h);
-    return text;
+    if (!read) return Loaded::cannot_read(reason(err));
+    return Loaded::record(std::move(text));
 }
 
 bool WindowsStorage::store(std::string_view record, std::string& why) {
@@ -93,9 +124,13 @@ bool WindowsStorage::store(std::string_view record, std::string& why) {
     // record's place in one move that is itself written through: a crash at
     // any instant leaves the old record or the new one.
     const std::wstring temp = path(temp_name);
-    ::DeleteFileW(temp.c_str());  // left by a crash: ours, since we hold the lock
-    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    const HANDLE h = patiently(
+        [&] {
+            ::DeleteFileW(temp.c_str());  // left by a crash: ours, since we hold the lock
+            return ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        },
+        INVALID_HANDLE_VALUE);
     if (h == INVALID_HANDLE_VALUE) {
         why = reason(::GetLastError());
         return false;
@@ -105,8 +140,13 @@ bool WindowsStorage::store(std::string_view record, std::string& why) {
                          done == record.size() && ::FlushFileBuffers(h);
     const DWORD err = ::GetLastError();
     ::CloseHandle(h);
-    if (!written ||
-        !::MoveFileExW(temp.c_str(), path(record_name).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::wstring target = path(record_name);
+    if (!written || !patiently(
+                        [&] {
+                            return ::MoveFileExW(temp.c_str(), target.c_str(),
+                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                        },
+                        FALSE)) {
         why = reason(written ? ::GetLastError() : err);
         ::DeleteFileW(temp.c_str());
         return false;

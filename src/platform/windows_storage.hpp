@@ -19,7 +19,7 @@ public:
     WindowsStorage& operator=(const WindowsStorage&) = delete;
 
     Claim claim(std::string& why) override;
-    std::optional<std::string> load() override;
+    Loaded load() override;
     bool store(std::string_view record, std::string& why) override;
     std::string set_aside() override;
 

@@ -5,13 +5,16 @@
 // editor, in pieces of 1 to 8 bytes); the rest is what the player types.
 // The game must end when the input does, within a number of console operations
 // proportional to the input: a read that loops without consuming input, or a
-// scene that replays forever, runs out of budget and aborts.
+// scene that replays forever, runs out of budget and aborts. The game is kept
+// as it goes: every record stored must read back as itself, and a game must
+// go on from the last one.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "game/game.hpp"
+#include "kept_check.hpp"
 #include "scripted_console.hpp"
 
 namespace {
@@ -44,8 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         con.type_on_keyboard();
     }
 
+    szkolne::test::MemoryStorage storage;
     szkolne::Game game{{}, con};
-    const int status = szkolne::run(game, szkolne::Activity::menu);  // OutOfBudget escapes: a finding
+    game.storage = &storage;
+    const int status = szkolne::run(game, szkolne::begin(game, false));  // OutOfBudget escapes: a finding
     if (status != 0) std::abort();  // output never closes here: only leaving or running out of input
+    szkolne::test::check_kept(storage);
     return 0;
 }
