@@ -59,6 +59,102 @@ protected:
     void wipe() override {}
 };
 
+// Another process holding a file open (tests/hold_file.cpp, beside this
+// test), from the moment it holds it until `ms` later.
+class Holder {
+public:
+    Holder(const std::wstring& file, DWORD ms, const wchar_t* share) {
+        const std::wstring event = L"szkolne-held-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(++made_);
+        ready_ = ::CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+        wchar_t self[MAX_PATH];
+        const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring exe(self, n);
+        exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"hold_file.exe";
+        std::wstring line = L"\"" + exe + L"\" \"" + file + L"\" " + std::to_wstring(ms) + L" " + share + L" " + event;
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        started_ = ::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+        // Held once the event is set; a holder that could not open the file ends instead.
+        const HANDLE either[] = {ready_, pi_.hProcess};
+        held_ = started_ && ::WaitForMultipleObjects(2, either, FALSE, 20000) == WAIT_OBJECT_0;
+    }
+    ~Holder() {
+        if (started_) {
+            ::WaitForSingleObject(pi_.hProcess, 20000);
+            ::CloseHandle(pi_.hProcess);
+            ::CloseHandle(pi_.hThread);
+        }
+        ::CloseHandle(ready_);
+    }
+    bool held() const { return held_; }
+
+private:
+    static inline int made_ = 0;
+    HANDLE ready_ = nullptr;
+    PROCESS_INFORMATION pi_{};
+    bool started_ = false, held_ = false;
+};
+
+// A record held by another program for a moment (a scanner, say) is waited
+// for; one held for longer is neither replaced nor taken for damage.
+TEST(WindowsStorage, ARecordHeldByAnotherProgramIsWaitedForThenLeftAlone) {
+    const std::wstring folder = temp_folder();
+    const std::wstring record = folder + L"\\zapis.txt";
+    State st;
+    st.hp = 30;
+    st.dmg = 6;
+    const std::string first = to_record(st, Activity::gra);
+    st.y = 2;
+    const std::string second = to_record(st, Activity::gra);
+    std::string why;
+    {
+        WindowsStorage s(folder);
+        ASSERT_EQ(s.claim(why), Storage::Claim::ours) << why;
+        ASSERT_TRUE(s.store(first, why)) << why;
+        {
+            Holder moment(record, 10, L"read");  // no FILE_SHARE_DELETE: the record cannot be replaced
+            ASSERT_TRUE(moment.held());
+            EXPECT_TRUE(s.store(second, why)) << why;
+        }
+        EXPECT_EQ(s.load().bytes, second);
+        {
+            Holder moment(record, 10, L"none");  // not even reading
+            ASSERT_TRUE(moment.held());
+            EXPECT_EQ(s.load().bytes, second);
+        }
+        {
+            Holder longer(record, 1500, L"read");
+            ASSERT_TRUE(longer.held());
+            EXPECT_FALSE(s.store(first, why));
+            // Windows says a sharing violation or access denied, Wine the latter.
+            EXPECT_TRUE(why == "plik zajety przez inny program" ||
+                        why == "plik zajety przez inny program lub brak uprawnien")
+                << why;
+        }
+        EXPECT_EQ(s.load().bytes, second);  // not replaced
+    }
+
+    // A game that starts while the record is held says it cannot be read now,
+    // plays without keeping, and leaves it as it was.
+    Holder longer(record, 1500, L"none");
+    ASSERT_TRUE(longer.held());
+    WindowsStorage storage(folder);
+    Silent con;
+    Game g{{}, con, 0, &storage};
+    EXPECT_EQ(begin(g, false), Activity::menu);
+    EXPECT_TRUE(con.said.starts_with("Nie mozna teraz odczytac zapisu gry (plik zajety przez inny program"));
+    EXPECT_TRUE(con.said.ends_with("); grasz bez zapisu, a zapis zostaje nietkniety.\n")) << con.said;
+    EXPECT_EQ(g.storage, nullptr);
+    EXPECT_EQ(run(g, Activity::menu), 0);
+    ::Sleep(1600);
+    EXPECT_EQ(storage.load().bytes, second);
+    WIN32_FIND_DATAW found;
+    const HANDLE any = ::FindFirstFileW((folder + L"\\zapis.txt.bad-*").c_str(), &found);
+    EXPECT_EQ(any, INVALID_HANDLE_VALUE);  // nothing set aside
+    if (any != INVALID_HANDLE_VALUE) ::FindClose(any);
+}
+
 TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
     const std::wstring folder = temp_folder();
     std::string why;

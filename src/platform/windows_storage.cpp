@@ -42,6 +42,12 @@ bool held_for_a_moment(DWORD err) {
     return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED || err == ERROR_LOCK_VIOLATION;
 }
 
+// Why a file that may be held failed: access denied is also what a held
+// file often gives, so the player hears both.
+std::string file_reason(DWORD err) {
+    return err == ERROR_ACCESS_DENIED ? "plik zajety przez inny program lub brak uprawnien" : reason(err);
+}
+
 template <class Call>
 auto patiently(Call call, decltype(call()) failed) {
     auto result = call();
@@ -105,7 +111,7 @@ Loaded WindowsStorage::load() {
         if (err == ERROR_FILE_NOT_FOUND) return Loaded::nothing();
         // There, but held by another program or not ours to read: not damage,
         // so it is neither set aside nor written over.
-        return Loaded::cannot_read(reason(err));
+        return Loaded::cannot_read(file_reason(err));
     }
     std::string text;
     char buf[1024];
@@ -115,7 +121,7 @@ Loaded WindowsStorage::load() {
         text.append(buf, got);
     const DWORD err = ::GetLastError();
     ::CloseHandle(h);
-    if (!read) return Loaded::cannot_read(reason(err));
+    if (!read) return Loaded::cannot_read(file_reason(err));
     return Loaded::record(std::move(text));
 }
 
@@ -147,7 +153,7 @@ bool WindowsStorage::store(std::string_view record, std::string& why) {
                                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
                         },
                         FALSE)) {
-        why = reason(written ? ::GetLastError() : err);
+        why = file_reason(written ? ::GetLastError() : err);
         ::DeleteFileW(temp.c_str());
         return false;
     }
