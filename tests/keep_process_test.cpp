@@ -86,6 +86,8 @@ public:
                 ::setrlimit(RLIMIT_FSIZE, &lim);
             }
             if (o.open_files_limit != RLIM_INFINITY) {
+                // Only standard input, output and errors, whatever the test runner left open.
+                for (int fd = 3; fd < 1024; ++fd) ::close(fd);
                 const rlimit lim{o.open_files_limit, o.open_files_limit};
                 ::setrlimit(RLIMIT_NOFILE, &lim);
             }

@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "\x01\x02\x07\x0f\x16"
                                "3\r",
                                "3\n", "3\n"},
+                      // C1 controls as UTF-8 (CSI, NEL, OSC...), which some terminals act on; U+00A0 is a letter.
+                      EditCase{"c1_control_keys", "\xc2\x80N\xc2\x85O\xc2\x9b" "2J\xc2\x9d\xc2\x9f\xc2\xa0\r",
+                               "NO2J\xc2\xa0\n", "NO2J\xc2\xa0\n"},
                       EditCase{"tab_is_a_blank", "1\t2\r", "1 2\n", "1 2\n"},
                       EditCase{"stray_bytes",
                                "\x80\xff\xc5"

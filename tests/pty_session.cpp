@@ -72,6 +72,23 @@ PtySession::PtySession(const char* binary, Options opts) {
             }
             ::setpgid(game, game);
             int status = 0;
+            if (opts.job_control) {
+                ::signal(SIGTTOU, SIG_IGN);  // the shell takes the terminal from the foreground
+                sigset_t fg;
+                sigemptyset(&fg);
+                sigaddset(&fg, SIGUSR1);
+                ::sigprocmask(SIG_BLOCK, &fg, nullptr);
+                for (;;) {
+                    while (::waitpid(game, &status, WUNTRACED) < 0 && errno == EINTR) {
+                    }
+                    if (!WIFSTOPPED(status)) break;
+                    ::tcsetpgrp(tty, ::getpgrp());
+                    int sig = 0;
+                    ::sigwait(&fg, &sig);
+                    ::tcsetpgrp(tty, game);
+                    ::kill(-game, SIGCONT);
+                }
+            }
             if (opts.fg_after_ms > 0) {
                 ::usleep(static_cast<useconds_t>(opts.fg_after_ms) * 1000);
                 const bool is_stopped = ::waitpid(game, &status, WUNTRACED | WNOHANG) == game && WIFSTOPPED(status);
@@ -187,6 +204,8 @@ void PtySession::resize(unsigned short cols) {
 }
 
 void PtySession::signal(int sig) { ::kill(pid_, sig); }
+
+void PtySession::fg() { ::kill(pid_, SIGUSR1); }
 
 void PtySession::signal_group(int sig) { ::kill(-pid_, sig); }
 

@@ -36,6 +36,10 @@ public:
         // to the foreground after this long as bash's `fg` does: SIGCONT only
         // if the job is stopped then.
         int fg_after_ms = 0;
+        // With as_job: the stand-in shell does job control as an interactive
+        // one does: when the job stops, the shell takes the terminal back
+        // (a resize then signals the shell, not the job) until fg().
+        bool job_control = false;
         std::vector<std::string> args{};  // command-line arguments
         // Where the game keeps its record (XDG_STATE_HOME); empty: a fresh
         // folder of the session's own, removed with it. Never the real home.
@@ -56,6 +60,8 @@ public:
     // Resizes the terminal, as a window's resize does (the game gets SIGWINCH).
     void resize(unsigned short cols);
     void signal(int sig);
+    // With job_control: the stopped job gets the terminal back and SIGCONT, as `fg` does.
+    void fg();
     // To every process on the terminal, as the terminal itself would.
     void signal_group(int sig);
     // Chooses 2 at the menu and waits for the game to end: its exit status,

@@ -193,6 +193,46 @@ TEST(Job, StartedInTheBackgroundTakesTheTerminalAtFg) {
     EXPECT_TRUE(line_mode_and_echo(s.mode()));
 }
 
+// Typed at a 20-column screen: 25 letters wrap onto a second row, and the
+// sixth Backspace crosses back over the edge, to column 20 of the row above.
+const std::string typed_past_the_edge = std::string(25, 'a') + std::string(6, '\x7f');
+const std::string erased_across_the_edge = "\x1b[1A\x1b[20G\x1b[K";
+
+// Ctrl+Z, a resize while stopped (the shell has the terminal: the game hears
+// no SIGWINCH), then fg: the game lays out what it shows for the new width.
+TEST(Job, AResizeWhileStoppedIsSeenAfterFg) {
+    PtySession s(SZKOLNE_BINARY, {.cols = 80, .as_job = true, .job_control = true});
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 3s));
+    const pid_t game = s.foreground();
+    ASSERT_TRUE(s.await_line_mode(false, 2s));
+    s.send("\x1a");
+    ASSERT_TRUE(s.await_line_mode(true, 2s));
+    const auto until = PtySession::Clock::now() + 2s;
+    while (!PtySession::stopped(game) && PtySession::Clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(PtySession::stopped(game));
+    ASSERT_NE(s.foreground(), game);  // the shell has it
+    s.resize(20);
+    s.fg();
+    ASSERT_TRUE(s.await_line_mode(false, 2s));
+    const std::size_t before = s.output().size();
+    s.send(typed_past_the_edge);
+    ASSERT_TRUE(s.expect(erased_across_the_edge, 3s, before)) << s.output().substr(before);
+    s.send("\x15");  // Ctrl+U
+    EXPECT_EQ(s.leave(5s), 0);
+}
+
+// With the transcript piped away, the echo on the terminal is still laid out
+// for the terminal's width, so Backspace across a wrapped line leaves nothing behind.
+TEST(OffTheScreen, TheEchoOnTheTerminalWrapsAtItsWidth) {
+    PtySession s(SZKOLNE_BINARY, {.stdout_is_pipe = true, .cols = 20});
+    ASSERT_TRUE(s.await_line_mode(false, 3s));
+    s.send(typed_past_the_edge);
+    ASSERT_TRUE(s.expect(erased_across_the_edge, 3s)) << s.output();
+    s.send("\x15" "2\n");
+    ASSERT_TRUE(s.wait_exit(10s));
+    s.read_then_close_stdout(1 << 20, 2s);
+}
+
 TEST(OffTheScreen, OutputToAPipeHasNoClearsAndTheEchoStaysOnTheTerminal) {
     PtySession s(SZKOLNE_BINARY, {.stdout_is_pipe = true});
     ASSERT_TRUE(s.await_line_mode(false, 3s));  // typed before that, the terminal itself would echo

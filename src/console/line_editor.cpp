@@ -116,7 +116,11 @@ LineEditor::Status LineEditor::edit(std::string& echo, bool settled) {
         const bool after_cr = skip_lf_;
         skip_lf_ = false;
         if (n > 1) {
-            if (key[0] != esc) insert(key, echo);  // a UTF-8 letter; escape sequences do nothing
+            // A UTF-8 letter. Escape sequences, and the C1 controls U+0080 to
+            // U+009F (which some terminals act on, as on ESC sequences), do nothing.
+            const bool c1 = n == 2 && static_cast<unsigned char>(key[0]) == 0xC2 &&
+                            static_cast<unsigned char>(key[1]) <= 0x9F;
+            if (key[0] != esc && !c1) insert(key, echo);
             continue;
         }
         const auto c = static_cast<unsigned char>(key[0]);

@@ -67,7 +67,9 @@ volatile std::sig_atomic_t tty_fd = -1;  // standard input while in the game's m
 termios shell_mode{};
 termios game_mode{};
 volatile std::sig_atomic_t in_game_mode = 0;  // the game's mode is the terminal's now
-volatile std::sig_atomic_t width_changed = 1;
+// Bumped when the terminal may have changed its size: SIGWINCH, and SIGCONT,
+// since a job that was stopped or in the background never hears SIGWINCH.
+volatile std::sig_atomic_t resizes = 0;
 
 bool in_foreground(int fd) {
     const pid_t foreground = ::tcgetpgrp(fd);
@@ -134,6 +136,7 @@ void install_unless_ignored(int sig, void (*handler)(int)) {
 
 extern "C" void on_continue(int) {
     const int saved = errno;
+    resizes = resizes + 1;
     set_mode(game_mode, true);  // keys typed meanwhile stay queued: TCSANOW flushes nothing
     errno = saved;
 }
@@ -151,7 +154,7 @@ extern "C" void on_stop(int) {
     errno = saved;
 }
 
-extern "C" void on_resize(int) { width_changed = 1; }
+extern "C" void on_resize(int) { resizes = resizes + 1; }
 
 [[noreturn]] void on_terminate() {
     set_mode(shell_mode, false);
@@ -219,6 +222,7 @@ PosixConsole::PosixConsole()
     // A closed pipe must come back as an error from write(), not kill us mid-line.
     ::signal(SIGPIPE, SIG_IGN);
     install(SIGWINCH, on_resize);
+    install(SIGCONT, on_continue);  // sets no mode until the game has one: tty_fd is -1
     if (!::isatty(STDIN_FILENO)) return;
     await_foreground(STDIN_FILENO);  // the mode read must be the shell's, not its line editor's
     if (::tcgetattr(STDIN_FILENO, &shell_mode) != 0) return;
@@ -235,7 +239,6 @@ PosixConsole::PosixConsole()
     SignalsHeld held;
     for (int sig : fatal_signals) install_unless_ignored(sig, on_fatal);
     install_unless_ignored(SIGTSTP, on_stop);
-    install(SIGCONT, on_continue);
     std::set_terminate(on_terminate);
     tty_fd = STDIN_FILENO;
     set_mode(game_mode, true);
@@ -253,15 +256,17 @@ PosixConsole::~PosixConsole() {
     if (echo_fd_ >= 0) ::close(echo_fd_);
 }
 
-int PosixConsole::width() const {
-    if (!out_is_tty_) return 0;
-    if (width_changed) {
-        width_changed = 0;
+int PosixConsole::Width::of(int fd) const {
+    const long now = resizes;
+    if (now != seen_) {
+        seen_ = now;
         winsize ws{};
-        width_ = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
+        columns_ = ::ioctl(fd, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
     }
-    return width_;
+    return columns_;
 }
+
+int PosixConsole::width() const { return out_is_tty_ ? screen_width_.of(STDOUT_FILENO) : 0; }
 
 void PosixConsole::put(std::string_view text) { write_all(STDOUT_FILENO, text); }
 
@@ -291,7 +296,9 @@ void PosixConsole::echo(std::string_view text) {
         show_echo(text);
     } else if (echo_fd_ >= 0) {
         try {
-            write_all(echo_fd_, echo_line_.render(text, 0, echo_column_));
+            // Laid out for the terminal it is shown on, so that erasing
+            // across a wrapped line puts back what was there.
+            write_all(echo_fd_, echo_line_.render(text, echo_width_.of(echo_fd_), echo_column_));
         } catch (const OutputClosed&) {
             // Only the echo is lost; the game's own output goes on.
         }

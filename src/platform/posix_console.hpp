@@ -44,7 +44,17 @@ private:
     int echo_fd_ = -1;            // the terminal, when standard output goes elsewhere
     EchoLine echo_line_;          // the echo drawn there
     int echo_column_ = 0;
-    mutable int width_ = 0;
+    // A terminal's width in columns (0: unknown), asked again after a resize.
+    class Width {
+    public:
+        int of(int fd) const;
+
+    private:
+        mutable long seen_ = -1;
+        mutable int columns_ = 0;
+    };
+    Width screen_width_;  // standard output's
+    Width echo_width_;    // the echo's, when standard output goes elsewhere
     StdinReader piped_;
     Keyboard keyboard_{*this};
     std::mt19937 rng_;
