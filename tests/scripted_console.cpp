@@ -138,20 +138,22 @@ std::string ScriptedConsole::screen() const {
 
 std::string ScriptedConsole::transcript(std::size_t from_event) const {
     std::string out;
-    bool typing = false;
+    bool in_typing = false;
     for (std::size_t i = from_event; i < events_.size(); ++i) {
         const Event& e = events_[i];
-        // A 50 ms pause right before a one-character write is the typewriter.
-        const bool typed = e.kind == Kind::pause && e.ms == 50 && i + 1 < events_.size() &&
+        // A letter's pause (50 ms at the normal speed) right before a
+        // one-character write is the typewriter.
+        const int gap = letter_gap_ms(typing.speed);
+        const bool typed = gap > 0 && e.kind == Kind::pause && e.ms == gap && i + 1 < events_.size() &&
                            events_[i + 1].kind == Kind::write && events_[i + 1].text.size() == 1;
         if (typed) {
-            if (!typing) out += "{~";
-            typing = true;
+            if (!in_typing) out += "{~";
+            in_typing = true;
             out += events_[++i].text;
             continue;
         }
-        if (typing) out += "~}";
-        typing = false;
+        if (in_typing) out += "~}";
+        in_typing = false;
         switch (e.kind) {
             case Kind::write:
             case Kind::echo: out += e.text; break;
@@ -163,7 +165,7 @@ std::string ScriptedConsole::transcript(std::size_t from_event) const {
             case Kind::notice: out += "{notice " + e.text + "}"; break;
         }
     }
-    if (typing) out += "~}";
+    if (in_typing) out += "~}";
     return out;
 }
 

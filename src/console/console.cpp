@@ -138,6 +138,14 @@ void Console::write(std::string_view text) {
     column_ = column;
 }
 
+void Console::write_fitted(std::string_view shown) {
+    int column = column_;
+    std::string out;
+    for (std::size_t i = 0; i < shown.size(); ++i) out += wrap(shown.substr(i, 1), width(), column);
+    if (!out.empty()) put(out);
+    column_ = column;
+}
+
 void Console::clear() {
     wipe();
     column_ = 0;
@@ -158,14 +166,31 @@ void Console::line(std::string_view text) {
     write(whole);
 }
 
+int letter_gap_ms(TextSpeed speed) {
+    switch (speed) {
+        case TextSpeed::normal: return 50;
+        case TextSpeed::fast: return 10;
+        case TextSpeed::at_once: return 0;
+    }
+    return 50;
+}
+
 void typewrite(Console& con, std::string_view text, bool line_break) {
     // Laid out whole first: a single space written alone cannot see the word after it.
-    const std::string shown = con.fit(text);
-    for (char c : shown) {
-        con.pause(50);
-        con.write(std::string_view(&c, 1));
+    std::string shown = con.fit(text);
+    const int gap = letter_gap_ms(con.typing.speed);
+    if (gap > 0 && !con.typing.whole_lines) {
+        for (char c : shown) {
+            con.pause(gap);
+            con.write(std::string_view(&c, 1));
+        }
+        if (line_break) con.empty_line();
+        return;
     }
-    if (line_break) con.empty_line();
+    // The whole line in one write, its break with it, when its last letter is due.
+    if (gap > 0) con.pause(gap * static_cast<int>(shown.size()));
+    if (line_break) shown += '\n';
+    con.write_fitted(shown);
 }
 
 std::string num(int value) { return std::to_string(value); }

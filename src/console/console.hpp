@@ -49,9 +49,25 @@ private:
     int row_ = 0;
 };
 
+// How story text appears. Only the letters change: every other pause of the
+// game stays as it is, since the pauses are the story's rhythm.
+enum class TextSpeed { normal, fast, at_once };
+struct Typing {
+    TextSpeed speed = TextSpeed::normal;
+    // Each line written whole, at the moment its last letter would have been
+    // typed: the same rhythm, but a screen reader gets whole lines.
+    bool whole_lines = false;
+    bool operator==(const Typing&) const = default;
+};
+// The pause before each letter: 50 ms as the game was made, 10 ms, or none.
+int letter_gap_ms(TextSpeed speed);
+
 class Console {
 public:
     virtual ~Console() = default;
+
+    // How the typewriter shows story text (the game's own way by default).
+    Typing typing{};
 
     // Writes text and makes it visible before anything else happens. Where the
     // screen's width is known, a space before a word that would not fit on the
@@ -75,6 +91,9 @@ public:
     // the platform can (a terminal's standard error, a notice on the page).
     virtual void notice(std::string_view text) { line(text); }
 
+    // Writes text that fit() laid out, in one piece: what writing it a byte at
+    // a time would show.
+    void write_fitted(std::string_view shown);
     // Writes text followed by a line break, in one piece.
     void line(std::string_view text);
     // Writes a line break alone.
@@ -109,8 +128,8 @@ private:
 // The column counts screen cells; `width` means "at the edge, not yet wrapped".
 std::string wrap(std::string_view text, int width, int& column);
 
-// Story text: each character after its own 50 ms pause, then a line break
-// unless the caller asks to leave it out.
+// Story text: each character after its own pause (50 ms at the normal
+// speed), then a line break unless the caller asks to leave it out.
 void typewrite(Console& con, std::string_view text, bool line_break = true);
 
 // Numbers as the status lines show them: integers plainly, reals in the
