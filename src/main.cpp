@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? answer->status : 1;
     }
     const auto console = szkolne::make_terminal();
+    console->typing = szkolne::settle_typing(*szkolne::make_settings(), *console, start);
     const auto storage = szkolne::make_storage();
     szkolne::Game game{{}, *console, 0, storage.get()};
     const szkolne::Activity first = szkolne::begin(game, start.fresh);

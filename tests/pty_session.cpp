@@ -48,6 +48,7 @@ PtySession::PtySession(const char* binary, Options opts) {
     if (pid_ < 0) throw std::runtime_error("no fork");
     if (pid_ == 0) {
         ::setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", state_home.c_str(), 1);  // the settings too: never the real home
         ::setsid();
         const rlimit no_core{0, 0};  // SIGQUIT tests must not leave core files behind
         ::setrlimit(RLIMIT_CORE, &no_core);

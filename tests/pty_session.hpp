@@ -41,7 +41,8 @@ public:
         // (a resize then signals the shell, not the job) until fg().
         bool job_control = false;
         std::vector<std::string> args{};  // command-line arguments
-        // Where the game keeps its record (XDG_STATE_HOME); empty: a fresh
+        // Where the game keeps its record and its settings (XDG_STATE_HOME,
+        // XDG_CONFIG_HOME); empty: a fresh
         // folder of the session's own, removed with it. Never the real home.
         std::string state_home{};
     };

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "param_names.hpp"
@@ -248,6 +250,74 @@ TEST(OffTheScreen, OutputToAPipeHasNoClearsAndTheEchoStaysOnTheTerminal) {
     EXPECT_EQ(s.output(), "3\r\n2\r\n");
 }
 
+// A folder of the test's own for the record and the settings, removed at the end.
+struct OwnHome {
+    std::string path;
+    OwnHome() {
+        std::string tmpl = "/tmp/szkolne-settings-XXXXXX";
+        path = ::mkdtemp(tmpl.data());
+    }
+    ~OwnHome() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string settings() const { return path + "/szkolne-rpg/ustawienia.txt"; }
+};
+
+// Starts a game from the menu up to the entrance scene's first `lines`
+// lines; the offset where the location line ends.
+std::size_t play_into_the_entrance(PtySession& s, std::size_t lines) {
+    EXPECT_TRUE(s.expect("3. O grze \r\n", 5s));
+    s.send("1\n");
+    EXPECT_TRUE(s.expect("3. Biolchem\r\n", 5s));
+    s.send("1\n");
+    EXPECT_TRUE(s.expect(std::string(entrance[lines - 1]) + "\r\n", 20s));
+    return s.output().find("Glowne wejscie\r\n") + std::string("Glowne wejscie\r\n").size();
+}
+
+// --whole-lines: each story line comes in one write, n x 50 ms after the
+// line before it (n its letters), and the setting is kept for the next run.
+TEST(WholeLines, EachLineComesWholeWhenItsLastLetterIsDueAndIsRemembered) {
+    OwnHome home;
+    {
+        PtySession s(SZKOLNE_BINARY, {.args = {"--whole-lines"}, .state_home = home.path});
+        std::size_t end = play_into_the_entrance(s, 2);
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t begin = end;
+            const std::string line = std::string(entrance[i]) + "\r\n";
+            ASSERT_EQ(s.output().compare(begin, line.size(), line), 0) << s.output().substr(begin);
+            end = begin + line.size();
+            EXPECT_EQ(s.arrival(begin), s.arrival(end - 1)) << "not in one write: " << entrance[i];
+            const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(s.arrival(end - 1) - s.arrival(begin - 1));
+            const auto due = std::chrono::milliseconds(50 * std::string(entrance[i]).size());
+            EXPECT_LE(std::chrono::abs(gap - due), 2ms) << "line " << i << " came " << gap.count() << " us after the last";
+        }
+    }
+    std::ifstream kept(home.settings());
+    std::stringstream text;
+    text << kept.rdbuf();
+    EXPECT_EQ(text.str(), "szkolne-rpg-ustawienia=1\nspeed=normal\nwhole_lines=1\n");
+
+    PtySession again(SZKOLNE_BINARY, {.args = {"--new"}, .state_home = home.path});  // no setting asked for: the kept one
+    const std::size_t begin = play_into_the_entrance(again, 1);
+    EXPECT_EQ(again.arrival(begin), again.arrival(begin + std::string(entrance[0]).size()));
+}
+
+// A damaged settings file: one line, and the game types as it always did.
+TEST(WholeLines, ADamagedSettingsFileIsSaidOnceAndTheDefaultsHold) {
+    OwnHome home;
+    std::system(("mkdir -p '" + home.path + "/szkolne-rpg'").c_str());
+    std::ofstream(home.settings()) << "whole_lines=yes please\n";
+    PtySession s(SZKOLNE_BINARY, {.state_home = home.path});
+    ASSERT_TRUE(s.expect(
+        "Plik ustawien jest uszkodzony (to nie sa ustawienia tej wersji); obowiazuja domyslne.\r\n", 5s));
+    ASSERT_TRUE(s.expect("3. O grze \r\n", 5s));
+    s.send("1\n");
+    ASSERT_TRUE(s.expect("3. Biolchem\r\n", 5s));
+    s.send("1\n");
+    ASSERT_TRUE(s.expect("Wchodzisz do", 5s));
+    const std::size_t w = s.output().find("Wchodzisz do");
+    EXPECT_LT(s.arrival(w), s.arrival(w + 11)) << "typed at once, not letter by letter";
+    EXPECT_EQ(s.output().find("Plik ustawien"), s.output().rfind("Plik ustawien")) << "said more than once";
+}
+
 struct CommandCase {
     std::vector<std::string> args;
     int status;
@@ -285,7 +355,7 @@ TEST_P(CommandLine, AnswersWithoutStartingTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Args, CommandLine,
-    ::testing::Values(CommandCase{{"--help"}, 0, "Usage: szkolne-rpg [--new | --help | --version]\n", nullptr},
+    ::testing::Values(CommandCase{{"--help"}, 0, "Usage: szkolne-rpg [--new] [--speed=SPEED] [--whole-lines | --no-whole-lines]\n", nullptr},
                       CommandCase{{"-h"}, 0, "Exit status:\n", nullptr},
                       CommandCase{{"--version"}, 0, "szkolne-rpg 1.", nullptr},
                       CommandCase{{"--bogus"}, 2, nullptr, "szkolne-rpg: unknown argument '--bogus'\r\n"},

@@ -10,7 +10,8 @@ namespace szkolne {
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: szkolne-rpg [--new | --help | --version]\n"
+    "Usage: szkolne-rpg [--new] [--speed=SPEED] [--whole-lines | --no-whole-lines]\n"
+    "       szkolne-rpg --help | --version\n"
     "\n"
     "A small text role-playing game set in a school whose teachers have turned\n"
     "into bosses. All its texts are Polish, written without diacritics.\n"
@@ -22,14 +23,23 @@ constexpr std::string_view usage =
     "  The game is kept at every step and goes on where it stopped next time.\n"
     "\n"
     "Options:\n"
-    "      --new      start a fresh game; it replaces the kept one\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
+    "      --new             start a fresh game; it replaces the kept one\n"
+    "      --speed=SPEED     how fast the story is typed: normal (50 ms a letter,\n"
+    "                        as the game was made), fast (10 ms) or instant;\n"
+    "                        pauses between lines stay as they are\n"
+    "      --whole-lines     show each line whole when its last letter is due\n"
+    "                        (the same rhythm; screen readers speak whole lines)\n"
+    "      --no-whole-lines  type letter by letter again\n"
+    "  -h, --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "  --speed and --whole-lines are remembered for the next runs.\n"
     "\n"
     "Files:\n"
     "  The kept game: $XDG_STATE_HOME/szkolne-rpg/zapis.txt (by default\n"
     "  ~/.local/state/szkolne-rpg/zapis.txt; on Windows\n"
     "  %LOCALAPPDATA%\\szkolne-rpg\\zapis.txt). See szkolne-rpg(6).\n"
+    "  The settings: $XDG_CONFIG_HOME/szkolne-rpg/ustawienia.txt (by default\n"
+    "  ~/.config/szkolne-rpg/; on Windows %APPDATA%\\szkolne-rpg\\).\n"
     "\n"
     "Exit status:\n"
     "  0  you left through the menu, or the input ended\n"
@@ -40,18 +50,26 @@ constexpr std::string_view usage =
 
 std::optional<Answer> command_line(const std::vector<std::string_view>& args, Start& start) {
     bool help = false, version = false;
-    for (const std::string_view arg : args) {
+    const auto refuse = [](const std::string& what) {
+        return Answer{{}, "szkolne-rpg: " + what + "\nTry 'szkolne-rpg --help' for more information.\n", 2};
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (arg == "--new") {
             start.fresh = true;
         } else if (arg == "--help" || arg == "-h") {
             help = true;
         } else if (arg == "--version") {
             version = true;
+        } else if (arg == "--whole-lines" || arg == "--no-whole-lines") {
+            start.whole_lines = arg == "--whole-lines";
+        } else if (arg == "--speed" || arg.starts_with("--speed=")) {
+            if (arg == "--speed" && i + 1 == args.size()) return refuse("option '--speed' needs a value");
+            const std::string_view value = arg == "--speed" ? args[++i] : arg.substr(8);
+            start.speed = speed_named(value);
+            if (!start.speed) return refuse("unknown speed '" + std::string(value) + "' (normal, fast or instant)");
         } else {
-            return Answer{{},
-                          "szkolne-rpg: unknown argument '" + std::string(arg) +
-                              "'\nTry 'szkolne-rpg --help' for more information.\n",
-                          2};
+            return refuse("unknown argument '" + std::string(arg) + "'");
         }
     }
     if (help) return Answer{std::string(usage), {}, 0};

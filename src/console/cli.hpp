@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.hpp"
+
 namespace szkolne {
 
 // What the command line asks for instead of a game.
@@ -18,6 +20,9 @@ struct Answer {
 // How the game is to start when the command line asks for one.
 struct Start {
     bool fresh = false;  // --new: the initial state, replacing the kept game
+    // --speed=..., --whole-lines, --no-whole-lines: kept for the next runs too.
+    std::optional<TextSpeed> speed;
+    std::optional<bool> whole_lines;
 };
 
 // Nothing when the arguments (after the program's name) ask for a game (and

@@ -175,6 +175,32 @@ int letter_gap_ms(TextSpeed speed) {
     return 50;
 }
 
+namespace {
+
+struct SpeedName {
+    TextSpeed speed;
+    std::string_view name;
+};
+constexpr SpeedName speed_names[] = {
+    {TextSpeed::normal, "normal"},
+    {TextSpeed::fast, "fast"},
+    {TextSpeed::at_once, "instant"},
+};
+
+}  // namespace
+
+std::string_view speed_name(TextSpeed speed) {
+    for (const auto& s : speed_names)
+        if (s.speed == speed) return s.name;
+    return "normal";
+}
+
+std::optional<TextSpeed> speed_named(std::string_view name) {
+    for (const auto& s : speed_names)
+        if (s.name == name) return s.speed;
+    return std::nullopt;
+}
+
 void typewrite(Console& con, std::string_view text, bool line_break) {
     // Laid out whole first: a single space written alone cannot see the word after it.
     std::string shown = con.fit(text);

@@ -61,6 +61,9 @@ struct Typing {
 };
 // The pause before each letter: 50 ms as the game was made, 10 ms, or none.
 int letter_gap_ms(TextSpeed speed);
+// The speeds by the names the command line and the settings use: normal, fast, instant.
+std::string_view speed_name(TextSpeed speed);
+std::optional<TextSpeed> speed_named(std::string_view name);
 
 class Console {
 public:

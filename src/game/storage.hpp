@@ -12,6 +12,8 @@ namespace szkolne {
 inline constexpr std::string_view record_file = "zapis.txt";
 inline constexpr std::string_view temp_file = "zapis.txt.new";  // the next record, until it takes its place
 inline constexpr std::string_view lock_file = "zapis.lock";
+// The player's settings, in a folder of their own (see settings.hpp).
+inline constexpr std::string_view settings_file = "ustawienia.txt";
 
 // The name a bad record is set aside under: the record's, ".bad-" and the
 // local time; from the second attempt on (that name taken) a number follows.

@@ -309,6 +309,10 @@ std::unique_ptr<Console> make_terminal() { return std::make_unique<PosixConsole>
 
 std::unique_ptr<Storage> make_storage() { return std::make_unique<PosixStorage>(PosixStorage::default_folder()); }
 
+std::unique_ptr<SettingsStore> make_settings() {
+    return std::make_unique<PosixSettings>(PosixSettings::default_folder());
+}
+
 // Notices go to standard error, apart from the story (a transcript piped to
 // a file stays the story alone); on a terminal they show on the same screen.
 void PosixConsole::notice(std::string_view text) {

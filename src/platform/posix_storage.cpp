@@ -20,7 +20,6 @@ namespace szkolne {
 namespace {
 
 const std::string record_name(record_file);
-const std::string temp_name(temp_file);
 const std::string lock_name(lock_file);
 
 // The reason in the game's own words (no diacritics), for the one line the player reads.
@@ -71,20 +70,83 @@ int sync_to_disk(int fd) {
     return ::fsync(fd);
 }
 
-}  // namespace
+// A file of the folder `dir`, read whole (up to one byte past `limit`).
+Loaded read_whole(int dir, const std::string& name, std::size_t limit) {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return Loaded::nothing();
+        // A link in the file's place is none of ours: read as a bad one.
+        if (errno == ELOOP) return Loaded::record({});
+        // There, but not readable now (permissions, no file handles left):
+        // neither empty nor damaged, and never to be replaced.
+        return Loaded::cannot_read(reason(errno));
+    }
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[1024];
+        // One byte past the limit is enough to know a file is too large.
+        while (text.size() <= limit) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int err = errno;
+                ::close(fd);
+                return Loaded::cannot_read(reason(err));
+            }
+            if (n == 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return Loaded::record(std::move(text));
+}
 
-std::string PosixStorage::default_folder() {
-    // A relative XDG_STATE_HOME is to be ignored, as the XDG rules say.
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return std::string(state) + "/szkolne-rpg";
+// Puts `bytes` in place of the file `name` of the folder `dir`, whole or not
+// at all: a temporary file beside it, made afresh (never through a link), on
+// the disk before it takes the name; then the folder, so the new name is on
+// the disk too. A crash at any instant leaves the old file or the new one.
+bool replace_whole(int dir, const std::string& name, std::string_view bytes, std::string& why) {
+    const std::string temp = name + ".new";
+    ::unlinkat(dir, temp.c_str(), 0);  // left by a crash
+    const int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = reason(errno);
+        return false;
+    }
+    const bool written = write_all(fd, bytes) && sync_to_disk(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 || !written) {
+        why = reason(written ? errno : err);
+        ::unlinkat(dir, temp.c_str(), 0);
+        return false;
+    }
+    if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+        why = reason(errno);
+        ::unlinkat(dir, temp.c_str(), 0);
+        return false;
+    }
+    sync_to_disk(dir);
+    return true;
+}
+
+// $VARIABLE/szkolne-rpg when it is an absolute path (the XDG rules ignore a
+// relative one), else $HOME (or the user's home)/fallback/szkolne-rpg.
+std::string xdg_folder(const char* variable, const char* fallback) {
+    const char* set = std::getenv(variable);
+    if (set != nullptr && set[0] == '/') return std::string(set) + "/szkolne-rpg";
     const char* home = std::getenv("HOME");
     std::string base = home != nullptr && home[0] == '/' ? home : "";
     if (base.empty()) {
         if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) base = pw->pw_dir;
     }
     if (base.empty()) return {};
-    return base + "/.local/state/szkolne-rpg";
+    return base + "/" + fallback + "/szkolne-rpg";
 }
+
+}  // namespace
+
+std::string PosixStorage::default_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
 
 PosixStorage::~PosixStorage() {
     if (lock_ >= 0) ::close(lock_);  // the lock goes with it
@@ -123,62 +185,10 @@ Storage::Claim PosixStorage::claim(std::string& why) {
     return Claim::ours;
 }
 
-Loaded PosixStorage::load() {
-    const int fd = ::openat(dir_, record_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return Loaded::nothing();
-        // A link in the record's place is no record of ours: set aside like a bad one.
-        if (errno == ELOOP) return Loaded::record({});
-        // There, but not readable now (permissions, no file handles left):
-        // neither empty nor damaged, and never to be replaced.
-        return Loaded::cannot_read(reason(errno));
-    }
-    struct stat st {};
-    std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[1024];
-        // One byte past the limit is enough to know a record is too large.
-        while (text.size() <= max_record) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                const int err = errno;
-                ::close(fd);
-                return Loaded::cannot_read(reason(err));
-            }
-            if (n == 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return Loaded::record(std::move(text));
-}
+Loaded PosixStorage::load() { return read_whole(dir_, record_name, max_record); }
 
 bool PosixStorage::store(std::string_view record, std::string& why) {
-    // A temporary file beside the record, made afresh (never through a link),
-    // on the disk before it takes the record's name; then the folder, so the
-    // new name is on the disk too. A crash at any instant leaves the old
-    // record or the new one.
-    ::unlinkat(dir_, temp_name.c_str(), 0);  // left by a crash: ours, since we hold the lock
-    const int fd = ::openat(dir_, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        why = reason(errno);
-        return false;
-    }
-    const bool written = write_all(fd, record) && sync_to_disk(fd) == 0;
-    const int err = errno;
-    if (::close(fd) != 0 || !written) {
-        why = reason(written ? errno : err);
-        ::unlinkat(dir_, temp_name.c_str(), 0);
-        return false;
-    }
-    if (::renameat(dir_, temp_name.c_str(), dir_, record_name.c_str()) != 0) {
-        why = reason(errno);
-        ::unlinkat(dir_, temp_name.c_str(), 0);
-        return false;
-    }
-    sync_to_disk(dir_);
-    return true;
+    return replace_whole(dir_, record_name, record, why);  // the lock is ours: so is any temporary file
 }
 
 std::string PosixStorage::set_aside() {
@@ -202,6 +212,40 @@ std::string PosixStorage::set_aside() {
         break;
     }
     return {};  // it could not be moved: it stays where it is
+}
+
+}  // namespace szkolne
+
+namespace szkolne {
+
+std::string PosixSettings::default_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
+
+Loaded PosixSettings::load() {
+    if (folder_.empty()) return Loaded::nothing();
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return errno == ENOENT ? Loaded::nothing() : Loaded::cannot_read(reason(errno));
+    Loaded found = read_whole(dir, std::string(settings_file), 1024);
+    ::close(dir);
+    return found;
+}
+
+bool PosixSettings::store(std::string_view record, std::string& why) {
+    if (folder_.empty()) {
+        why = "nie wiadomo, gdzie jest katalog domowy";
+        return false;
+    }
+    if (!make_folders(folder_)) {
+        why = reason(errno);
+        return false;
+    }
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        why = reason(errno);
+        return false;
+    }
+    const bool done = replace_whole(dir, std::string(settings_file), record, why);
+    ::close(dir);
+    return done;
 }
 
 }  // namespace szkolne

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "game/settings.hpp"
 #include "game/storage.hpp"
 
 namespace szkolne {
@@ -29,6 +30,18 @@ private:
     std::string folder_;
     int dir_ = -1;   // the folder, opened once: every file is reached through it
     int lock_ = -1;  // zapis.lock, locked for the life of the game
+};
+
+// $XDG_CONFIG_HOME/szkolne-rpg/ustawienia.txt (by default under ~/.config).
+class PosixSettings final : public SettingsStore {
+public:
+    static std::string default_folder();
+    explicit PosixSettings(std::string folder) : folder_(std::move(folder)) {}
+    Loaded load() override;
+    bool store(std::string_view record, std::string& why) override;
+
+private:
+    std::string folder_;
 };
 
 }  // namespace szkolne

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "console/console.hpp"
+#include "game/settings.hpp"
 #include "game/storage.hpp"
 
 namespace szkolne {
@@ -12,5 +13,7 @@ namespace szkolne {
 std::unique_ptr<Console> make_terminal();
 // Where this platform keeps the game for the player who runs it.
 std::unique_ptr<Storage> make_storage();
+// Where this platform keeps the player's settings.
+std::unique_ptr<SettingsStore> make_settings();
 
 }  // namespace szkolne

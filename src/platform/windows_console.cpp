@@ -174,4 +174,8 @@ std::unique_ptr<Console> make_terminal() { return std::make_unique<WindowsConsol
 
 std::unique_ptr<Storage> make_storage() { return std::make_unique<WindowsStorage>(WindowsStorage::default_folder()); }
 
+std::unique_ptr<SettingsStore> make_settings() {
+    return std::make_unique<WindowsSettings>(WindowsSettings::default_folder());
+}
+
 }  // namespace szkolne

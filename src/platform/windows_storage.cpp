@@ -16,7 +16,6 @@ namespace {
 // The names are ASCII: widened byte for byte.
 std::wstring wide(std::string_view name) { return std::wstring(name.begin(), name.end()); }
 const std::wstring record_name = wide(record_file);
-const std::wstring temp_name = wide(temp_file);
 const std::wstring lock_name = wide(lock_file);
 
 // The reason in the game's own words, for the one line the player reads.
@@ -58,14 +57,78 @@ auto patiently(Call call, decltype(call()) failed) {
     return result;
 }
 
-}  // namespace
+// A file read whole (up to one byte past `limit`), waited for while another program holds it.
+Loaded read_whole(const std::wstring& file, std::size_t limit) {
+    const HANDLE h = patiently(
+        [&] {
+            return ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        },
+        INVALID_HANDLE_VALUE);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return Loaded::nothing();
+        // There, but held by another program or not ours to read: not damage,
+        // so it is neither set aside nor written over.
+        return Loaded::cannot_read(file_reason(err));
+    }
+    std::string text;
+    char buf[1024];
+    DWORD got = 0;
+    bool read = true;
+    while (text.size() <= limit && (read = ::ReadFile(h, buf, sizeof buf, &got, nullptr)) && got > 0)
+        text.append(buf, got);
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    if (!read) return Loaded::cannot_read(file_reason(err));
+    return Loaded::record(std::move(text));
+}
 
-std::wstring WindowsStorage::default_folder() {
+bool replace_whole(const std::wstring& target, std::string_view bytes, std::string& why) {
+    // Written through to the disk under a temporary name, then put in the
+    // file's place in one move that is itself written through: a crash at
+    // any instant leaves the old file or the new one.
+    const std::wstring temp = target + L".new";
+    const HANDLE h = patiently(
+        [&] {
+            ::DeleteFileW(temp.c_str());  // left by a crash
+            return ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        },
+        INVALID_HANDLE_VALUE);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = reason(::GetLastError());
+        return false;
+    }
+    DWORD done = 0;
+    const bool written = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+                         done == bytes.size() && ::FlushFileBuffers(h);
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    if (!written || !patiently(
+                        [&] {
+                            return ::MoveFileExW(temp.c_str(), target.c_str(),
+                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                        },
+                        FALSE)) {
+        why = file_reason(written ? ::GetLastError() : err);
+        ::DeleteFileW(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// %VARIABLE%\szkolne-rpg, or nothing when the variable is not set.
+std::wstring app_folder(const wchar_t* variable) {
     wchar_t buf[MAX_PATH];
-    const DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buf, MAX_PATH);
+    const DWORD n = ::GetEnvironmentVariableW(variable, buf, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return {};
     return std::wstring(buf, n) + L"\\szkolne-rpg";
 }
+
+}  // namespace
+
+std::wstring WindowsStorage::default_folder() { return app_folder(L"LOCALAPPDATA"); }
 
 WindowsStorage::~WindowsStorage() {
     if (lock_ != nullptr) ::CloseHandle(lock_);  // the lock goes with it
@@ -98,66 +161,10 @@ Storage::Claim WindowsStorage::claim(std::string& why) {
     return Claim::ours;
 }
 
-Loaded WindowsStorage::load() {
-    const std::wstring record = path(record_name);
-    const HANDLE h = patiently(
-        [&] {
-            return ::CreateFileW(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        },
-        INVALID_HANDLE_VALUE);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD err = ::GetLastError();
-        if (err == ERROR_FILE_NOT_FOUND) return Loaded::nothing();
-        // There, but held by another program or not ours to read: not damage,
-        // so it is neither set aside nor written over.
-        return Loaded::cannot_read(file_reason(err));
-    }
-    std::string text;
-    char buf[1024];
-    DWORD got = 0;
-    bool read = true;
-    while (text.size() <= max_record && (read = ::ReadFile(h, buf, sizeof buf, &got, nullptr)) && got > 0)
-        text.append(buf, got);
-    const DWORD err = ::GetLastError();
-    ::CloseHandle(h);
-    if (!read) return Loaded::cannot_read(file_reason(err));
-    return Loaded::record(std::move(text));
-}
+Loaded WindowsStorage::load() { return read_whole(path(record_name), max_record); }
 
 bool WindowsStorage::store(std::string_view record, std::string& why) {
-    // Written through to the disk under a temporary name, then put in the
-    // record's place in one move that is itself written through: a crash at
-    // any instant leaves the old record or the new one.
-    const std::wstring temp = path(temp_name);
-    const HANDLE h = patiently(
-        [&] {
-            ::DeleteFileW(temp.c_str());  // left by a crash: ours, since we hold the lock
-            return ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-        },
-        INVALID_HANDLE_VALUE);
-    if (h == INVALID_HANDLE_VALUE) {
-        why = reason(::GetLastError());
-        return false;
-    }
-    DWORD done = 0;
-    const bool written = ::WriteFile(h, record.data(), static_cast<DWORD>(record.size()), &done, nullptr) &&
-                         done == record.size() && ::FlushFileBuffers(h);
-    const DWORD err = ::GetLastError();
-    ::CloseHandle(h);
-    const std::wstring target = path(record_name);
-    if (!written || !patiently(
-                        [&] {
-                            return ::MoveFileExW(temp.c_str(), target.c_str(),
-                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-                        },
-                        FALSE)) {
-        why = file_reason(written ? ::GetLastError() : err);
-        ::DeleteFileW(temp.c_str());
-        return false;
-    }
-    return true;
+    return replace_whole(path(record_name), record, why);  // the lock is ours: so is any temporary file
 }
 
 std::string WindowsStorage::set_aside() {
@@ -169,6 +176,25 @@ std::string WindowsStorage::set_aside() {
         if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     return {};
+}
+
+std::wstring WindowsSettings::default_folder() { return app_folder(L"APPDATA"); }
+
+Loaded WindowsSettings::load() {
+    if (folder_.empty()) return Loaded::nothing();
+    return read_whole(folder_ + L"\\" + wide(settings_file), 1024);
+}
+
+bool WindowsSettings::store(std::string_view record, std::string& why) {
+    if (folder_.empty()) {
+        why = "brak katalogu APPDATA";
+        return false;
+    }
+    if (!::CreateDirectoryW(folder_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        why = reason(::GetLastError());
+        return false;
+    }
+    return replace_whole(folder_ + L"\\" + wide(settings_file), record, why);
 }
 
 }  // namespace szkolne

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "game/settings.hpp"
 #include "game/storage.hpp"
 
 namespace szkolne {
@@ -28,6 +29,18 @@ private:
 
     std::wstring folder_;
     void* lock_ = nullptr;  // the lock file's handle, locked for the life of the game
+};
+
+// %APPDATA%\szkolne-rpg\ustawienia.txt: settings roam with the player.
+class WindowsSettings final : public SettingsStore {
+public:
+    static std::wstring default_folder();
+    explicit WindowsSettings(std::wstring folder) : folder_(std::move(folder)) {}
+    Loaded load() override;
+    bool store(std::string_view record, std::string& why) override;
+
+private:
+    std::wstring folder_;
 };
 
 }  // namespace szkolne

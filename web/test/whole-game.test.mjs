@@ -69,7 +69,7 @@ test("the browser build plays a whole game exactly as the terminal's test build"
   const state = mkdtempSync(join(tmpdir(), "szkolne-state-"));
   try {
     const told = spawnSync(terminal, [], { input, encoding: "utf8",
-      env: { ...process.env, SZKOLNE_SEED: String(seed), XDG_STATE_HOME: state } });
+      env: { ...process.env, SZKOLNE_SEED: String(seed), XDG_STATE_HOME: state, XDG_CONFIG_HOME: state } });
     assert.equal(told.status, 0, told.stderr);
     // Piped, the terminal build leaves out its clears; the page's are counted.
     assert.equal(played.story, told.stdout);
