@@ -19,6 +19,7 @@ function szkolneCodeBytes(text) {
 // it to another thread and waiting for its turn.
 // `page` gives what the game asks of the page:
 //   output(text), clear(), notice(text), storage(what, arg) -> string | null,
+//   speed() -> 0 (50 ms a letter), 1 (10 ms) or 2 (lines at once),
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
 //   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number.
 // Returns { play(fresh) -> Promise<exit status> }, one whole game a call;
@@ -74,6 +75,7 @@ function szkolneGame(code, page) {
       notice: (at) => page.notice(text(at)),
       storage: (what, arg) => give(page.storage(text(what), text(arg))),
       seed: () => page.seed() >>> 0,
+      speed: () => page.speed(),
       now: () => page.now(),
       sleep: waits((ms) => page.sleep(ms)),
       read_line: waits((number) => page.readLine(number !== 0).then(give)),

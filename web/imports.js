@@ -11,4 +11,5 @@ mergeInto(LibraryManager.library, {
   wait_key: function() {},
   storage: function() {},
   notice: function() {},
+  speed: function() {},
 });

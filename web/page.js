@@ -270,8 +270,16 @@ const onceRead = (task) => (ui ? task() : new Promise((resolve) => early.push(()
 const fresh = new URLSearchParams(location.search).has("nowa");
 if (fresh) history.replaceState(null, "", location.pathname + location.hash);
 
+// The text speed, the player's choice on this device: 0 normal (50 ms a
+// letter), 1 fast (10 ms), 2 at once. Kept apart from the game.
+const speedKey = "szkolne-rpg-tempo";
+const speeds = ["normal", "fast", "instant"];
+let speed = 0;
+try { speed = Math.max(0, speeds.indexOf(localStorage.getItem(speedKey))); } catch { /* the default */ }
+
 // What the game asks of the page (see game.js).
 const gamePage = {
+  speed: () => speed,
   output(text) {
     onceRead(() => {
       if (!ui.loaded) {
@@ -359,6 +367,13 @@ async function start() {
     });
   }
   $("retry").addEventListener("click", () => location.reload());
+  // Takes effect from the next line, and stays for the next visits.
+  const speedControl = $("speed");
+  speedControl.value = speeds[speed];
+  speedControl.addEventListener("change", () => {
+    speed = Math.max(0, speeds.indexOf(speedControl.value));
+    try { localStorage.setItem(speedKey, speeds[speed]); } catch { /* for this visit only */ }
+  });
   $("new-game").addEventListener("click", () => {
     let kept = null;
     try { kept = localStorage.getItem(keptKey); } catch { /* nothing kept here */ }

@@ -204,6 +204,7 @@ std::optional<TextSpeed> speed_named(std::string_view name) {
 void typewrite(Console& con, std::string_view text, bool line_break) {
     // Laid out whole first: a single space written alone cannot see the word after it.
     std::string shown = con.fit(text);
+    con.refresh_typing();
     const int gap = letter_gap_ms(con.typing.speed);
     if (gap > 0 && !con.typing.whole_lines) {
         for (char c : shown) {

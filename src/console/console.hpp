@@ -71,6 +71,9 @@ public:
 
     // How the typewriter shows story text (the game's own way by default).
     Typing typing{};
+    // Called before each line is typed: a console whose player can change
+    // the setting during play (a page's control) reads it here.
+    virtual void refresh_typing() {}
 
     // Writes text and makes it visible before anything else happens. Where the
     // screen's width is known, a space before a word that would not fit on the

@@ -34,6 +34,8 @@ SZKOLNE_FROM_PAGE(wait_key) void page_wait_key();
 // "unavailable:why"), its localStorage, and the notice line.
 SZKOLNE_FROM_PAGE(storage) char* page_storage(const char* what, const char* arg);
 SZKOLNE_FROM_PAGE(notice) void page_notice(const char* text);
+// The text speed chosen on the page: 0 normal, 1 fast, 2 at once.
+SZKOLNE_FROM_PAGE(speed) int page_speed();
 }
 
 namespace szkolne {
@@ -119,6 +121,11 @@ public:
     std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
     // Shown in the page's notice line, apart from the story.
     void notice(std::string_view text) override { page_notice(std::string(text).c_str()); }
+    // The page's control may change between lines; the page shows lines whole to readers itself.
+    void refresh_typing() override {
+        const int speed = page_speed();
+        typing.speed = speed == 1 ? TextSpeed::fast : speed == 2 ? TextSpeed::at_once : TextSpeed::normal;
+    }
 
 protected:
     void put(std::string_view text) override { page_output(text.data(), static_cast<int>(text.size())); }

@@ -118,6 +118,33 @@ test("the menu appears with the focus in the input line, in Polish; the about sc
   assert.deepEqual(errors, []);
   await close();
 });
+test("the text speed is chosen by keyboard, holds from the next line and stays after a reload", async () => {
+  const { page, errors, close } = await open(server.url);
+  await waitFor(page, "3. O grze");
+  await lineFocused(page);
+  // From the top of the page, the first stop of Tab is the control, named by its label.
+  await page.click("h1");
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "speed");
+  assert.match(await page.locator("header").ariaSnapshot(), /combobox "Tempo tekstu"/);
+  assert.equal(await page.inputValue("#speed"), "normal");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("ArrowDown");
+  assert.equal(await page.inputValue("#speed"), "instant");
+  await noViolations(page, "the speed control");
+  await page.focus("#line");
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  await send(page, "1");
+  // The entrance scene, about 22 s at 50 ms a letter, is there at once.
+  await waitFor(page, "by sprawdzic o co chodzi.", 1500);
+  await page.reload();
+  await waitFor(page, "Gdzie chcesz isc?", 10000);
+  assert.equal(await page.inputValue("#speed"), "instant");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 
 test("a game: a word typed ahead during the scene, a turn, the end, and play again", async () => {
   const { page, errors, close } = await open(server.url);

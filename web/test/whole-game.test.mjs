@@ -54,6 +54,7 @@ async function playInNode(lines) {
     },
     now: () => now,
     seed: () => seed,
+    speed: () => 0,
   });
   const status = await game.play(false);
   return { status, story: story.join(""), clears, pausedMs, reads, left: lines.length };
