@@ -6,11 +6,12 @@
 #include "platform/terminal.hpp"
 
 int main(int argc, char** argv) {
+    szkolne::set_speech(szkolne::platform_speech());
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     szkolne::Start start;
     if (const auto answer = szkolne::command_line(args, start)) {
-        std::fputs(answer->out.c_str(), stdout);
-        std::fputs(answer->err.c_str(), stderr);
+        szkolne::print(stdout, answer->out);
+        szkolne::print(stderr, answer->err);
         return std::fflush(stdout) == 0 ? answer->status : 1;
     }
     const auto console = szkolne::make_terminal();

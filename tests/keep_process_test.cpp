@@ -68,7 +68,7 @@ public:
         int in[2], out[2], err[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw 1;
         std::vector<std::string> env = {"XDG_STATE_HOME=" + state_home.string(),
-                                        "XDG_CONFIG_HOME=" + state_home.string(), "HOME=/nonexistent",
+                                        "XDG_CONFIG_HOME=" + state_home.string(), "HOME=/nonexistent", "LANG=pl_PL",
                                         "PATH=/usr/bin:/bin"};
         env.insert(env.end(), o.env.begin(), o.env.end());
         std::vector<char*> envp, argv{const_cast<char*>(binary)};

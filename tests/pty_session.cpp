@@ -49,6 +49,8 @@ PtySession::PtySession(const char* binary, Options opts) {
     if (pid_ == 0) {
         ::setenv("XDG_STATE_HOME", state_home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", state_home.c_str(), 1);  // the settings too: never the real home
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_CTYPE"}) ::unsetenv(name);
+        ::setenv("LANG", opts.lang.c_str(), 1);
         ::setsid();
         const rlimit no_core{0, 0};  // SIGQUIT tests must not leave core files behind
         ::setrlimit(RLIMIT_CORE, &no_core);

@@ -41,6 +41,9 @@ public:
         // (a resize then signals the shell, not the job) until fg().
         bool job_control = false;
         std::vector<std::string> args{};  // command-line arguments
+        // LANG for the game, every other locale variable unset: by default
+        // Polish without diacritics, the language of every line the tests read.
+        std::string lang = "pl_PL";
         // Where the game keeps its record and its settings (XDG_STATE_HOME,
         // XDG_CONFIG_HOME); empty: a fresh
         // folder of the session's own, removed with it. Never the real home.

@@ -323,13 +323,14 @@ struct CommandCase {
     int status;
     const char* stdout_has;  // nullptr: nothing on standard output
     const char* stderr_has;  // nullptr: nothing on standard error
+    const char* lang = "C";  // the player's LANG
 };
 
 class CommandLine : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandLine, AnswersWithoutStartingTheGame) {
     const CommandCase& c = GetParam();
-    PtySession s(SZKOLNE_BINARY, {.stdout_is_pipe = true, .args = c.args});
+    PtySession s(SZKOLNE_BINARY, {.stdout_is_pipe = true, .args = c.args, .lang = c.lang});
     const auto status = s.wait_exit(3s);
     ASSERT_TRUE(status);
     ASSERT_TRUE(WIFEXITED(*status));
@@ -360,8 +361,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{{"--version"}, 0, "szkolne-rpg 1.", nullptr},
                       CommandCase{{"--bogus"}, 2, nullptr, "szkolne-rpg: unknown argument '--bogus'\r\n"},
                       CommandCase{{"--help", "extra"}, 2, nullptr, "unknown argument 'extra'"},
-                      CommandCase{{""}, 2, nullptr, "unknown argument ''"}),
-    NAMED_BY(p.args.back().empty() ? std::string("empty") : p.args.back()));
+                      CommandCase{{""}, 2, nullptr, "unknown argument ''"},
+                      // In Polish by the player's language, with diacritics where the character set has them.
+                      CommandCase{{"--help"}, 0, "U\u017cycie: szkolne-rpg [--new]", nullptr, "pl_PL.UTF-8"},
+                      CommandCase{{"--help"}, 0, "Uzycie: szkolne-rpg [--new]", nullptr, "pl_PL"},
+                      CommandCase{{"--help"}, 0, "Uzycie: szkolne-rpg [--new]", nullptr, "pl_PL.ISO-8859-2"},
+                      CommandCase{{"--bogus"}, 2, nullptr, "szkolne-rpg: nieznany argument '--bogus'\r\nWi\u0119cej",
+                                  "pl_PL.utf8"}),
+    NAMED_BY((p.args.back().empty() ? std::string("empty") : p.args.back()) + "_" + p.lang));
 
 }  // namespace
 }  // namespace szkolne::test

@@ -19,6 +19,7 @@ command cmake: cmake
 command make: make
 header gtest/gtest.h: libgtest-dev
 header benchmark/benchmark.h: libbenchmark-dev
+command msgfmt: gettext
 EOF
       ;;
     asan) cat <<'EOF'

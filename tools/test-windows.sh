@@ -32,12 +32,17 @@ if [[ $status -ne 0 ]] || ! grep -q 'Kliknij enter, by wrocic do menu: ' "$build
 fi
 echo "Windows smoke run: about screen, menu, farewell and its line break, no clears in a file, exit status 0"
 
+# Wine gives a program the user's UI language from LC_ALL (or LANG): the
+# runs that read the game's lines about its record ask for Polish; into a
+# file it comes without diacritics.
+polish=(env LC_ALL=pl_PL.UTF-8)
+
 # The kept game: the class selection kept when the input ends, restored at
 # the next start; then a torn record moved aside and a fresh start.
 printf '1\n' | tools/wine-run.sh "$build/szkolne-rpg.exe" --new >/dev/null 2>&1
 record=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/szkolne-rpg/zapis.txt' | head -n 1)
 [[ -n $record ]] && grep -q '^activity=klasa$' "$record" || { echo "Windows: no record kept under LOCALAPPDATA" >&2; exit 1; }
-tools/wine-run.sh "$build/szkolne-rpg.exe" </dev/null >"$build/resume.txt" 2>"$build/resume-err.txt"
+"${polish[@]}" tools/wine-run.sh "$build/szkolne-rpg.exe" </dev/null >"$build/resume.txt" 2>"$build/resume-err.txt"
 if ! grep -q 'Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --new' "$build/resume-err.txt" ||
    ! head -n 1 "$build/resume.txt" | grep -q 'Wybierz klase postaci!'; then
   echo "Windows resume failed:" >&2
@@ -45,7 +50,7 @@ if ! grep -q 'Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --new' "$buil
   exit 1
 fi
 head -c 30 "$record" >"$record.torn" && mv "$record.torn" "$record"
-tools/wine-run.sh "$build/szkolne-rpg.exe" </dev/null >"$build/bad.txt" 2>"$build/bad-err.txt"
+"${polish[@]}" tools/wine-run.sh "$build/szkolne-rpg.exe" </dev/null >"$build/bad.txt" 2>"$build/bad-err.txt"
 if ! grep -q 'Zapis gry byl uszkodzony (niepelny zapis), odlozono go jako zapis.txt.bad-' "$build/bad-err.txt" ||
    ! ls "$(dirname "$record")" | grep -q '^zapis.txt.bad-' || ! grep -q '^activity=menu' "$record"; then
   echo "Windows bad record:" >&2
@@ -58,7 +63,7 @@ echo "Windows kept game: kept under LOCALAPPDATA, restored with its notice, a to
 version=$(tools/wine-run.sh "$build/szkolne-rpg.exe" --version </dev/null 2>/dev/null | head -n 1 | tr -d '\r')
 [[ $version =~ ^szkolne-rpg\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "Windows --version said: $version" >&2; exit 1; }
 set +e
-tools/wine-run.sh "$build/szkolne-rpg.exe" --bogus </dev/null >/dev/null 2>"$build/bogus.txt"
+env LC_ALL=C tools/wine-run.sh "$build/szkolne-rpg.exe" --bogus </dev/null >/dev/null 2>"$build/bogus.txt"
 status=$?
 set -e
 if [[ $status -ne 2 ]] || ! grep -q "unknown argument '--bogus'" "$build/bogus.txt"; then
@@ -66,3 +71,13 @@ if [[ $status -ne 2 ]] || ! grep -q "unknown argument '--bogus'" "$build/bogus.t
   exit 1
 fi
 echo "Windows command line: --version, and an unknown option refused with status 2"
+
+# The language around the game follows the user's UI language: Polish (here
+# into a file, so without diacritics) or English.
+help_pl=$("${polish[@]}" tools/wine-run.sh "$build/szkolne-rpg.exe" --help </dev/null 2>/dev/null | head -n 1 | tr -d '\r')
+help_en=$(env LC_ALL=C tools/wine-run.sh "$build/szkolne-rpg.exe" --help </dev/null 2>/dev/null | head -n 1 | tr -d '\r')
+if [[ $help_pl != "Uzycie: szkolne-rpg "* || $help_en != "Usage: szkolne-rpg "* ]]; then
+  echo "Windows --help by language: Polish said '$help_pl', English said '$help_en'" >&2
+  exit 1
+fi
+echo "Windows language: --help in Polish (without diacritics into a file) and in English"

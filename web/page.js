@@ -25,7 +25,7 @@ class KeptGame {
     try {
       marked = localStorage.getItem(openKey);  // a page whose storage is blocked cannot even read
     } catch {
-      this.claim = "unavailable:pamiec przegladarki jest niedostepna";
+      this.claim = "unavailable:pamięć przeglądarki jest niedostępna";
       this.claimed = Promise.resolve(this.claim);
       return;
     }
@@ -99,7 +99,7 @@ class KeptGame {
         }
       }
     } catch {
-      return what === "store" ? "brak miejsca w pamieci przegladarki" : null;
+      return what === "store" ? "brak miejsca w pamięci przeglądarki" : null;
     }
     return null;
   }

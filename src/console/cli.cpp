@@ -1,6 +1,8 @@
 // --help, --version, and a clear refusal of anything else.
 #include "console/cli.hpp"
 
+#include "console/language.hpp"
+
 #ifndef SZKOLNE_VERSION
 #define SZKOLNE_VERSION "0.0.0"
 #endif
@@ -51,7 +53,7 @@ constexpr std::string_view usage =
 std::optional<Answer> command_line(const std::vector<std::string_view>& args, Start& start) {
     bool help = false, version = false;
     const auto refuse = [](const std::string& what) {
-        return Answer{{}, "szkolne-rpg: " + what + "\nTry 'szkolne-rpg --help' for more information.\n", 2};
+        return Answer{{}, tr("szkolne-rpg: %s\nTry 'szkolne-rpg --help' for more information.\n", {what}), 2};
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -64,15 +66,15 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
         } else if (arg == "--whole-lines" || arg == "--no-whole-lines") {
             start.whole_lines = arg == "--whole-lines";
         } else if (arg == "--speed" || arg.starts_with("--speed=")) {
-            if (arg == "--speed" && i + 1 == args.size()) return refuse("option '--speed' needs a value");
+            if (arg == "--speed" && i + 1 == args.size()) return refuse(tr("option '--speed' needs a value"));
             const std::string_view value = arg == "--speed" ? args[++i] : arg.substr(8);
             start.speed = speed_named(value);
-            if (!start.speed) return refuse("unknown speed '" + std::string(value) + "' (normal, fast or instant)");
+            if (!start.speed) return refuse(tr("unknown speed '%s' (normal, fast or instant)", {value}));
         } else {
-            return refuse("unknown argument '" + std::string(arg) + "'");
+            return refuse(tr("unknown argument '%s'", {arg}));
         }
     }
-    if (help) return Answer{std::string(usage), {}, 0};
+    if (help) return Answer{tr(usage), {}, 0};
     if (version) return Answer{"szkolne-rpg " SZKOLNE_VERSION "\n", {}, 0};
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // The hand-over loop: one activity at a time, never one inside another.
 #include "game/game.hpp"
 
+#include "console/language.hpp"
 #include "game/record.hpp"
 
 namespace szkolne {
@@ -39,17 +40,18 @@ Activity begin(Game& g, bool fresh) {
     switch (g.storage->claim(why)) {
         case Storage::Claim::ours: break;
         case Storage::Claim::elsewhere:
-            stop_keeping(g, "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu.");
+            stop_keeping(g, tr("The game is already open in another window; here you play without saving."));
             return Activity::menu;
         case Storage::Claim::unavailable:
-            stop_keeping(g, "Nie mozna zapisac gry (" + why + "); grasz dalej bez zapisu.");
+            stop_keeping(g, tr("Cannot save the game (%s); playing on without saving.", {why}));
             return Activity::menu;
     }
     if (fresh) return Activity::menu;  // the first hand-over replaces the kept game
     const Loaded found = g.storage->load();
     if (found.kind == Loaded::Kind::unreadable) {
         // Not damage: the record stays as it is, and nothing is written over it.
-        stop_keeping(g, "Nie mozna teraz odczytac zapisu gry (" + found.why + "); grasz bez zapisu, a zapis zostaje nietkniety.");
+        stop_keeping(g, tr("Cannot read the saved game now (%s); playing without saving, and the save stays untouched.",
+                            {found.why}));
         return Activity::menu;
     }
     if (found.kind == Loaded::Kind::none) {
@@ -63,15 +65,15 @@ Activity begin(Game& g, bool fresh) {
         const std::string aside = g.storage->set_aside();
         if (aside.empty()) {
             // Left where it is, and never written over.
-            stop_keeping(g, "Zapis gry jest uszkodzony (" + parsed.why + "); grasz od nowa bez zapisu.");
+            stop_keeping(g, tr("The saved game is damaged (%s); starting afresh without saving.", {parsed.why}));
         } else {
-            tell(g, "Zapis gry byl uszkodzony (" + parsed.why + "), odlozono go jako " + aside + ". Zaczynasz od nowa.");
+            tell(g, tr("The saved game was damaged (%s) and was set aside as %s. Starting afresh.", {parsed.why, aside}));
         }
         return Activity::menu;
     }
     g.st = parsed.kept->st;
     g.kept = found.bytes;
-    tell(g, "Wczytano zapisana gre. Nowa gra od zera: " + g.storage->fresh_hint());
+    tell(g, tr("Saved game loaded. A new game from the start: %s", {g.storage->fresh_hint()}));
     return parsed.kept->next;
 }
 
@@ -81,7 +83,7 @@ void keep(Game& g, Activity next) {
     if (record == g.kept) return;
     std::string why;
     if (!g.storage->store(record, why)) {
-        stop_keeping(g, "Nie mozna zapisac gry (" + why + "); grasz dalej bez zapisu.");
+        stop_keeping(g, tr("Cannot save the game (%s); playing on without saving.", {why}));
         return;
     }
     g.kept = std::move(record);

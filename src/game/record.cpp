@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "console/language.hpp"
 #include "console/reader.hpp"
 
 namespace szkolne {
@@ -190,19 +191,19 @@ std::string to_record(const State& st, Activity next) {
 }
 
 Parsed from_record(std::string_view text) {
-    if (text.empty()) return bad("pusty zapis");
-    if (text.size() > max_record) return bad("za duzy zapis");
-    if (!text.starts_with(version_key)) return bad("to nie jest zapis gry");
-    if (!text.starts_with(std::string(version_line) + "\n")) return bad("nieznana wersja zapisu");
-    if (text.back() != '\n') return bad("niepelny zapis");
+    if (text.empty()) return bad(tr("empty save"));
+    if (text.size() > max_record) return bad(tr("save too large"));
+    if (!text.starts_with(version_key)) return bad(tr("not a saved game"));
+    if (!text.starts_with(std::string(version_line) + "\n")) return bad(tr("unknown version of the save"));
+    if (text.back() != '\n') return bad(tr("incomplete save"));
 
     // The checksum line ends the record and covers everything before it.
     const std::size_t last = text.rfind('\n', text.size() - 2);
     const std::string_view tail = text.substr(last + 1, text.size() - last - 2);
-    if (!tail.starts_with(checksum_key)) return bad("niepelny zapis");
+    if (!tail.starts_with(checksum_key)) return bad(tr("incomplete save"));
     const std::string_view sum = tail.substr(checksum_key.size());
     const std::string_view body = text.substr(0, last + 1);
-    if (sum != hex32(crc32(body))) return bad("zla suma kontrolna");
+    if (sum != hex32(crc32(body))) return bad(tr("wrong checksum"));
 
     Kept k;
     std::array<bool, fields.size()> seen{};
@@ -213,58 +214,58 @@ Parsed from_record(std::string_view text) {
         const std::string_view line = body.substr(pos, end - pos);
         pos = end + 1;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return bad("zla linia zapisu");
+        if (eq == std::string_view::npos) return bad(tr("bad line in the save"));
         const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
         if (key == "activity") {
-            if (have_activity) return bad("pole activity powtorzone");
+            if (have_activity) return bad(tr("field %s repeated", {"activity"}));
             have_activity = true;
             bool known = false;
             for (const auto& a : activities)
                 if (a.name == value) k.next = a.activity, known = true;
-            if (!known) return bad("nieznana czynnosc w zapisie");
+            if (!known) return bad(tr("unknown activity in the save"));
             continue;
         }
         std::size_t i = 0;
         while (i < fields.size() && fields[i].name != key) ++i;
-        if (i == fields.size()) return bad("nieznane pole " + std::string(key.substr(0, 32)));
+        if (i == fields.size()) return bad(tr("unknown field %s", {key.substr(0, 32)}));
         const Field& f = fields[i];
-        if (seen[i]) return bad("pole " + std::string(f.name) + " powtorzone");
+        if (seen[i]) return bad(tr("field %s repeated", {f.name}));
         seen[i] = true;
         if (f.word) {
             const auto w = decode_word(value);
-            if (!w) return bad("zla wartosc pola " + std::string(f.name));
+            if (!w) return bad(tr("bad value of field %s", {f.name}));
             k.st.*f.word = *w;
             continue;
         }
         const auto n = parse_number(value);
-        if (!n) return bad("zla wartosc pola " + std::string(f.name));
-        if (*n < f.lo || *n > f.hi) return bad("pole " + std::string(f.name) + " poza zakresem");
+        if (!n) return bad(tr("bad value of field %s", {f.name}));
+        if (*n < f.lo || *n > f.hi) return bad(tr("field %s out of range", {f.name}));
         if (f.flag) k.st.*f.flag = *n != 0;
         if (f.number) k.st.*f.number = static_cast<int>(*n);
         if (f.real) {
-            if (*n % 50 != 0) return bad("pole " + std::string(f.name) + " poza zakresem");
+            if (*n % 50 != 0) return bad(tr("field %s out of range", {f.name}));
             k.st.*f.real = static_cast<float>(*n);
         }
     }
-    if (!have_activity) return bad("brak pola activity");
+    if (!have_activity) return bad(tr("field %s missing", {"activity"}));
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (!seen[i]) return bad("brak pola " + std::string(fields[i].name));
+        if (!seen[i]) return bad(tr("field %s missing", {fields[i].name}));
 
     // What the activity about to begin needs, as play always leaves it.
     const State& st = k.st;
     const bool playing = k.next == Activity::gra || k.next == Activity::fight || k.next == Activity::ermold;
-    if (playing && (st.hp < 1 || st.dmg < 5)) return bad("zapis gry bez wybranej klasy");
-    if (st.dmg != 0 && st.dmg < 5) return bad("pole dmg poza zakresem");
-    if (k.next == Activity::fight && (st.ehp < 15 || st.edmg < 2)) return bad("pojedynek bez przeciwnika");
-    if (k.next == Activity::ermold && !st.all_bosses_met()) return bad("final przed pokonaniem bosow");
+    if (playing && (st.hp < 1 || st.dmg < 5)) return bad(tr("a game in play without a class chosen"));
+    if (st.dmg != 0 && st.dmg < 5) return bad(tr("field %s out of range", {"dmg"}));
+    if (k.next == Activity::fight && (st.ehp < 15 || st.edmg < 2)) return bad(tr("a duel without an opponent"));
+    if (k.next == Activity::ermold && !st.all_bosses_met()) return bad(tr("the finale before the teachers are beaten"));
 
     // The ties above, so that play from here never leaves the ranges.
     const int met = !st.walka1 + !st.walka2 + !st.walka3 + !st.walka4 + !st.walka5 + !st.walka6 + !st.walka7;
     const int duel_to_come = k.next == Activity::fight ? 50 : 0;
     if (100 * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > 50 * met)
-        return bad("poziom i doswiadczenie ponad pokonanych bosow");
-    if (st.hp > 30 + 8 * (st.lvl - 1)) return bad("pole hp poza zakresem poziomu");
-    if (st.dmg > 6 + 2 * (st.lvl - 1)) return bad("pole dmg poza zakresem poziomu");
+        return bad(tr("level and experience beyond the teachers beaten"));
+    if (st.hp > 30 + 8 * (st.lvl - 1)) return bad(tr("field %s out of range for the level", {"hp"}));
+    if (st.dmg > 6 + 2 * (st.lvl - 1)) return bad(tr("field %s out of range for the level", {"dmg"}));
     return Parsed{k, {}};
 }
 

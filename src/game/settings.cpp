@@ -1,6 +1,8 @@
 // Reading and writing the player's settings, and choosing those to play with.
 #include "game/settings.hpp"
 
+#include "console/language.hpp"
+
 namespace szkolne {
 
 namespace {
@@ -22,9 +24,9 @@ std::string to_settings(const Typing& typing) {
 }
 
 ParsedSettings from_settings(std::string_view text) {
-    if (text.size() > 1024) return bad("za duzy plik");
-    if (!text.starts_with(std::string(version_line) + "\n")) return bad("to nie sa ustawienia tej wersji");
-    if (text.back() != '\n') return bad("niepelny plik");
+    if (text.size() > 1024) return bad(tr("settings file too large"));
+    if (!text.starts_with(std::string(version_line) + "\n")) return bad(tr("not settings of this version"));
+    if (text.back() != '\n') return bad(tr("incomplete file"));
     Typing t;
     bool have_speed = false, have_whole = false;
     for (std::size_t pos = version_line.size() + 1; pos < text.size();) {
@@ -36,15 +38,15 @@ ParsedSettings from_settings(std::string_view text) {
         const std::string_view value = eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
         if (key == "speed" && !have_speed) {
             const auto s = speed_named(value);
-            if (!s) return bad("zla wartosc speed");
+            if (!s) return bad(tr("bad value of %s", {"speed"}));
             t.speed = *s;
             have_speed = true;
         } else if (key == "whole_lines" && !have_whole) {
-            if (value != "0" && value != "1") return bad("zla wartosc whole_lines");
+            if (value != "0" && value != "1") return bad(tr("bad value of %s", {"whole_lines"}));
             t.whole_lines = value == "1";
             have_whole = true;
         } else {
-            return bad("zla linia " + std::string(line.substr(0, 32)));
+            return bad(tr("bad line %s", {line.substr(0, 32)}));
         }
     }
     return ParsedSettings{t, {}};
@@ -64,13 +66,13 @@ Typing settle_typing(SettingsStore& store, Console& con, const Start& start) {
     Typing typing;
     const Loaded found = store.load();
     if (found.kind == Loaded::Kind::unreadable) {
-        tell(con, "Nie mozna odczytac ustawien (" + found.why + "); obowiazuja domyslne.");
+        tell(con, tr("Cannot read the settings (%s); the defaults hold.", {found.why}));
     } else if (found.kind == Loaded::Kind::found) {
         const ParsedSettings parsed = from_settings(found.bytes);
         if (parsed.typing) {
             typing = *parsed.typing;
         } else {
-            tell(con, "Plik ustawien jest uszkodzony (" + parsed.why + "); obowiazuja domyslne.");
+            tell(con, tr("The settings file is damaged (%s); the defaults hold.", {parsed.why}));
         }
     }
     if (!start.speed && !start.whole_lines) return typing;
@@ -78,7 +80,7 @@ Typing settle_typing(SettingsStore& store, Console& con, const Start& start) {
     if (start.whole_lines) typing.whole_lines = *start.whole_lines;
     std::string why;
     if (!store.store(to_settings(typing), why))
-        tell(con, "Nie mozna zapamietac ustawien (" + why + "); obowiazuja tylko teraz.");
+        tell(con, tr("Cannot remember the settings (%s); they hold for this run only.", {why}));
     return typing;
 }
 

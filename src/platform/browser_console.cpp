@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 
+#include "console/language.hpp"
 #include "console/paced_console.hpp"
 #include "game/game.hpp"
 #include "game/storage.hpp"
@@ -147,6 +148,8 @@ private:
 // main menu of a new world) until it ends; the page calls it again for
 // another. Returns the exit status a terminal would see.
 extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh) {
+    // The page speaks Polish, and shows every letter of it.
+    szkolne::set_speech({szkolne::Language::polish, true});
     szkolne::BrowserConsole console;
     szkolne::BrowserStorage storage;
     szkolne::Game game{{}, console, 0, &storage};

@@ -3,16 +3,19 @@
 #include "platform/posix_console.hpp"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <string>
 
 #include "platform/posix_storage.hpp"
 #include "platform/terminal.hpp"
@@ -304,6 +307,24 @@ void PosixConsole::echo(std::string_view text) {
         }
     }
 }
+
+Speech platform_speech() {
+    const auto get = [](const char* name) -> const char* { return std::getenv(name); };
+    // Asked only when the locale's name says no character set. The game runs
+    // in the C locale; the player's one is looked at for this moment only.
+    const auto codeset = []() -> const char* {
+        static std::string set;
+        const char* now = std::setlocale(LC_CTYPE, nullptr);
+        const std::string saved = now != nullptr ? now : "C";
+        if (std::setlocale(LC_CTYPE, "") == nullptr) return nullptr;
+        set = ::nl_langinfo(CODESET);
+        std::setlocale(LC_CTYPE, saved.c_str());
+        return set.c_str();
+    };
+    return speech_from_environment(get, codeset);
+}
+
+void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
 std::unique_ptr<Console> make_terminal() { return std::make_unique<PosixConsole>(); }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/language.hpp"
 #include "game/record.hpp"
 
 namespace szkolne {
@@ -26,17 +27,17 @@ const std::string lock_name(lock_file);
 std::string reason(int err) {
     switch (err) {
         case ENOSPC:
-        case EDQUOT: return "brak miejsca na dysku";
-        case EFBIG: return "plik za duzy";
+        case EDQUOT: return tr("no space left on the disk");
+        case EFBIG: return tr("the file is too large");
         case EACCES:
-        case EPERM: return "brak uprawnien";
-        case EROFS: return "dysk tylko do odczytu";
+        case EPERM: return tr("no permission");
+        case EROFS: return tr("read-only disk");
         case ENOTDIR:
-        case ELOOP: return "zla sciezka zapisu";
+        case ELOOP: return tr("bad path to the save");
         case EMFILE:
-        case ENFILE: return "za duzo otwartych plikow";
-        case EIO: return "blad odczytu lub zapisu dysku";
-        default: return std::string("blad ") + std::to_string(err);
+        case ENFILE: return tr("too many open files");
+        case EIO: return tr("disk read or write error");
+        default: return tr("error %s", {std::to_string(err)});
     }
 }
 
@@ -157,7 +158,7 @@ Storage::Claim PosixStorage::claim(std::string& why) {
     // A write past a file-size limit must fail as an error, not kill the game.
     ::signal(SIGXFSZ, SIG_IGN);
     if (folder_.empty()) {
-        why = "nie wiadomo, gdzie jest katalog domowy";
+        why = tr("the home folder is unknown");
         return Claim::unavailable;
     }
     if (!make_folders(folder_)) {
@@ -231,7 +232,7 @@ Loaded PosixSettings::load() {
 
 bool PosixSettings::store(std::string_view record, std::string& why) {
     if (folder_.empty()) {
-        why = "nie wiadomo, gdzie jest katalog domowy";
+        why = tr("the home folder is unknown");
         return false;
     }
     if (!make_folders(folder_)) {

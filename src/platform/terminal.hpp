@@ -1,13 +1,23 @@
 // The console and the kept game's storage of the platform the game was built for.
 #pragma once
 
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "console/console.hpp"
+#include "console/language.hpp"
 #include "game/settings.hpp"
 #include "game/storage.hpp"
 
 namespace szkolne {
+
+// The language the player's system asks for: on POSIX the environment's
+// locale names, on Windows the user's UI language.
+Speech platform_speech();
+// Writes text of the player's language to standard output or errors, in the
+// form the platform shows it (a Windows console takes it in wide characters).
+void print(std::FILE* stream, std::string_view text);
 
 // The real terminal, its random sequence seeded once from the clock.
 std::unique_ptr<Console> make_terminal();

@@ -27,6 +27,23 @@ namespace szkolne {
 
 namespace {
 
+// Text of the player's language on standard output or errors: a console
+// takes it in wide characters, whatever its code page, and shows the
+// diacritics; a file or a pipe gets it without them, as the game's own texts.
+void say(DWORD which, std::string_view utf8) {
+    const HANDLE h = ::GetStdHandle(which);
+    DWORD mode = 0, done = 0;
+    if (::GetConsoleMode(h, &mode)) {
+        const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(n), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+        ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+        return;
+    }
+    const std::string plain = without_diacritics(utf8);
+    ::WriteFile(h, plain.data(), static_cast<DWORD>(plain.size()), &done, nullptr);
+}
+
 
 // A plain Sleep(50) lasts anything from 47 to 62.5 ms on the default 15.6 ms
 // tick. A high-resolution waitable timer wakes within a fraction of a
@@ -91,12 +108,7 @@ public:
     std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
 
     // Notices go to standard error, apart from the story.
-    void notice(std::string_view text) override {
-        std::string line(text);
-        line += "\r\n";
-        DWORD done = 0;
-        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
-    }
+    void notice(std::string_view text) override { say(STD_ERROR_HANDLE, std::string(text) + "\r\n"); }
 
 protected:
     Reader& input() override { return in_; }
@@ -169,6 +181,20 @@ private:
 };
 
 }  // namespace
+
+Speech platform_speech() {
+    Speech s;
+    s.language = PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_POLISH ? Language::polish : Language::english;
+    s.diacritics = true;  // say() drops them where the output is no console
+    return s;
+}
+
+void print(std::FILE* stream, std::string_view text) {
+    std::fflush(stream);
+    std::string lines;  // with Windows' line breaks, as a text-mode stream writes them
+    for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    say(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, lines);
+}
 
 std::unique_ptr<Console> make_terminal() { return std::make_unique<WindowsConsole>(); }
 

@@ -6,6 +6,7 @@
 // windows.h first: the headers below depend on it.
 #include <ctime>
 
+#include "console/language.hpp"
 #include "game/record.hpp"
 #include "platform/windows_storage.hpp"
 
@@ -22,14 +23,14 @@ const std::wstring lock_name = wide(lock_file);
 std::string reason(DWORD err) {
     switch (err) {
         case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return "brak miejsca na dysku";
-        case ERROR_ACCESS_DENIED: return "brak uprawnien";
+        case ERROR_HANDLE_DISK_FULL: return tr("no space left on the disk");
+        case ERROR_ACCESS_DENIED: return tr("no permission");
         case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return "plik zajety przez inny program";
-        case ERROR_WRITE_PROTECT: return "dysk tylko do odczytu";
+        case ERROR_LOCK_VIOLATION: return tr("held by another program");
+        case ERROR_WRITE_PROTECT: return tr("read-only disk");
         case ERROR_PATH_NOT_FOUND:
-        case ERROR_DIRECTORY: return "zla sciezka zapisu";
-        default: return "blad " + std::to_string(err);
+        case ERROR_DIRECTORY: return tr("bad path to the save");
+        default: return tr("error %s", {std::to_string(err)});
     }
 }
 
@@ -44,7 +45,7 @@ bool held_for_a_moment(DWORD err) {
 // Why a file that may be held failed: access denied is also what a held
 // file often gives, so the player hears both.
 std::string file_reason(DWORD err) {
-    return err == ERROR_ACCESS_DENIED ? "plik zajety przez inny program lub brak uprawnien" : reason(err);
+    return err == ERROR_ACCESS_DENIED ? tr("held by another program, or no permission") : reason(err);
 }
 
 template <class Call>
@@ -136,7 +137,7 @@ WindowsStorage::~WindowsStorage() {
 
 Storage::Claim WindowsStorage::claim(std::string& why) {
     if (folder_.empty()) {
-        why = "brak katalogu LOCALAPPDATA";
+        why = tr("no LOCALAPPDATA folder");
         return Claim::unavailable;
     }
     if (!::CreateDirectoryW(folder_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -187,7 +188,7 @@ Loaded WindowsSettings::load() {
 
 bool WindowsSettings::store(std::string_view record, std::string& why) {
     if (folder_.empty()) {
-        why = "brak katalogu APPDATA";
+        why = tr("no APPDATA folder");
         return false;
     }
     if (!::CreateDirectoryW(folder_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {

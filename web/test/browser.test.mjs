@@ -16,7 +16,7 @@ const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
 const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
-const restored = "Wczytano zapisana gre. Nowa gra od zera: przycisk Nowa gra";
+const restored = "Wczytano zapisaną grę. Nowa gra od zera: przycisk Nowa gra";
 
 let browser;
 let server;
@@ -272,7 +272,7 @@ test("with the page's storage blocked the game says so once and plays", async ()
     Object.defineProperty(window, "localStorage", { get() { throw new DOMException("blocked", "SecurityError"); } });
   });
   const { page, errors, close } = await open(server.url, desktop, blocked);
-  await noticeSays(page, "Nie mozna zapisac gry (pamiec przegladarki jest niedostepna); grasz dalej bez zapisu.");
+  await noticeSays(page, "Nie można zapisać gry (pamięć przeglądarki jest niedostępna); grasz dalej bez zapisu.");
   await waitFor(page, "3. O grze", 5000);
   await send(page, "1");
   await waitFor(page, "3. Biolchem");
@@ -294,7 +294,7 @@ async function pageThatKeeps() {
 test("a second tab says the game is open elsewhere and keeps nothing", async () => {
   const { page, context, errors, close, kept } = await pageThatKeeps();
   const { page: second } = await newPage(context, server.url, errors);
-  await noticeSays(second, "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu.");
+  await noticeSays(second, "Gra jest już otwarta w innym oknie; tutaj grasz bez zapisu.");
   await waitFor(second, "3. O grze", 5000);
   await send(second, "2");
   await second.waitForSelector("#ended", { state: "visible", timeout: 5000 });
@@ -312,7 +312,7 @@ test("a page opened in the same instant as another plays at once, keeps nothing 
   await noticeSays(second, restored);
   await waitFor(second, "3. Biolchem");
   await send(second, "2");
-  await noticeSays(second, "Nie mozna zapisac gry (gra jest otwarta w innym oknie); grasz dalej bez zapisu.");
+  await noticeSays(second, "Nie można zapisać gry (gra jest otwarta w innym oknie); grasz dalej bez zapisu.");
   await waitFor(second, "Wchodzisz do szkoly", 10000);
   assert.equal(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), kept, "the second page wrote the record");
   assert.deepEqual(errors, []);
