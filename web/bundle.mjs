@@ -59,7 +59,9 @@ function page({ served }) {
   for (const script of ["game.js", "page.js"]) {
     swap(`<script src="${script}"></script>`, `<script>\n${inline(lean(script, readFileSync(join(web, script), "utf8")))}\n</script>`);
   }
-  return html;
+  // A byte order mark: the page is read as UTF-8 whatever charset a server
+  // labels it with, so the game's code string comes through byte for byte.
+  return "\uFEFF" + html;
 }
 
 const files = {

@@ -3,11 +3,16 @@
 import { chromium } from "playwright-core";
 
 // No sandbox (CI runs as root), and nothing that reaches for the network.
+// The name szkola.test leads to this machine: a site there, over plain http,
+// is not a secure context (no Web Locks, no offline worker), as a school's
+// own server is.
+export const insecureHost = "szkola.test";
 export function launchChromium() {
   return chromium.launch({
     executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+           "--disable-background-networking", "--disable-component-update", "--disable-sync",
+           `--host-resolver-rules=MAP ${insecureHost} 127.0.0.1`],
   });
 }
 

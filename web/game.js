@@ -23,8 +23,21 @@ function szkolneCodeBytes(text) {
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
 //   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number.
 // Returns { play(fresh) -> Promise<exit status> }, one whole game a call;
-// throws if the code does not compile.
+// throws if the code does not compile, or the engine will not compile it on
+// the spot (szkolneGameLater then does it in the background).
 function szkolneGame(code, page) {
+  const game = szkolneRuntime(page);
+  return game.start(new WebAssembly.Instance(new WebAssembly.Module(code), game.imports));
+}
+
+// The same, compiled and started asynchronously: a Promise of the game.
+function szkolneGameLater(code, page) {
+  const game = szkolneRuntime(page);
+  return WebAssembly.instantiate(code, game.imports).then((made) => game.start(made.instance));
+}
+
+// What the game's wasm takes from the page, and, once it is started, play().
+function szkolneRuntime(page) {
   let wasm = null;
   // A view of the game's memory; when the memory grows, the old view goes
   // empty (its buffer is detached) and the next use makes a new one.
@@ -85,11 +98,7 @@ function szkolneGame(code, page) {
     env: { emscripten_notify_memory_growth: () => {} },
     wasi_snapshot_preview1: { proc_exit: (status) => { throw new Error(`the game stopped (${status})`); } },
   };
-  wasm = new WebAssembly.Instance(new WebAssembly.Module(code), imports).exports;
-  wasm._initialize();
-  saved = wasm.malloc(8 + savedSize);
-
-  return {
+  const play = {
     async play(fresh) {
       let status = wasm.szkolne_play(fresh ? 1 : 0);
       while (pending) {
@@ -102,6 +111,15 @@ function szkolneGame(code, page) {
         status = wasm.szkolne_play(fresh ? 1 : 0);
       }
       return status;
+    },
+  };
+  return {
+    imports,
+    start(instance) {
+      wasm = instance.exports;
+      wasm._initialize();
+      saved = wasm.malloc(8 + savedSize);
+      return play;
     },
   };
 }

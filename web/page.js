@@ -14,34 +14,39 @@ const keptKey = "szkolne-rpg";
 // waits for the lock. Should two pages open in the same instant, the lock
 // tells the later one, which from then on keeps nothing and says why at its
 // next write.
+//
+// Without Web Locks (a page served over plain http, an older browser), or
+// when the lock request throws, fails or does not answer in time (a page in
+// another site's frame), the mark alone decides: it carries a heartbeat, so a
+// crashed page's mark goes stale; a page takes a mark that is missing or
+// stale, reads it back a moment later (of two pages writing at once, one
+// mark stands), and checks it is still its own before every write.
 const openKey = keptKey + ".open";
+const beatMs = 2000;      // how often a keeper without a lock renews its mark
+const staleMs = 6000;     // a mark this old belongs to a page that is gone
+const lockWaitMs = 5000;  // a lock request that has not answered by then never will
 
 class KeptGame {
   constructor() {
     this.claim = "unavailable:brak odpowiedzi strony";  // what the game is told
-    this.lock = null;  // the lock's answer, once it comes: "ours" or "elsewhere"
-    this.held = null;  // a record written before the lock's answer
+    this.lock = null;  // the answer, once it comes: "ours" or "elsewhere"
+    this.held = null;  // a record written before the answer
+    this.token = `${Date.now()}-${Math.random()}`;
+    this.byMark = false;  // no lock: the mark decides
     let marked;
     try {
-      marked = localStorage.getItem(openKey);  // a page whose storage is blocked cannot even read
+      marked = this.readMark();  // a page whose storage is blocked cannot even read
     } catch {
       this.claim = "unavailable:pamięć przeglądarki jest niedostępna";
       this.claimed = Promise.resolve(this.claim);
       return;
     }
-    if (!navigator.locks) {  // no Web Locks here: one tab is all we can tell
-      this.lock = this.claim = "ours";
-      this.claimed = Promise.resolve(this.claim);
-      return;
-    }
-    const answered = new Promise((resolve) => {
-      navigator.locks.request(keptKey, { ifAvailable: true }, (lock) => {
-        resolve(lock ? "ours" : "elsewhere");
-        return lock ? new Promise(() => {}) : undefined;  // held until the page goes
-      });
-    });
+    const answered = this.askLock().then((answer) => answer ?? this.askMark());
     answered.then((answer) => this.answered(answer));
-    this.alone = marked === null;
+    // Without locks a mark that has gone stale is a crashed page's: as good
+    // as none. (With them, a keeper's mark is not renewed: any mark makes
+    // the page wait for the lock.)
+    this.alone = marked === null || (!navigator.locks?.request && Date.now() - marked.beat > staleMs);
     if (this.alone) {
       this.claim = "ours";
       this.claimed = Promise.resolve(this.claim);
@@ -50,27 +55,103 @@ class KeptGame {
     }
   }
 
+  // The mark: "token beat" (the beat in ms since 1970), or null.
+  readMark() {
+    const text = localStorage.getItem(openKey);
+    if (text === null) return null;
+    const [id, beat] = text.split(" ");
+    return { id, beat: Number(beat) || 0 };
+  }
+
+  writeMark() { localStorage.setItem(openKey, `${this.token} ${Date.now()}`); }
+
+  // The Web Lock's answer, or null where there is none to be had.
+  askLock() {
+    if (!navigator.locks?.request) return Promise.resolve(null);
+    return new Promise((resolve) => {
+      setTimeout(() => resolve(null), lockWaitMs);
+      try {
+        navigator.locks.request(keptKey, { ifAvailable: true }, (lock) => {
+          resolve(lock ? "ours" : "elsewhere");
+          return lock ? new Promise(() => {}) : undefined;  // held until the page goes
+        }).catch(() => resolve(null));
+      } catch {
+        resolve(null);
+      }
+    });
+  }
+
+  // Without a lock: the mark, taken where it is missing or stale, and read back.
+  askMark() {
+    this.byMark = true;
+    return new Promise((resolve) => {
+      try {
+        const mark = this.readMark();
+        if (mark !== null && mark.id !== this.token && Date.now() - mark.beat <= staleMs) {
+          resolve("elsewhere");
+          return;
+        }
+        this.writeMark();
+      } catch {
+        resolve("elsewhere");
+        return;
+      }
+      setTimeout(() => {
+        try {
+          resolve(this.readMark()?.id === this.token ? "ours" : "elsewhere");
+        } catch {
+          resolve("elsewhere");
+        }
+      }, 150);
+    });
+  }
+
+  // Another page has the mark now (ours went stale while this page slept):
+  // from here on this page keeps nothing.
+  stillOurs() {
+    if (!this.byMark || this.lock !== "ours") return true;
+    if (this.readMark()?.id === this.token) return true;
+    this.lost();
+    return false;
+  }
+
+  lost() {
+    this.lock = "elsewhere";
+    this.claim = "elsewhere";
+    clearInterval(this.beating);
+  }
+
   answered(answer) {
     this.lock = answer;
     if (answer !== "ours") {
+      // Every later game of this page plays without the other page's game.
+      this.claim = "elsewhere";
       this.held = null;
       return;
     }
-    const token = `${Date.now()}-${Math.random()}`;
-    const mark = () => localStorage.setItem(openKey, token);
     try {
-      mark();
+      this.writeMark();
       if (this.held !== null) localStorage.setItem(keptKey, this.held);
     } catch { /* told at the next write */ }
     this.held = null;
+    if (this.byMark) {
+      this.beating = setInterval(() => {
+        try {
+          if (this.stillOurs()) this.writeMark();
+        } catch { /* the mark goes stale; told at the next write */ }
+      }, beatMs);
+      addEventListener("storage", (e) => {
+        if (e.key === openKey && this.lock === "ours" && !e.newValue?.startsWith(this.token)) this.lost();
+      });
+    }
     addEventListener("pagehide", () => {
       try {
-        if (localStorage.getItem(openKey) === token) localStorage.removeItem(openKey);
-      } catch { /* the mark stays; the next page asks the lock */ }
+        if (this.readMark()?.id === this.token) localStorage.removeItem(openKey);
+      } catch { /* the mark stays; the next page asks the lock, or waits for it to go stale */ }
     });
     addEventListener("pageshow", (e) => {
       try {
-        if (e.persisted) mark();
+        if (e.persisted && this.lock === "ours") this.writeMark();
       } catch { /* as above */ }
     });
   }
@@ -83,7 +164,7 @@ class KeptGame {
         case "claim": return this.claim;
         case "load": return localStorage.getItem(keptKey);
         case "store":
-          if (this.lock === "elsewhere") return "gra jest otwarta w innym oknie";
+          if (this.lock === "elsewhere" || !this.stillOurs()) return "gra jest otwarta w innym oknie";
           if (this.lock === null) this.held = arg;
           else localStorage.setItem(keptKey, arg);
           return "ok";
@@ -197,8 +278,7 @@ class Input {
     this.keyWait = false;
     form.addEventListener("submit", (e) => {
       e.preventDefault();
-      this.send(field.value);
-      field.value = "";
+      this.submit();
     });
     // While the game waits for one key, that key is the wait's, not the field's.
     const takeKey = (e) => {
@@ -206,14 +286,57 @@ class Input {
       e.preventDefault();
       this.endKeyWait();
     };
+    // A phone's soft keyboard names no key (229, "Unidentified") and sends
+    // its text afterwards, by itself or as a composition, which no
+    // preventDefault stops: what it puts in the field then is taken out again.
+    this.eating = null;  // the field's text before such a key, while its text is still to come
+    const eatText = () => {
+      if (this.eating === null) this.eating = field.value;
+      clearTimeout(this.eatingEnds);
+      this.eatingEnds = setTimeout(() => { this.eating = null; }, 1000);
+    };
+    const restore = () => {
+      if (this.eating === null) return;
+      field.value = this.eating;
+      this.eating = null;
+    };
     document.addEventListener("keydown", (e) => {
+      if (this.keyWait && (e.key === "Unidentified" || e.keyCode === 229)) {
+        this.endKeyWait();
+        eatText();
+        return;
+      }
       if (e.isComposing || ["Shift", "Control", "Alt", "Meta", "CapsLock"].includes(e.key)) return;
+      // The browser's own keys (reload, find, Tab, F-keys) stay the browser's.
+      if (e.ctrlKey || e.altKey || e.metaKey || e.key === "Tab" || /^F\d+$/.test(e.key)) return;
       takeKey(e);
     }, true);
-    field.addEventListener("beforeinput", takeKey);
+    field.addEventListener("beforeinput", (e) => {
+      if (!this.keyWait) return;
+      if (e.cancelable && !e.isComposing) {
+        takeKey(e);
+        return;
+      }
+      this.endKeyWait();
+      eatText();
+    });
+    field.addEventListener("compositionstart", () => {
+      if (!this.keyWait) return;
+      this.endKeyWait();
+      eatText();
+    });
+    field.addEventListener("input", (e) => { if (!e.isComposing) restore(); });
+    field.addEventListener("compositionend", () => setTimeout(restore));
     document.addEventListener("pointerdown", (e) => {
       if (this.keyWait && !e.target.closest("button")) takeKey(e);
     });
+  }
+
+  // The line in the field, sent as Enter sends it (a button's way: no
+  // requestSubmit, which older Safari lacks).
+  submit() {
+    this.send(this.field.value);
+    this.field.value = "";
   }
 
   send(line) {
@@ -309,8 +432,7 @@ const gamePage = {
   storage: (what, arg) => keptGame.ask(what, arg),
   notice(text) {
     onceRead(() => {
-      ui.notice.textContent = text;
-      ui.notice.hidden = false;
+      ui.notice.textContent = text;  // the region stood empty in the page: a reader hears it filled
     });
   },
   sleep: (ms) => new Promise((resolve) => { setTimeout(resolve, ms); }),
@@ -320,11 +442,22 @@ const gamePage = {
 
 // The game is compiled and made ready while the page is still being read (its
 // code came in the page's head), so that it can start before the page is there.
+// An engine that will not compile it on the spot (some limit the size of a
+// compile on the main thread) gets it compiled in the background instead.
+// What fails is said by start(), once the page is there to say it: code that
+// never came whole as the network's fault, code that does not run as the game's.
 let game = null;
-try {
-  game = szkolneGame(szkolneCodeBytes(szkolneCode), gamePage);
-} catch {
-  // said by start(), once the page is there to say it
+let gameLater = null;
+const codeCame = typeof szkolneCode === "string";
+if (codeCame) {
+  try {
+    game = szkolneGame(szkolneCodeBytes(szkolneCode), gamePage);
+  } catch (refused) {
+    gameLater = szkolneGameLater(szkolneCodeBytes(szkolneCode), gamePage).catch((e) => {
+      console.error("szkolne-rpg: the game does not start:", e, "(compiled on the spot:", refused, ")");
+      return null;
+    });
+  }
 }
 
 // Asked at once too.
@@ -344,11 +477,15 @@ async function start() {
   const transcript = new Transcript($("transcript"), document.querySelector("main"));
   const input = new Input($("prompt"), $("line"));
   const field = $("line");
-  const failed = () => {
+  const failed = (why) => {
     $("loading")?.remove();
+    $("failed-load").hidden = why !== "load";
+    $("failed-start").hidden = why === "load";
     $("failed").hidden = false;
     $("prompt").hidden = true;
     $("retry").focus();
+    // A broken build is never kept for good: the worker looks for a new one now.
+    navigator.serviceWorker?.getRegistration?.().then((r) => r?.update()).catch(() => {});
   };
   ui = { $, transcript, input, notice: $("notice"), loaded: false };
   for (const task of early.splice(0)) task();
@@ -363,7 +500,7 @@ async function start() {
         return;
       }
       if (button.dataset.line !== undefined) field.value = button.dataset.line;
-      $("prompt").requestSubmit();
+      input.submit();
     });
   }
   $("retry").addEventListener("click", () => location.reload());
@@ -382,8 +519,9 @@ async function start() {
   });
 
   await keptGame.claimed;
+  if (!game && gameLater) game = await gameLater;
   if (!game) {
-    failed();
+    failed(codeCame ? "start" : "load");
     return;
   }
   const ended = $("ended");
@@ -397,8 +535,9 @@ async function start() {
     else field.focus();
     try {
       await playing;
-    } catch {
-      failed();  // the game stopped short
+    } catch (e) {
+      console.error("szkolne-rpg: the game stopped short:", e);
+      failed("start");
       return;
     }
     $("prompt").hidden = true;

@@ -29,7 +29,9 @@ function gzipOnce(file, body) {
 
 // Serves `dir` on 127.0.0.1; resolves to { url, close, setRoot }. `setRoot`
 // publishes another folder in its place (a new build of the site).
-export function serve(dir, port = 0) {
+// `cacheControl` is what every answer says of caching: by default nothing may
+// be used unchecked; "max-age=600" is a host like GitHub Pages.
+export function serve(dir, port = 0, { cacheControl = "no-cache" } = {}) {
   let root = resolve(dir);
   const server = createServer(async (req, res) => {
     try {
@@ -41,7 +43,7 @@ export function serve(dir, port = 0) {
         return;
       }
       let body = await readFile(file);
-      const headers = { "Content-Type": types[extname(file)] ?? "application/octet-stream", "Cache-Control": "no-cache" };
+      const headers = { "Content-Type": types[extname(file)] ?? "application/octet-stream", "Cache-Control": cacheControl };
       if (compressible.has(extname(file)) && /\bgzip\b/.test(req.headers["accept-encoding"] ?? "")) {
         body = gzipOnce(file, body);
         headers["Content-Encoding"] = "gzip";

@@ -7,7 +7,10 @@ const cacheName = "szkolne-rpg-@VERSION@";
 const files = @FILES@;
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
+  // Past the HTTP cache: a host that lets files be cached for a while would
+  // otherwise hand the new version's cache the old version's files.
+  const fresh = files.map((file) => new Request(file, { cache: "reload" }));
+  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(fresh)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {

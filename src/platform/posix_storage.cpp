@@ -224,7 +224,8 @@ std::string PosixSettings::default_folder() { return xdg_folder("XDG_CONFIG_HOME
 Loaded PosixSettings::load() {
     if (folder_.empty()) return Loaded::nothing();
     const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return errno == ENOENT ? Loaded::nothing() : Loaded::cannot_read(reason(errno));
+    // No folder (or a file where one would be): no settings kept.
+    if (dir < 0) return errno == ENOENT || errno == ENOTDIR ? Loaded::nothing() : Loaded::cannot_read(reason(errno));
     Loaded found = read_whole(dir, std::string(settings_file), 1024);
     ::close(dir);
     return found;

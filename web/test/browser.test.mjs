@@ -9,7 +9,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { defineVisibleText, launchChromium } from "./chromium.mjs";
+import { defineVisibleText, insecureHost, launchChromium } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
@@ -65,8 +65,8 @@ async function waitFor(page, text, timeout = 5000) {
   }
 }
 
-async function noticeSays(page, text) {
-  await page.waitForFunction((t) => document.getElementById("notice").textContent === t, text, { timeout: 5000 });
+async function noticeSays(page, text, timeout = 5000) {
+  await page.waitForFunction((t) => document.getElementById("notice").textContent === t, text, { timeout });
 }
 
 // Waits until the input line has the focus: on a page just opened it comes
@@ -107,6 +107,9 @@ test("the menu appears with the focus in the input line, in Polish; the about sc
   await lineFocused(page);
   assert.equal(await page.getAttribute("html", "lang"), "pl");
   assert.equal(await page.isVisible("#loading"), false, "Ładowanie… stayed");
+  // The notice region stands in the page from the start, empty, so that a reader hears it filled.
+  assert.deepEqual(await page.evaluate(() => { const n = document.getElementById("notice"); return [n.hidden, n.textContent, n.getAttribute("role")]; }),
+                   [false, "", "status"]);
   assert.equal(await page.getAttribute("#line", "inputmode"), "numeric", "the menu asks for a number");
   assert.equal(await page.isVisible("#keys"), false, "touch buttons on a desktop with a mouse");
   await noViolations(page, "the menu");
@@ -204,8 +207,10 @@ test("a game: a word typed ahead during the scene, a turn, the end, and play aga
   await close();
 });
 
-test("on a phone the buttons show and play without taking the focus", async () => {
-  const { page, errors, close } = await open(server.url, phone);
+test("on a phone the buttons show and play without taking the focus, also where forms cannot requestSubmit", async () => {
+  // As in Safari before 16, the last browser of older iPhones.
+  const oldSafari = (context) => context.addInitScript(() => { delete HTMLFormElement.prototype.requestSubmit; });
+  const { page, errors, close } = await open(server.url, phone, oldSafari);
   await waitFor(page, "3. O grze");
   assert.ok(await page.isVisible("#keys"), "no buttons on a phone");
   await page.tap("#keys button:text-is('1')");
@@ -319,6 +324,81 @@ test("a page opened in the same instant as another plays at once, keeps nothing 
   await close();
 });
 
+test("a page that lost the lock plays again without the other page's game", async () => {
+  const { page, context, errors, close } = await open(server.url);
+  await waitFor(page, "3. O grze");
+  await send(page, "3");  // the about screen: the menu is kept, with the 3 typed
+  await waitFor(page, "Kliknij enter, by wrocic do menu:", 15000);
+  await page.keyboard.press("x");
+  await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("command=3"), null, { timeout: 5000 });
+  await page.evaluate(() => localStorage.removeItem("szkolne-rpg.open"));  // opened in the same instant
+  const { page: second } = await newPage(context, server.url, errors);
+  await noticeSays(second, restored);
+  await waitFor(second, "3. O grze");
+  await send(second, "2");
+  await second.waitForSelector("#ended", { state: "visible", timeout: 5000 });
+  await second.click("#again");
+  await noticeSays(second, "Gra jest już otwarta w innym oknie; tutaj grasz bez zapisu.");
+  await waitFor(second, "3. O grze");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+// Two pages of the game on a plain-http school server: no Web Locks there.
+test("without Web Locks a second page keeps nothing, and a reload of the only page goes on at once", async () => {
+  const url = server.url.replace("127.0.0.1", insecureHost);
+  const { page, context, errors, close } = await open(url);
+  await waitFor(page, "3. O grze");
+  assert.deepEqual(await page.evaluate(() => [isSecureContext, "locks" in navigator]), [false, false]);
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=klasa"), null, { timeout: 5000 });
+  const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
+
+  const { page: second } = await newPage(context, url, errors);
+  await noticeSays(second, "Gra jest już otwarta w innym oknie; tutaj grasz bez zapisu.");
+  await waitFor(second, "3. O grze");
+  await send(second, "1");
+  await waitFor(second, "3. Biolchem");
+  await send(second, "2");
+  await waitFor(second, "Wchodzisz do szkoly", 10000);
+  assert.equal(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), kept, "the second page wrote the record");
+  await second.close();
+
+  await page.reload();
+  await noticeSays(page, restored);
+  await waitFor(page, "3. Biolchem", 3000);
+  await send(page, "3");
+  await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=gra"), null, { timeout: 5000 });
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+// A lock request that fails, or never answers (a page in another site's
+// frame): the mark decides, and the page never says it keeps what it does not.
+for (const [how, request] of [
+  ["rejects", () => Promise.reject(new DOMException("not here", "SecurityError"))],
+  ["never answers", () => new Promise(() => {})],
+]) {
+  test(`a lock request that ${how} leaves the pages to their marks`, async () => {
+    const broken = (context) => context.addInitScript(`navigator.locks.request = ${request.toString()};`);
+    const { page, context, errors, close } = await open(server.url, desktop, broken);
+    await waitFor(page, "3. O grze");
+    await send(page, "1");
+    await waitFor(page, "3. Biolchem");
+    await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=klasa"), null, { timeout: 8000 });
+    const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
+    const { page: second } = await newPage(context, server.url, errors);
+    await noticeSays(second, "Gra jest już otwarta w innym oknie; tutaj grasz bez zapisu.", 10000);
+    await waitFor(second, "3. O grze", 10000);
+    await send(second, "1");
+    await waitFor(second, "3. Biolchem");
+    assert.equal(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), kept, "the second page wrote the record");
+    assert.deepEqual(errors, []);
+    await close();
+  });
+}
+
 test("what a page alone keeps before the lock answers is written once it does", async () => {
   // The browser's answer held back for three seconds.
   const slowLock = (context) => context.addInitScript(() => {
@@ -374,7 +454,7 @@ test("after a first visit the page plays with the network cut", async () => {
   await close();
 });
 
-test("a new build of the site replaces the old one whole", async () => {
+test("a new build of the site replaces the old one whole, also from a host that lets files be cached", async () => {
   // Version 2: other text in the page and the script, and a worker of its own.
   const v2 = mkdtempSync(join(tmpdir(), "szkolne-site-"));
   cpSync(site, v2, { recursive: true });
@@ -388,7 +468,8 @@ test("a new build of the site replaces the old one whole", async () => {
   edit("manifest.webmanifest", '"short_name": "Szkolne RPG"', '"short_name": "Szkolne RPG 2"');
   edit("sw.js", 'const cacheName = "szkolne-rpg-', 'const cacheName = "szkolne-rpg-2-');
 
-  const other = await serve(site);
+  // As GitHub Pages does: every file may be cached for ten minutes.
+  const other = await serve(site, 0, { cacheControl: "max-age=600" });
   const { page, errors, close } = await open(other.url);
   try {
     await waitFor(page, "3. O grze");
@@ -417,17 +498,103 @@ test("a new build of the site replaces the old one whole", async () => {
   }
 });
 
-test("a game that fails to load says so and offers to try again", async () => {
-  // The page arrives with its game's code damaged: it does not compile.
-  const broken = (context) => context.route(server.url, async (route) => {
-    const response = await route.fetch();
-    const body = (await response.text()).replace('const szkolneCode = "', 'const szkolneCode = "damaged');
-    await route.fulfill({ response, body });
+test("a game that fails says whose fault it is and offers to try again", async () => {
+  // The page arrives with its game's code damaged (it does not compile), or
+  // cut short before it (the network's fault).
+  const cases = [
+    ["damaged", 'const szkolneCode = "damaged', /Nie udało się uruchomić gry\./],
+    ["missing", 'const notTheCode = "', /Nie udało się wczytać gry\. Sprawdź połączenie/],
+  ];
+  for (const [name, code, says] of cases) {
+    const broken = (context) => context.route(server.url, async (route) => {
+      const response = await route.fetch();
+      const body = (await response.text()).replace('const szkolneCode = "', code);
+      await route.fulfill({ response, body });
+    });
+    const { page, errors, close } = await open(server.url, desktop, broken);
+    await page.waitForSelector("#failed", { state: "visible", timeout: 10000 });
+    assert.match(await page.locator("#failed").innerText(), says, name);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), "retry", name);
+    assert.equal(await page.isVisible("#loading"), false, name);
+    if (name === "damaged") assert.ok(errors.some((e) => /the game does not start/.test(e)), `no reason in the console: ${errors}`);
+    await close();
+  }
+});
+
+test("an engine that will not compile the game on the spot gets it compiled in the background", async () => {
+  const refuses = (context) => context.addInitScript(() => {
+    WebAssembly.Module = function () { throw new RangeError("too large to compile on the main thread"); };
   });
-  const { page, close } = await open(server.url, desktop, broken);
-  await page.waitForSelector("#failed", { state: "visible", timeout: 10000 });
-  assert.match(await page.textContent("#failed"), /Nie udało się wczytać gry/);
-  assert.equal(await page.evaluate(() => document.activeElement?.id), "retry");
-  assert.equal(await page.isVisible("#loading"), false);
+  const { page, errors, close } = await open(server.url, desktop, refuses);
+  await waitFor(page, "3. O grze", 10000);
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a server that labels the page with another charset cannot break the game's code", async () => {
+  const latin = (context) => context.route(server.url, async (route) => {
+    const response = await route.fetch();
+    await route.fulfill({ response, headers: { ...response.headers(), "content-type": "text/html; charset=windows-1252" } });
+  });
+  const { page, errors, close } = await open(server.url, desktop, latin);
+  await waitFor(page, "3. O grze", 10000);
+  assert.equal(await page.evaluate(() => document.characterSet), "UTF-8");
+  assert.equal(await page.textContent("#new-game"), "Nowa gra");
+  assert.match(await page.textContent("header label"), /Tempo tekstu/);
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+// What a phone's soft keyboard sends (Android in Chrome): a keydown that
+// names no key, then its text, by itself or as a composition.
+async function softKey(page, how, text) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Unidentified", code: "", windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
+  if (how === "composed") await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
+  await cdp.send("Input.insertText", { text });
+  await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified", code: "", windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
+  await cdp.detach();
+}
+
+test("a phone's soft keyboard ends Kliknij enter and leaves nothing in the field; a composed line is read whole", async () => {
+  const { page, errors, close } = await open(server.url, phone);
+  await waitFor(page, "3. O grze");
+  for (const how of ["plain", "composed"]) {
+    await send(page, "3");
+    await waitFor(page, "Kliknij enter, by wrocic do menu:", 15000);
+    await page.focus("#line");
+    await softKey(page, how, "k");
+    await waitFor(page, "3. O grze");
+    await page.waitForTimeout(100);  // the keyboard's text has come by now
+    assert.equal(await page.inputValue("#line"), "", `the soft key (${how}) was left in the field`);
+  }
+  // A line composed with suggestions, then Enter: read whole.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Input.imeSetComposition", { text: "1", selectionStart: 1, selectionEnd: 1 });
+  await cdp.send("Input.insertText", { text: "1" });
+  await cdp.detach();
+  await page.keyboard.press("Enter");
+  await waitFor(page, "3. Biolchem");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("the browser's own keys pass through Kliknij enter", async () => {
+  const { page, errors, close } = await open(server.url);
+  await waitFor(page, "3. O grze");
+  await send(page, "3");
+  await waitFor(page, "Kliknij enter, by wrocic do menu:", 15000);
+  const before = await screen(page);
+  for (const key of ["Tab", "Control+a", "Alt+ArrowLeft", "F12"]) await page.keyboard.press(key);
+  await page.waitForTimeout(200);
+  assert.equal(await screen(page), before, "a browser key ended the wait");
+  await page.focus("#line");
+  await page.keyboard.press("x");
+  await waitFor(page, "3. O grze");
+  assert.deepEqual(errors, []);
   await close();
 });
