@@ -28,7 +28,7 @@ run: all
 
 # Every test: first the Debian packages the stages need (tools/setup.sh),
 # then the plain build, the same suite under ASan and UBSan, the fuzzer, the
-# Windows build under Wine, and the browser build in Chromium. A stage alone
+# Windows build under Wine, and the browser build in Chromium, Firefox and WebKit. A stage alone
 # (make test-fuzz) installs nothing.
 test: setup
 	$(MAKE) test-main test-asan test-fuzz test-windows test-web
@@ -70,8 +70,8 @@ web:
 	  -DSZKOLNE_TESTCLOCK_BINARY=$(abspath $(BUILD))/tests/szkolne-rpg-testclock $(FLAGS) >/dev/null
 	$(WEB_ENV) cmake --build build-web $(PARALLEL)
 
-# The browser build in Chromium, and its whole game under Node told against
-# the terminal's test build (built here first).
+# The browser build in Chromium, Firefox and WebKit, and its whole game under
+# Node told against the terminal's test build (built here first).
 test-web: web
 	@cmake -S . -B $(BUILD) $(FLAGS) >/dev/null
 	cmake --build $(BUILD) $(PARALLEL) --target szkolne-rpg-testclock
@@ -89,11 +89,13 @@ fuzz: fuzzer
 	  build-fuzz/tests/fuzz-corpus tests/fuzz/corpus
 
 # Pace, pauses and cost on the real binary, the engine's speed, then the
-# browser build's load time, pace and size in Chromium (about four minutes).
+# browser build's load time, pace and size in Chromium, and its load time and
+# pace in Firefox and WebKit (about seven minutes).
 bench: all web
 	./$(BUILD)/bench/szkolne_bench
 	$(WEB_ENV) cmake --build build-web --target test-driver
 	node build-web/test-driver/bench.mjs build-web
+	xvfb-run -a node build-web/test-driver/bench-engines.mjs build-web
 
 PREFIX ?= /usr/local
 install: all

@@ -43,6 +43,9 @@ EOF
 command emcc: emscripten
 acorn emcc: node-acorn
 browser chromium: chromium
+command firefox-esr: firefox-esr
+command WebKitWebDriver: webkit2gtk-driver
+command xvfb-run: xvfb
 command node: nodejs
 command npm: npm
 EOF

@@ -30,7 +30,9 @@ const profiles = {
 };
 
 // One cold load (fresh context: no cache, no worker): ms from navigation
-// start until the menu's first line is on screen, and bytes on the wire by then.
+// start until the frame that shows the menu's first line (the first
+// contentful paint of a page painted whole, as Lighthouse counts it), and
+// bytes on the wire by then.
 async function load(profile, path) {
   const { network, cpu, ...options } = profile;
   const context = await browser.newContext(options);
@@ -38,16 +40,19 @@ async function load(profile, path) {
   // The page tells the time itself, on the console: asking it from here would
   // put the driver's own scripts into the page while it is still loading.
   await page.addInitScript((title) => {
-    const look = () => {
-      if (document.body?.textContent.includes(title)) console.log(`szkolne-menu-at ${performance.now()}`);
-      else requestAnimationFrame(look);
-    };
-    requestAnimationFrame(look);
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) {
+        if (e.name !== "first-contentful-paint") continue;
+        console.log(`szkolne-menu-at ${e.startTime} ${document.body?.textContent.includes(title) ? "menu" : "before-menu"}`);
+      }
+    }).observe({ type: "paint", buffered: true });
   }, menuTitle);
-  const shown = new Promise((resolve) => {
+  const shown = new Promise((resolve, reject) => {
     page.on("console", (message) => {
-      const [what, ms] = message.text().split(" ");
-      if (what === "szkolne-menu-at") resolve(Number(ms));
+      const [what, ms, painted] = message.text().split(" ");
+      if (what !== "szkolne-menu-at") return;
+      if (painted === "menu") resolve(Number(ms));
+      else reject(new Error(`${path || "the site"}: its first paint came before the menu`));
     });
   });
   const cdp = await context.newCDPSession(page);

@@ -57,7 +57,8 @@ export function serve(dir, port = 0, { cacheControl = "no-cache" } = {}) {
   });
   return new Promise((ok) => {
     server.listen(port, "127.0.0.1", () => {
-      ok({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(),
+      // close() ends kept-alive connections too: the site is gone at once.
+      ok({ url: `http://127.0.0.1:${server.address().port}/`, close: () => { server.close(); server.closeAllConnections(); },
            setRoot: (next) => { root = resolve(next); } });
     });
   });
