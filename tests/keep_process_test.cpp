@@ -260,6 +260,11 @@ class UnreadableRecord : public ::testing::TestWithParam<UnreadableCase> {};
 // damaged: said once, played without keeping, and left exactly as it was.
 TEST_P(UnreadableRecord, IsSaidAndLeftAsItWas) {
     const UnreadableCase& c = GetParam();
+#ifdef SZKOLNE_SANITIZED
+    // The sanitizers' runtime needs file handles of its own (a pipe to test
+    // memory) and misreports without them.
+    if (c.open_files_limit != RLIM_INFINITY) GTEST_SKIP() << "no spare file handles under the sanitizers";
+#endif
     TempFolder t;
     {
         Game first(SZKOLNE_TEST_CLOCK_BINARY, t.path, "1\n");
