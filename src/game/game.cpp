@@ -18,14 +18,14 @@ Activity step(Game& g, Activity a) {
     return Activity::quit;
 }
 
+void tell(Console& con, const std::string& text) {
+    con.notice(text);
+    con.pause(1500);
+}
+
 namespace {
 
-// A line about the kept game, outside the story, held long enough to read
-// before the next screen clears it.
-void tell(Game& g, const std::string& text) {
-    g.con.notice(text);
-    g.con.pause(1500);
-}
+void tell(Game& g, const std::string& text) { tell(g.con, text); }
 
 void stop_keeping(Game& g, const std::string& text) {
     tell(g, text);

@@ -24,6 +24,9 @@ struct Game {
 // Plays from `first` until the game ends, keeping the game at every
 // hand-over; returns the process exit status.
 int run(Game& g, Activity first = Activity::menu);
+// A line about the kept game or the settings, outside the story, held long
+// enough to read before the next screen clears it.
+void tell(Console& con, const std::string& text);
 // Where play begins: the kept game, restored (unless `fresh`), or the main
 // menu. Says in a line, before the first screen, what happened to a kept game.
 Activity begin(Game& g, bool fresh);

@@ -2,6 +2,7 @@
 #include "game/settings.hpp"
 
 #include "console/language.hpp"
+#include "game/game.hpp"
 
 namespace szkolne {
 
@@ -51,16 +52,6 @@ ParsedSettings from_settings(std::string_view text) {
     }
     return ParsedSettings{t, {}};
 }
-
-namespace {
-
-// As the kept game's lines: held long enough to read before the menu clears it.
-void tell(Console& con, const std::string& text) {
-    con.notice(text);
-    con.pause(1500);
-}
-
-}  // namespace
 
 Typing settle_typing(SettingsStore& store, Console& con, const Start& start) {
     Typing typing;
