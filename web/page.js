@@ -270,9 +270,10 @@ class Transcript {
 // The input line: lines sent with Enter wait in a queue until the game reads
 // them, as keys typed ahead do on a terminal.
 class Input {
-  constructor(form, field) {
+  constructor(form, field, relay) {
     this.form = form;
     this.field = field;
+    this.relay = relay;
     this.queued = [];
     this.waiting = null;  // resolves the read or key wait that waits
     this.keyWait = false;
@@ -345,10 +346,25 @@ class Input {
   }
 
   async readLine(number) {
-    this.field.inputMode = number ? "numeric" : "text";
+    this.setMode(number ? "numeric" : "text");
     while (!this.queued.length) await new Promise((resolve) => { this.waiting = resolve; });
     this.waiting = null;
     return this.queued.shift();
+  }
+
+  // The keyboard the line asks for: the number pad or letters. Some phones'
+  // keyboards (iOS's) read it only when the field gains the focus, so the
+  // focus goes to the relay field and straight back: a move from one text
+  // field to another keeps the keyboard up, where a blur would put it away.
+  setMode(mode) {
+    const field = this.field;
+    if (field.inputMode === mode) return;
+    field.inputMode = mode;
+    if (document.activeElement !== field || !this.relay) return;
+    const { selectionStart, selectionEnd, selectionDirection } = field;
+    this.relay.focus({ preventScroll: true });
+    field.focus({ preventScroll: true });
+    field.setSelectionRange(selectionStart, selectionEnd, selectionDirection);
   }
 
   // One key: one typed ahead (a queued line's first letter, or its Enter),
@@ -475,7 +491,7 @@ if (game && keptGame.alone) {
 async function start() {
   const $ = (id) => document.getElementById(id);
   const transcript = new Transcript($("transcript"), document.querySelector("main"));
-  const input = new Input($("prompt"), $("line"));
+  const input = new Input($("prompt"), $("line"), $("relay"));
   const field = $("line");
   const failed = (why) => {
     $("loading")?.remove();

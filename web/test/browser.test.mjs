@@ -228,6 +228,42 @@ test("on a phone the buttons show and play without taking the focus, also where 
   await close();
 });
 
+test("on a phone the keyboard turns from the number pad to letters by a focus that never leaves a text field", async () => {
+  const fast = (context) => context.addInitScript(() => localStorage.setItem("szkolne-rpg-tempo", "fast"));
+  const { page, errors, close } = await open(server.url, phone, fast);
+  await waitFor(page, "3. O grze");
+  await lineFocused(page);
+  assert.equal(await page.getAttribute("#line", "inputmode"), "numeric", "the menu asks for a number");
+  // Every move of the focus to or from the line, and where it went or came from.
+  await page.evaluate(() => {
+    window.moves = [];
+    const line = document.getElementById("line");
+    for (const type of ["focusout", "focusin"]) {
+      line.addEventListener(type, (e) => window.moves.push(`${type} ${e.relatedTarget?.id ?? "nowhere"}`));
+    }
+  });
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  await send(page, "1");
+  await waitFor(page, "Wchodzisz do szkoly");
+  assert.deepEqual(await page.evaluate(() => window.moves), [], "the focus moved while the keyboard stayed the same");
+  // Typed ahead during the story, the caret inside it.
+  await page.keyboard.type("NO");
+  await page.keyboard.press("ArrowLeft");
+  await waitFor(page, "Gdzie chcesz isc?", 20000);
+  assert.equal(await page.getAttribute("#line", "inputmode"), "text", "a turn asks for a word");
+  assert.deepEqual(await page.evaluate(() => window.moves), ["focusout relay", "focusin relay"]);
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "line");
+  assert.deepEqual(await page.evaluate(() => { const l = document.getElementById("line"); return [l.value, l.selectionStart, l.selectionEnd]; }),
+                   ["NO", 1, 1], "the word typed ahead or its caret moved");
+  // The relay is out of the way: not in the tab order, not read, not tappable.
+  assert.equal(await page.evaluate(() => { const r = document.getElementById("relay"); return [r.tabIndex, r.ariaHidden, getComputedStyle(r).pointerEvents].join(); }),
+               "-1,true,none");
+  await noViolations(page, "a turn on a phone");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test("the single file plays straight from disk", async () => {
   const file = pathToFileURL(join(build, "szkolne-rpg.html")).href;
   const context = await browser.newContext(desktop);
