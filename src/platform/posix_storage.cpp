@@ -51,6 +51,22 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
+// The folder made, with any missing on the way, and opened (`flags` added);
+// -1 and the reason if it cannot be.
+int make_and_open(const std::string& folder, int flags, std::string& why) {
+    if (folder.empty()) {
+        why = tr("the home folder is unknown");
+        return -1;
+    }
+    if (!make_folders(folder)) {
+        why = reason(errno);
+        return -1;
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    if (dir < 0) why = reason(errno);
+    return dir;
+}
+
 bool write_all(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
@@ -157,19 +173,8 @@ PosixStorage::~PosixStorage() {
 Storage::Claim PosixStorage::claim(std::string& why) {
     // A write past a file-size limit must fail as an error, not kill the game.
     ::signal(SIGXFSZ, SIG_IGN);
-    if (folder_.empty()) {
-        why = tr("the home folder is unknown");
-        return Claim::unavailable;
-    }
-    if (!make_folders(folder_)) {
-        why = reason(errno);
-        return Claim::unavailable;
-    }
-    dir_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir_ < 0) {
-        why = reason(errno);
-        return Claim::unavailable;
-    }
+    dir_ = make_and_open(folder_, O_NOFOLLOW, why);
+    if (dir_ < 0) return Claim::unavailable;
     lock_ = ::openat(dir_, lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock_ < 0) {
         why = reason(errno);
@@ -232,19 +237,8 @@ Loaded PosixSettings::load() {
 }
 
 bool PosixSettings::store(std::string_view record, std::string& why) {
-    if (folder_.empty()) {
-        why = tr("the home folder is unknown");
-        return false;
-    }
-    if (!make_folders(folder_)) {
-        why = reason(errno);
-        return false;
-    }
-    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        why = reason(errno);
-        return false;
-    }
+    const int dir = make_and_open(folder_, 0, why);
+    if (dir < 0) return false;
     const bool done = replace_whole(dir, std::string(settings_file), record, why);
     ::close(dir);
     return done;
