@@ -212,7 +212,10 @@ TEST(Job, AResizeWhileStoppedIsSeenAfterFg) {
     const auto until = PtySession::Clock::now() + 2s;
     while (!PtySession::stopped(game) && PtySession::Clock::now() < until) std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(PtySession::stopped(game));
-    ASSERT_NE(s.foreground(), game);  // the shell has it
+    // The shell takes the terminal once it hears of the stop, a moment later:
+    // the resize must come after, so that it is the shell's and not the job's.
+    while (s.foreground() == game && PtySession::Clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_NE(s.foreground(), game);
     s.resize(20);
     s.fg();
     ASSERT_TRUE(s.await_line_mode(false, 2s));
