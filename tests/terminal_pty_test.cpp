@@ -275,6 +275,14 @@ std::size_t play_into_the_entrance(PtySession& s, std::size_t lines) {
     return s.output().find("Glowne wejscie\r\n") + std::string("Glowne wejscie\r\n").size();
 }
 
+// How far a line may come from its moment: 2 ms for the game as players get
+// it; the sanitizers' instrumented build runs slower and is let off wider.
+#ifdef SZKOLNE_SANITIZED
+constexpr auto line_slack = 10ms;
+#else
+constexpr auto line_slack = 2ms;
+#endif
+
 // --whole-lines: each story line comes in one write, n x 50 ms after the
 // line before it (n its letters), and the setting is kept for the next run.
 TEST(WholeLines, EachLineComesWholeWhenItsLastLetterIsDueAndIsRemembered) {
@@ -290,7 +298,7 @@ TEST(WholeLines, EachLineComesWholeWhenItsLastLetterIsDueAndIsRemembered) {
             EXPECT_EQ(s.arrival(begin), s.arrival(end - 1)) << "not in one write: " << entrance[i];
             const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(s.arrival(end - 1) - s.arrival(begin - 1));
             const auto due = std::chrono::milliseconds(50 * std::string(entrance[i]).size());
-            EXPECT_LE(std::chrono::abs(gap - due), 2ms) << "line " << i << " came " << gap.count() << " us after the last";
+            EXPECT_LE(std::chrono::abs(gap - due), line_slack) << "line " << i << " came " << gap.count() << " us after the last";
         }
     }
     std::ifstream kept(home.settings());
