@@ -3,21 +3,16 @@
 // a page painted whole, as Lighthouse counts it) against a floor page, on
 // loopback (their drivers cannot throttle), and the typing pace from the
 // page's own timestamps. Usage: xvfb-run -a node bench-engines.mjs BUILD_DIR
-import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { resolve } from "node:path";
+import { median, row, siteWithFloor, typingPace } from "./bench-common.mjs";
 import { firefox, webkit } from "./engines.mjs";
 import { serve } from "./serve.mjs";
 
 const build = resolve(process.argv[2] ?? "build-web");
-const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
 const pairs = Number(process.env.SZKOLNE_BENCH_ENGINE_PAIRS ?? 7);
 
-const root = mkdtempSync(join(tmpdir(), "szkolne-bench-"));
-cpSync(join(build, "site"), root, { recursive: true });
-writeFileSync(join(root, "floor.html"),
-  `<!doctype html><html lang="pl"><meta charset="utf-8"><title>floor</title><body><div>${menuTitle}</div></body></html>`);
-const server = await serve(root);
+const site = siteWithFloor(build);
+const server = await serve(site.root);
 
 const pause = (ms) => new Promise((r) => { setTimeout(r, ms); });
 async function until(check, what, timeout) {
@@ -27,7 +22,6 @@ async function until(check, what, timeout) {
     await pause(20);
   }
 }
-const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 
 // One cold load in a browser of its own: ms from navigation to the first
 // contentful paint, once the menu's first line is there.
@@ -56,21 +50,13 @@ async function pace(make) {
     await tab.send("1");
     await until(async () => (await tab.text()).includes("Gdzie chcesz isc?"), "the turn", 60000);
     const scene = await tab.run(() => window.szkolneTrace);
-    const heading = scene.findIndex(([, text]) => text === "Glowne wejscie\n");
-    const typed = [];
-    for (const [t, text] of scene.slice(heading + 1)) {
-      if (text === "\f") break;
-      if (text.length === 1 && text !== "\n") typed.push(t);
-    }
     await tab.close();
-    return { ratio: (typed.at(-1) - scene[heading][0]) / (50 * typed.length), letters: typed.length };
+    return typingPace(scene);
   } finally {
     await engine.close();
   }
 }
 
-const row = (what, value, target, met) =>
-  console.log(`| ${what.padEnd(46)} | ${value.padEnd(34)} | ${target.padEnd(10)} | ${(met ? "yes" : "NO").padEnd(4)} |`);
 try {
   for (const [name, make] of [["Firefox", firefox], ["WebKit", webkit]]) {
     const diffs = [], floors = [];
@@ -93,5 +79,5 @@ try {
   }
 } finally {
   server.close();
-  rmSync(root, { recursive: true, force: true });
+  site.remove();
 }

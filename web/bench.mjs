@@ -2,24 +2,18 @@
 // navigation to the menu's first line in three network profiles, each against
 // a floor page loaded alternately in the same run; typing pace from the page's
 // own timestamps; the single file's size. Usage: node bench.mjs BUILD_DIR
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
+import { median, menuTitle, row, siteWithFloor, typingPace } from "./bench-common.mjs";
 import { defineVisibleText, launchChromium } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
 
 const build = resolve(process.argv[2] ?? "build-web");
-const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
 const pairs = Number(process.env.SZKOLNE_BENCH_PAIRS ?? 15);
 
-// The site and, beside it on the same server, the floor: a blank page that
-// shows the menu's first line at once.
-const root = mkdtempSync(join(tmpdir(), "szkolne-bench-"));
-cpSync(join(build, "site"), root, { recursive: true });
-writeFileSync(join(root, "floor.html"),
-  `<!doctype html><html lang="pl"><meta charset="utf-8"><title>floor</title><body><div>${menuTitle}</div></body></html>`);
-const server = await serve(root);
+const site = siteWithFloor(build);
+const server = await serve(site.root);
 const browser = await launchChromium();
 
 const profiles = {
@@ -72,8 +66,6 @@ async function load(profile, path) {
   return { ms, bytes: onWire };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
-
 try {
   const figures = {};
   for (const [name, profile] of Object.entries(profiles)) {
@@ -106,20 +98,10 @@ try {
   const from = await page.evaluate(() => window.szkolneTrace.length);
   await page.keyboard.type("1\r");
   await waitText("Gdzie chcesz isc?", 60000);
-  const scene = (await page.evaluate(() => window.szkolneTrace)).slice(from);
-  const heading = scene.findIndex(([, text]) => text === "Glowne wejscie\n");
-  const typed = [];
-  for (const [t, text] of scene.slice(heading + 1)) {
-    if (text === "\f") break;  // the scene ends with a clear
-    if (text.length === 1 && text !== "\n") typed.push(t);
-  }
-  const pace = (typed.at(-1) - scene[heading][0]) / (50 * typed.length);
-  const gaps = typed.slice(1).map((t, i) => t - typed[i]).sort((a, b) => a - b);
+  const { letters, ratio: pace, gaps } = typingPace((await page.evaluate(() => window.szkolneTrace)).slice(from));
 
   const single = gzipSync(readFileSync(join(build, "szkolne-rpg.html")), { level: 9 }).length;
   const kb = (n) => `${(n / 1000).toFixed(1)} KB`;
-  const row = (what, value, target, met) =>
-    console.log(`| ${what.padEnd(46)} | ${value.padEnd(34)} | ${target.padEnd(10)} | ${(met ? "yes" : "NO").padEnd(4)} |`);
   const { loopback, cable, phone } = figures;
   console.log(`\nIn Chromium (headless), the site served with gzip; medians of ${pairs} pairs with the floor page:`);
   row("measure", "loopback / cable / phone", "target", true);
@@ -130,12 +112,12 @@ try {
   row("load to menu over the floor (ms)", `+${loopback.over.toFixed(0)} / +${cable.over.toFixed(0)} / +${phone.over.toFixed(0)}`,
       "+80 / - / +350", loopback.over <= 80 && phone.over <= 350);
   row("single file szkolne-rpg.html (gzip)", kb(single), "<= 60 KB", single <= 60000);
-  row(`typing pace, ${typed.length} characters (ratio)`, pace.toFixed(5), "<= 1.001", pace <= 1.001);
+  row(`typing pace, ${letters} characters (ratio)`, pace.toFixed(5), "<= 1.001", pace <= 1.001);
   row("gap between characters, median / p99 (ms)",
       `${gaps[gaps.length >> 1].toFixed(2)} / ${gaps[Math.floor(gaps.length * 0.99)].toFixed(2)}`, "50", true);
-  if (typed.length !== 431 || pace > 1.001) process.exitCode = 1;
+  if (letters !== 431 || pace > 1.001) process.exitCode = 1;
 } finally {
   await browser.close();
   server.close();
-  rmSync(root, { recursive: true, force: true });
+  site.remove();
 }

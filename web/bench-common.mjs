@@ -1,0 +1,35 @@
+// What the browser benchmarks share: the site beside its floor page, the
+// typing pace read from the page's own timestamps, medians and table rows.
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
+
+// A copy of the site with, beside it, the floor: a blank page that shows the
+// menu's first line at once. Returns the folder and how to remove it.
+export function siteWithFloor(build) {
+  const root = mkdtempSync(join(tmpdir(), "szkolne-bench-"));
+  cpSync(join(build, "site"), root, { recursive: true });
+  writeFileSync(join(root, "floor.html"),
+    `<!doctype html><html lang="pl"><meta charset="utf-8"><title>floor</title><body><div>${menuTitle}</div></body></html>`);
+  return { root, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+// The entrance scene's letters in a page's trace ([ms, text] per write, "\f"
+// for a clear): how their time compares with 50 ms each, and the gaps.
+export function typingPace(scene) {
+  const heading = scene.findIndex(([, text]) => text === "Glowne wejscie\n");
+  const typed = [];
+  for (const [t, text] of scene.slice(heading + 1)) {
+    if (text === "\f") break;  // the scene ends with a clear
+    if (text.length === 1 && text !== "\n") typed.push(t);
+  }
+  const gaps = typed.slice(1).map((t, i) => t - typed[i]).sort((a, b) => a - b);
+  return { letters: typed.length, ratio: (typed.at(-1) - scene[heading][0]) / (50 * typed.length), gaps };
+}
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+
+export const row = (what, value, target, met) =>
+  console.log(`| ${what.padEnd(46)} | ${value.padEnd(34)} | ${target.padEnd(10)} | ${(met ? "yes" : "NO").padEnd(4)} |`);
