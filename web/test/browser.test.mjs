@@ -323,12 +323,14 @@ test("with the page's storage blocked the game says so once and plays", async ()
   await close();
 });
 
-// A page that has chosen "1" in the menu, and the record it has kept by then.
-async function pageThatKeeps() {
-  const opened = await open(server.url);
+// A page on `url` (`setup` run on its context first) that has chosen "1" in
+// the menu, and the record it has kept by then.
+async function pageThatKeeps(url = server.url, setup = null) {
+  const opened = await open(url, desktop, setup);
   await waitFor(opened.page, "3. O grze");
   await send(opened.page, "1");
   await waitFor(opened.page, "3. Biolchem");
+  await opened.page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=klasa"), null, { timeout: 8000 });
   return { ...opened, kept: await opened.page.evaluate(() => localStorage.getItem("szkolne-rpg")) };
 }
 
@@ -383,13 +385,8 @@ test("a page that lost the lock plays again without the other page's game", asyn
 // Two pages of the game on a plain-http school server: no Web Locks there.
 test("without Web Locks a second page keeps nothing, and a reload of the only page goes on at once", async () => {
   const url = server.url.replace("127.0.0.1", insecureHost);
-  const { page, context, errors, close } = await open(url);
-  await waitFor(page, "3. O grze");
+  const { page, context, errors, close, kept } = await pageThatKeeps(url);
   assert.deepEqual(await page.evaluate(() => [isSecureContext, "locks" in navigator]), [false, false]);
-  await send(page, "1");
-  await waitFor(page, "3. Biolchem");
-  await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=klasa"), null, { timeout: 5000 });
-  const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
 
   const { page: second } = await newPage(context, url, errors);
   await noticeSays(second, "Gra jest już otwarta w innym oknie; tutaj grasz bez zapisu.");
@@ -418,12 +415,7 @@ for (const [how, request] of [
 ]) {
   test(`a lock request that ${how} leaves the pages to their marks`, async () => {
     const broken = (context) => context.addInitScript(`navigator.locks.request = ${request.toString()};`);
-    const { page, context, errors, close } = await open(server.url, desktop, broken);
-    await waitFor(page, "3. O grze");
-    await send(page, "1");
-    await waitFor(page, "3. Biolchem");
-    await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=klasa"), null, { timeout: 8000 });
-    const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
+    const { page, context, errors, close, kept } = await pageThatKeeps(server.url, broken);
     const { page: second } = await newPage(context, server.url, errors);
     await noticeSays(second, "Gra jest już otwarta w innym oknie; tutaj grasz bez zapisu.", 10000);
     await waitFor(second, "3. O grze", 10000);
