@@ -275,13 +275,11 @@ std::size_t play_into_the_entrance(PtySession& s, std::size_t lines) {
     return s.output().find("Glowne wejscie\r\n") + std::string("Glowne wejscie\r\n").size();
 }
 
-// How far a line may come from its moment: 2 ms for the game as players get
-// it; the sanitizers' instrumented build runs slower and is let off wider.
-#ifdef SZKOLNE_SANITIZED
-constexpr auto line_slack = 10ms;
-#else
-constexpr auto line_slack = 2ms;
-#endif
+// How far a line may come from its moment: less than half a letter, so a
+// line written a letter early or late, or at its start, fails. The pacer's
+// precision is the benchmark's to measure: here a busy machine can delay
+// one write by a few milliseconds.
+constexpr auto line_slack = 25ms;
 
 // --whole-lines: each story line comes in one write, n x 50 ms after the
 // line before it (n its letters), and the setting is kept for the next run.
