@@ -6,6 +6,7 @@ import { createHash } from "node:crypto";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import vm from "node:vm";
 import { png, svg } from "./icons.mjs";
 
 const web = dirname(fileURLToPath(import.meta.url));
@@ -42,6 +43,37 @@ function lean(name, code) {
   if (open !== undefined) throw new Error(`${name}: a string spans lines at: ${open.trim()}`);
   return lines.map((line) => line.trim()).filter((line) => line).join("\n");
 }
+// The game's first screen on a fresh page (the menu), as the game itself
+// writes it up to its first read, run here under Node: the page comes with it,
+// a line a div as the transcript shows it, and so shows it in its first frame.
+function firstScreen(wasm) {
+  const context = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
+  vm.runInContext(readFileSync(join(web, "game.js"), "utf8"), context);
+  const written = [];
+  let waited = null;
+  const wait = (how) => () => {
+    waited ??= how;
+    return new Promise(() => {});  // the game goes no further
+  };
+  const game = context.szkolneGame(wasm, {
+    output: (text) => { if (!waited) written.push(text); },
+    clear: () => { if (!waited) written.push("\f"); },
+    notice: (text) => { throw new Error(`the first screen has a notice: ${text}`); },
+    storage: (what) => ({ claim: "ours", load: null })[what] ?? null,
+    speed: () => 0, now: () => 0, seed: () => 1,
+    readLine: wait("read"), waitKey: wait("key"), sleep: wait("pause"),
+  });
+  game.play(false);  // runs at once up to its first wait
+  const [clear, ...text] = written;
+  if (waited !== "read" || clear !== "\f" || text.includes("\f")) {
+    throw new Error(`the game's first screen is not a clear and lines up to a read (${waited}: ${JSON.stringify(written)})`);
+  }
+  const lines = text.join("").split("\n");
+  if (lines.at(-1) === "") lines.pop();
+  const escape = (line) => line.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+  return lines.map((line) => `<div>${escape(line)}</div>`).join("");
+}
+
 const svgIcon = `<link rel="icon" href="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`;
 function page({ served }) {
   let html = readFileSync(join(web, "index.html"), "utf8");
@@ -55,7 +87,9 @@ function page({ served }) {
     swap('<link rel="manifest" href="manifest.webmanifest">\n', "");
     swap('<link rel="apple-touch-icon" href="icon-192.png">\n', "");
   }
-  swap('<script src="game-code.js"></script>', `<script>\n${codeString(readFileSync(join(out, "szkolne-rpg.wasm")))}\n</script>`);
+  const wasm = readFileSync(join(out, "szkolne-rpg.wasm"));
+  swap("<!-- the game's first screen -->", firstScreen(wasm));
+  swap('<script src="game-code.js"></script>', `<script>\n${codeString(wasm)}\n</script>`);
   for (const script of ["game.js", "page.js"]) {
     swap(`<script src="${script}"></script>`, `<script>\n${inline(lean(script, readFileSync(join(web, script), "utf8")))}\n</script>`);
   }

@@ -46,8 +46,8 @@ class KeptGame {
     // Without locks a mark that has gone stale is a crashed page's: as good
     // as none. (With them, a keeper's mark is not renewed: any mark makes
     // the page wait for the lock.)
-    this.alone = marked === null || (!navigator.locks?.request && Date.now() - marked.beat > staleMs);
-    if (this.alone) {
+    const alone = marked === null || (!navigator.locks?.request && Date.now() - marked.beat > staleMs);
+    if (alone) {
       this.claim = "ours";
       this.claimed = Promise.resolve(this.claim);
     } else {
@@ -199,9 +199,19 @@ class Transcript {
       this.stuck = scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight < 40;
     }, { passive: true });
     this.trace = window.szkolneTrace;  // the benchmark's, when it asks: when each write was shown
+    // The page comes with the game's first screen in it (the menu, as the
+    // game wrote it when the page was built), shown before the game has
+    // started. What the game writes up to its first wait is held, then
+    // compared with it: the same lines stay as they stand, so that nothing is
+    // drawn or read out twice; others (a kept game going on) take its place.
+    this.held = [];
   }
 
   write(text) {
+    if (this.held) {
+      this.held.push(text);
+      return;
+    }
     let start = 0;
     for (let i = text.indexOf("\n"); i >= 0; i = text.indexOf("\n", start)) {
       this.append(text.slice(start, i));
@@ -248,7 +258,30 @@ class Transcript {
 
   // Before the game waits: what stands on the unfinished line is read too.
   settle() {
+    this.opened();
     if (this.current) this.finish();
+  }
+
+  // The game waits for the first time: its first screen is the page's, or
+  // is written now.
+  opened() {
+    const held = this.held;
+    if (!held) return;
+    this.held = null;
+    const lines = held.slice(1).join("").split("\n");
+    if (lines.at(-1) === "") lines.pop();
+    const built = [...this.log.children].map((line) => line.textContent);
+    if (held[0] === "\f" && lines.length === built.length && lines.every((line, i) => line === built[i])) return;
+    for (const text of held) {
+      if (text === "\f") this.clear();
+      else this.write(text);
+    }
+  }
+
+  // The game never came: the first screen it would have had goes too.
+  drop() {
+    this.held = null;
+    this.clear();
   }
 
   answer(text) {
@@ -261,6 +294,10 @@ class Transcript {
   }
 
   clear() {
+    if (this.held) {
+      this.held.push("\f");
+      return;
+    }
     this.log.replaceChildren();
     this.current = null;
     if (this.trace) this.trace.push([performance.now(), "\f"]);
@@ -398,12 +435,6 @@ class Input {
   }
 }
 
-// The page's parts, once it has been read (start). A game that starts before
-// (see below) has what it writes and asks kept until then, in order.
-let ui = null;
-const early = [];
-const onceRead = (task) => (ui ? task() : new Promise((resolve) => early.push(() => resolve(task()))));
-
 // "Nowa gra": a fresh world, after asking while a kept game exists. The page
 // starts again with ?nowa, which the first game takes and drops.
 const fresh = new URLSearchParams(location.search).has("nowa");
@@ -416,95 +447,51 @@ const speeds = ["normal", "fast", "instant"];
 let speed = 0;
 try { speed = Math.max(0, speeds.indexOf(localStorage.getItem(speedKey))); } catch { /* the default */ }
 
+// The page's parts, once it has been read (start).
+let ui = null;
+
 // What the game asks of the page (see game.js).
 const gamePage = {
   speed: () => speed,
-  output(text) {
-    onceRead(() => {
-      if (!ui.loaded) {
-        ui.loaded = true;
-        ui.$("loading")?.remove();
-        afterFirstScreen(registerWorker);  // the offline copy is fetched once the menu is up, not before
-      }
-      ui.transcript.write(text);
-    });
-  },
-  clear() { onceRead(() => ui.transcript.clear()); },
+  output(text) { ui.transcript.write(text); },
+  clear() { ui.transcript.clear(); },
   readLine(number) {
-    return onceRead(() => {
-      ui.transcript.settle();
-      return ui.input.readLine(number).then((line) => {
-        ui.transcript.answer(line);
-        return line;
-      });
+    ui.transcript.settle();
+    return ui.input.readLine(number).then((line) => {
+      ui.transcript.answer(line);
+      return line;
     });
   },
   waitKey() {
-    return onceRead(() => {
-      ui.transcript.settle();
-      return ui.input.waitKey();
-    });
+    ui.transcript.settle();
+    return ui.input.waitKey();
   },
   storage: (what, arg) => keptGame.ask(what, arg),
   notice(text) {
-    onceRead(() => {
-      ui.notice.textContent = text;  // the region stood empty in the page: a reader hears it filled
-    });
+    ui.notice.textContent = text;  // the region stood empty in the page: a reader hears it filled
   },
-  sleep: (ms) => new Promise((resolve) => { setTimeout(resolve, ms); }),
+  sleep(ms) {
+    ui.transcript.opened();
+    return new Promise((resolve) => { setTimeout(resolve, ms); });
+  },
   now: () => performance.now(),
   seed: () => crypto.getRandomValues(new Uint32Array(1))[0],
 };
 
-// The game is compiled and made ready while the page is still being read (its
-// code came in the page's head), so that it can start before the page is there.
-// An engine that will not compile it on the spot (some limit the size of a
-// compile on the main thread) gets it compiled in the background instead.
-// What fails is said by start(), once the page is there to say it: code that
-// never came whole as the network's fault, code that does not run as the game's.
-let game = null;
-let gameLater = null;
-const codeCame = typeof szkolneCode === "string";
-if (codeCame) {
-  try {
-    game = szkolneGame(szkolneCodeBytes(szkolneCode), gamePage);
-  } catch (refused) {
-    gameLater = szkolneGameLater(szkolneCodeBytes(szkolneCode), gamePage).catch((e) => {
-      console.error("szkolne-rpg: the game does not start:", e, "(compiled on the spot:", refused, ")");
-      return null;
-    });
-  }
-}
-
-// Asked at once too.
+// Asked while the page is drawn: the lock's answer is usually in by the time
+// the game starts.
 const keptGame = new KeptGame();
 
-// A page alone (the usual case) starts its first game at once, while the
-// rest of the page is still being read: by the time it has been, the first
-// screen is ready to be shown (start(), called by the page's last script).
-let firstGame = null;
-if (game && keptGame.alone) {
-  firstGame = game.play(fresh);
-  firstGame.catch(() => {});  // seen by start(), once the page can say it
-}
-
-async function start() {
+// Called by the page's last script. The page stands drawn with the game's
+// first screen in it; the game itself starts just after that frame is shown
+// (play), so that it never holds it up. Lines typed and sent before then
+// wait in the input's queue.
+function start() {
   const $ = (id) => document.getElementById(id);
   const transcript = new Transcript($("transcript"), document.querySelector("main"));
   const input = new Input($("prompt"), $("line"), $("relay"));
   const field = $("line");
-  const failed = (why) => {
-    $("loading")?.remove();
-    $("failed-load").hidden = why !== "load";
-    $("failed-start").hidden = why === "load";
-    $("failed").hidden = false;
-    $("prompt").hidden = true;
-    $("retry").focus();
-    // A broken build is never kept for good: the worker looks for a new one now.
-    navigator.serviceWorker?.getRegistration?.().then((r) => r?.update()).catch(() => {});
-  };
-  ui = { $, transcript, input, notice: $("notice"), loaded: false };
-  for (const task of early.splice(0)) task();
+  ui = { $, transcript, input, field, notice: $("notice") };
 
   // A button types its word into the line and sends it, without taking the
   // focus: a phone's keyboard stays as it was.
@@ -533,26 +520,60 @@ async function start() {
     if (kept !== null && !confirm("Zacząć nową grę? Zapisana gra zostanie zastąpiona.")) return;
     location.search = "?nowa";
   });
+  // Focusing a text field sets up its editing, which would hold up the first
+  // frame too.
+  afterNextPaint(() => {
+    field.focus();
+    play();
+  });
+}
 
+// The game, compiled on the spot (its code came in the page), or in the
+// background by an engine that will not compile it on the spot (some limit
+// the size of a compile on the main thread); then one game after another.
+// What fails is said: code that never came whole as the network's fault,
+// code that does not run as the game's.
+async function play() {
+  const { $, transcript, input, field } = ui;
+  const failed = (why) => {
+    $("failed-load").hidden = why !== "load";
+    $("failed-start").hidden = why === "load";
+    $("failed").hidden = false;
+    $("prompt").hidden = true;
+    $("retry").focus();
+    // A broken build is never kept for good: the worker looks for a new one now.
+    navigator.serviceWorker?.getRegistration?.().then((r) => r?.update()).catch(() => {});
+  };
+  const codeCame = typeof szkolneCode === "string";
+  let game = null;
+  if (codeCame) {
+    const code = szkolneCodeBytes(szkolneCode);
+    try {
+      game = szkolneGame(code, gamePage);
+    } catch (refused) {
+      game = await szkolneGameLater(code, gamePage).catch((e) => {
+        console.error("szkolne-rpg: the game does not start:", e, "(compiled on the spot:", refused, ")");
+        return null;
+      });
+    }
+  }
   await keptGame.claimed;
-  if (!game && gameLater) game = await gameLater;
   if (!game) {
+    transcript.drop();
     failed(codeCame ? "start" : "load");
     return;
   }
   const ended = $("ended");
   const again = $("again");
   for (let first = true; ; first = false) {
-    // The game writes up to its first read at once. On a page just opened the
-    // focus comes once that first screen has been shown: focusing a text
-    // field sets up its editing, which would keep the screen waiting.
-    const playing = (first && firstGame) || game.play(first && fresh);
-    if (first) afterNextPaint(() => field.focus());
+    const playing = game.play(first && fresh);  // the game writes up to its first wait at once
+    if (first) afterFirstScreen(registerWorker);  // the offline copy is fetched once the game is up, not before
     else field.focus();
     try {
       await playing;
     } catch (e) {
       console.error("szkolne-rpg: the game stopped short:", e);
+      transcript.opened();
       failed("start");
       return;
     }

@@ -93,9 +93,19 @@ async function noViolations(page, where) {
                    `accessibility violations at ${where}`);
 }
 
-// What the transcript holds when the page's first frame is drawn.
+// What the transcript holds when the page's first frame is drawn; and, from
+// when the page has been read, its first line and how many lines were put
+// into it (a screen reader reads each one that is).
 const recordFirstFrame = (context) => context.addInitScript(() => {
   requestAnimationFrame(() => { window.firstFrame = document.getElementById("transcript")?.textContent ?? null; });
+  window.linesAdded = 0;
+  document.addEventListener("DOMContentLoaded", () => {
+    const log = document.getElementById("transcript");
+    window.builtFirstLine = log.firstElementChild;
+    new MutationObserver((changes) => {
+      for (const change of changes) window.linesAdded += change.addedNodes.length;
+    }).observe(log, { childList: true });
+  });
 });
 
 test("the menu appears with the focus in the input line, in Polish; the about screen goes back on one key", async () => {
@@ -103,10 +113,14 @@ test("the menu appears with the focus in the input line, in Polish; the about sc
   await waitFor(page, "3. O grze");
   // The page is drawn first with the menu in it, never half read or loading.
   assert.match(await page.evaluate(() => window.firstFrame), /^Witaj w grze RPG/, "the first frame came before the menu");
-  assert.match(await screen(page), new RegExp(`^${menuTitle}\n\n1\\. Start gry!\n2\\. Wyjscie z gry!\n3\\. O grze`));
+  assert.match(await screen(page), new RegExp(`^${menuTitle}\n\n1\\. Start gry!\n2\\. Wyjscie z gry!\n3\\. O grze$`));
   await lineFocused(page);
+  // The game's own menu, once it asks, is the one the page came with: its
+  // lines stand as they were, neither drawn nor read out a second time.
+  await page.waitForFunction(() => document.getElementById("line").inputMode === "numeric", null, { timeout: 5000 });
+  assert.deepEqual(await page.evaluate(() => [window.linesAdded, document.getElementById("transcript").firstElementChild === window.builtFirstLine]),
+                   [0, true], "the menu was written into the page again");
   assert.equal(await page.getAttribute("html", "lang"), "pl");
-  assert.equal(await page.isVisible("#loading"), false, "Ładowanie… stayed");
   // The notice region stands in the page from the start, empty, so that a reader hears it filled.
   assert.deepEqual(await page.evaluate(() => { const n = document.getElementById("notice"); return [n.hidden, n.textContent, n.getAttribute("role")]; }),
                    [false, "", "status"]);
@@ -280,8 +294,8 @@ test("the single file plays straight from disk", async () => {
   await context.close();
 });
 
-test("a reload mid-scene goes on at the kept place; Nowa gra starts afresh after asking", async () => {
-  const { page, errors, close } = await open(server.url);
+test("a reload mid-scene goes on at the kept place, never showing the menu; Nowa gra starts afresh after asking", async () => {
+  const { page, errors, close } = await open(server.url, desktop, recordFirstFrame);
   await waitFor(page, "3. O grze");
   assert.equal(await page.isVisible("#notice"), false, "a notice with nothing kept");
   await send(page, "1");
@@ -292,6 +306,7 @@ test("a reload mid-scene goes on at the kept place; Nowa gra starts afresh after
 
   await page.reload();
   await noticeSays(page, restored);
+  assert.doesNotMatch(await page.evaluate(() => window.firstFrame), /Witaj/, "the page came with the menu over a kept game");
   // The scene was cut off before its end, so the turn plays it again.
   await waitFor(page, "Glowne wejscie", 5000);
   await waitFor(page, "Wchodzisz do szkoly", 10000);
@@ -543,7 +558,7 @@ test("a game that fails says whose fault it is and offers to try again", async (
     await page.waitForSelector("#failed", { state: "visible", timeout: 10000 });
     assert.match(await page.locator("#failed").innerText(), says, name);
     assert.equal(await page.evaluate(() => document.activeElement?.id), "retry", name);
-    assert.equal(await page.isVisible("#loading"), false, name);
+    assert.equal(await screen(page), "", `${name}: the menu of a game that never started stayed`);
     if (name === "damaged") assert.ok(errors.some((e) => /the game does not start/.test(e)), `no reason in the console: ${errors}`);
     await close();
   }

@@ -28,13 +28,15 @@ async function playInNode(lines) {
   let now = 0;
   const story = [];
   let clears = 0, pausedMs = 0, reads = 0;
-  // The page's first two scripts: the game's code, and what runs it.
+  // Two of the page's scripts: the game's code, and what runs it.
   const html = readFileSync(join(build, "site", "index.html"), "utf8");
   const scripts = [...html.matchAll(/<script>\n([^]*?)\n<\/script>/g)].map((m) => m[1]);
-  assert.match(scripts[0], /^const szkolneCode = "/);
+  const code = scripts.find((s) => s.startsWith('const szkolneCode = "'));
+  const runtime = scripts.find((s) => s.includes("function szkolneGame("));
+  assert.ok(code && runtime, "the page has no game code or no runtime");
   const context = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
-  vm.runInContext(scripts[0], context);
-  vm.runInContext(scripts[1], context);
+  vm.runInContext(code, context);
+  vm.runInContext(runtime, context);
   const load = vm.runInContext("(page) => szkolneGame(szkolneCodeBytes(szkolneCode), page)", context);
   const game = load({
     output: (text) => story.push(text),
