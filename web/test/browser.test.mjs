@@ -44,9 +44,10 @@ async function open(url, options = desktop, setup = null) {
   return { page, errors, context, close: () => context.close() };
 }
 
-async function newPage(context, url, errors = []) {
+async function newPage(context, url, errors = [], initScript = null) {
   const page = await context.newPage();
   await page.addInitScript(defineVisibleText);
+  if (initScript) await page.addInitScript(initScript);
   page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
   page.on("console", (m) => { if (m.type() === "error") errors.push(`console: ${m.text()}`); });
   if (url) await page.goto(url);
@@ -361,13 +362,33 @@ test("a second tab says the game is open elsewhere and keeps nothing", async () 
   await close();
 });
 
+// For a page opened in the same instant as another: its lock request goes
+// out only once its game has started with the kept one (the page's own
+// answer usually comes before that), and window.lockAnswered tells when the
+// answer has come.
+function lateLock() {
+  const request = navigator.locks.request.bind(navigator.locks);
+  navigator.locks.request = (name, options, callback) => new Promise((resolve) => {
+    const poll = setInterval(() => {
+      if (!document.getElementById("notice")?.textContent.startsWith("Wczytano")) return;
+      clearInterval(poll);
+      resolve();
+    }, 10);
+  }).then(() => request(name, options, (lock) => {
+    window.lockAnswered = true;
+    return callback(lock);
+  }));
+}
+
 test("a page opened in the same instant as another plays at once, keeps nothing and says why", async () => {
   const { page, context, errors, close, kept } = await pageThatKeeps();
   // As if the second page had looked before the first left its mark: it
-  // starts as the keeper (at the kept place), and the lock then tells it otherwise.
+  // starts as the keeper (at the kept place), and the lock, which here
+  // answers only once that game has started, then tells it otherwise.
   await page.evaluate(() => localStorage.removeItem("szkolne-rpg.open"));
-  const { page: second } = await newPage(context, server.url, errors);
+  const { page: second } = await newPage(context, server.url, errors, lateLock);
   await noticeSays(second, restored);
+  await second.waitForFunction(() => window.lockAnswered === true, null, { timeout: 5000 });
   await waitFor(second, "3. Biolchem");
   await send(second, "2");
   await noticeSays(second, "Nie można zapisać gry (gra jest otwarta w innym oknie); grasz dalej bez zapisu.");
@@ -385,8 +406,9 @@ test("a page that lost the lock plays again without the other page's game", asyn
   await page.keyboard.press("x");
   await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("command=3"), null, { timeout: 5000 });
   await page.evaluate(() => localStorage.removeItem("szkolne-rpg.open"));  // opened in the same instant
-  const { page: second } = await newPage(context, server.url, errors);
+  const { page: second } = await newPage(context, server.url, errors, lateLock);
   await noticeSays(second, restored);
+  await second.waitForFunction(() => window.lockAnswered === true, null, { timeout: 5000 });
   await waitFor(second, "3. O grze");
   await send(second, "2");
   await second.waitForSelector("#ended", { state: "visible", timeout: 5000 });
