@@ -22,6 +22,10 @@ const profiles = {
   phone: { network: { latency: 150, down: 1.6e6, up: 0.75e6 }, cpu: 4,
            viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true },
 };
+// Loads on the loopback differ by tens of milliseconds from one to the next
+// (a cold renderer on a busy machine), as much as their target leaves, and
+// cost the least: they get three times the pairs, for a steadier median.
+const pairsIn = { loopback: 3 * pairs, cable: pairs, phone: pairs };
 
 // One cold load (fresh context: no cache, no worker): ms from navigation
 // start until the frame that shows the menu's first line (the first
@@ -70,7 +74,7 @@ try {
   const figures = {};
   for (const [name, profile] of Object.entries(profiles)) {
     const diffs = [], floors = [], bytes = [];
-    for (let i = 0; i < pairs; ++i) {
+    for (let i = 0; i < pairsIn[name]; ++i) {
       // Alternately, so that the machine's state weighs on both alike.
       const first = i % 2 === 0 ? "floor.html" : "";
       const a = await load(profile, first);
@@ -103,7 +107,7 @@ try {
   const single = gzipSync(readFileSync(join(build, "szkolne-rpg.html")), { level: 9 }).length;
   const kb = (n) => `${(n / 1000).toFixed(1)} KB`;
   const { loopback, cable, phone } = figures;
-  console.log(`\nIn Chromium (headless), the site served with gzip; medians of ${pairs} pairs with the floor page:`);
+  console.log(`\nIn Chromium (headless), the site served with gzip; medians of ${Object.values(pairsIn).join(" / ")} pairs with the floor page:`);
   row("measure", "loopback / cable / phone", "target", true);
   row("bytes on the wire to the menu (gzip)", `${kb(loopback.bytes)} / ${kb(cable.bytes)} / ${kb(phone.bytes)}`,
       "<= 40 KB", Math.max(loopback.bytes, cable.bytes, phone.bytes) <= 40000);
