@@ -18,6 +18,13 @@ Activity step(Game& g, Activity a) {
     return Activity::quit;
 }
 
+State fresh_state(const Story& story) {
+    State st;
+    st.x = story.start_x;
+    st.y = story.start_y;
+    return st;
+}
+
 void tell(Console& con, const std::string& text) {
     con.notice(text);
     con.pause(1500);
@@ -57,12 +64,22 @@ Activity begin(Game& g, bool fresh) {
     if (found.kind == Loaded::Kind::none) {
         // Nothing kept: the world as it starts needs no record, so the first
         // one is written at the first change, and the menu is up at once.
-        g.kept = to_record(g.st, Activity::menu);
+        g.kept = to_record(g.st, Activity::menu, g.story);
         return Activity::menu;
     }
-    const Parsed parsed = from_record(found.bytes);
+    const Parsed parsed = from_record(found.bytes, g.story);
     if (!parsed.kept) {
         const std::string aside = g.storage->set_aside();
+        if (parsed.misfit && !g.story.builtin) {
+            // A story that changed since its game was kept: that game is no longer playable here.
+            if (aside.empty())
+                stop_keeping(g, tr("The saved game no longer fits the story (%s); starting afresh without saving.",
+                                   {parsed.why}));
+            else
+                tell(g, tr("The saved game no longer fits the story (%s) and was set aside as %s. Starting afresh.",
+                           {parsed.why, aside}));
+            return Activity::menu;
+        }
         if (aside.empty()) {
             // Left where it is, and never written over.
             stop_keeping(g, tr("The saved game is damaged (%s); starting afresh without saving.", {parsed.why}));
@@ -79,7 +96,7 @@ Activity begin(Game& g, bool fresh) {
 
 void keep(Game& g, Activity next) {
     if (g.storage == nullptr) return;
-    std::string record = to_record(g.st, next);
+    std::string record = to_record(g.st, next, g.story);
     if (record == g.kept) return;
     std::string why;
     if (!g.storage->store(record, why)) {

@@ -6,6 +6,7 @@
 #include "console/console.hpp"
 #include "game/state.hpp"
 #include "game/storage.hpp"
+#include "game/story.hpp"
 
 namespace szkolne {
 
@@ -19,7 +20,11 @@ struct Game {
     int exit_status = 0;          // set when an activity returns Activity::quit
     Storage* storage = nullptr;  // where the game is kept; none: nothing is
     std::string kept{};           // the record stored last
+    const Story& story = builtin_story();  // what is played
 };
+
+// The world as a story begins it: at its start, every teacher still to be met.
+State fresh_state(const Story& story);
 
 // Plays from `first` until the game ends, keeping the game at every
 // hand-over; returns the process exit status.
@@ -51,7 +56,7 @@ void logic(Game& g);
 // The duel after a boss scene.
 Activity fight(Game& g);
 
-// The final scene in Blok A.
+// The finale in the locked place.
 Activity ermold(Game& g);
 
 }  // namespace szkolne

@@ -22,22 +22,24 @@ constexpr std::string_view checksum_key = "checksum=";
 // The ranges alone are not enough: a record must be one that play can go on
 // from without ever leaving them, so level, experience, health and damage are
 // also tied to the number of teachers met (b, the walka flags that are 0).
-// From the rules:
-//   - a class starts at 20..30 health and 5..6 damage; a level-up adds 8 and 2,
-//     resets experience to 0 and needs 100 of it; a victory adds 50;
+// From the rules, with the story's numbers (the game's own story's in brackets):
+//   - a class starts at its health and damage (20..30 and 5..6); a level-up
+//     adds 8 and 2, resets experience to 0 and needs 100 of it; a victory adds 50;
 //   - a teacher is met once, when the scene before the duel clears its flag,
 //     so there are at most b victories, and one fewer while that duel is still
 //     to come (activity=fight);
 //   - hence   100 * (lvl - 1) + exp + (50 if activity=fight) <= 50 * b   (tie T)
 //     and every step keeps it: a scene adds 50 to both sides, a victory moves
 //     the duel's 50 into exp, a level-up takes 100 or more from exp for its 100;
-//   - with b <= 7: lvl <= 4 and exp <= 350; health never exceeds
-//     30 + 8 * (lvl - 1), damage 6 + 2 * (lvl - 1) (ties H and D: a class sets
-//     both at or below them, a level-up raises them and the bounds alike), so
-//     health <= 54 and damage <= 12;
-//   - bosses have 15..40 health and bounds 2..3, so a blow takes at most 2
-//     from the player (a lost duel ends at -1 or above) and at most 11 from a
-//     boss (one ends at -10 or above), and every duel ends.
+//   - with b at most the story's teachers (7): lvl <= 1 + 50 * teachers / 100 (4)
+//     and exp <= 50 * teachers (350); health never exceeds the strongest
+//     class's + 8 * (lvl - 1), damage the strongest class's + 2 * (lvl - 1)
+//     (ties H and D: a class sets both at or below them, a level-up raises
+//     them and the bounds alike), so health <= 54 and damage <= 12;
+//   - a teacher's blow takes at most its damage - 1 (2) from the player, so a
+//     lost duel ends at 1 - that (-1) or above; a player's blow takes at most
+//     12 - 1 from a teacher, so one ends at -10 or above; every duel ends, as
+//     the reader refuses a story where both sides can only hit 0.
 // The position is any 32-bit number: a step past either end wraps around to
 // the other (see input()), so every position is safe to walk from.
 struct Field {
@@ -47,36 +49,59 @@ struct Field {
     float State::*real = nullptr;
     std::string State::*word = nullptr;
     std::int64_t lo = 0, hi = 0;  // numbers: the range; flags: 0..hi
+    int walka = 0;                // a teacher's flag, from 1
 };
 
 constexpr std::int64_t int_min = INT32_MIN, int_max = INT32_MAX;
 
-const std::array<Field, 24> fields = {{
-    {"player_code", &State::player_code, nullptr, nullptr, nullptr, 0, 0},  // nothing ever sets it
-    {"command", nullptr, &State::command, nullptr, nullptr, int_min, int_max},
-    {"odpowiedz", nullptr, &State::odpowiedz, nullptr, nullptr, int_min, int_max},
-    {"walka1", &State::walka1, nullptr, nullptr, nullptr, 0, 1},
-    {"walka2", &State::walka2, nullptr, nullptr, nullptr, 0, 1},
-    {"walka3", &State::walka3, nullptr, nullptr, nullptr, 0, 1},
-    {"walka4", &State::walka4, nullptr, nullptr, nullptr, 0, 1},
-    {"walka5", &State::walka5, nullptr, nullptr, nullptr, 0, 1},
-    {"walka6", &State::walka6, nullptr, nullptr, nullptr, 0, 1},
-    {"walka7", &State::walka7, nullptr, nullptr, nullptr, 0, 1},
-    {"wejsciex", &State::wejsciex, nullptr, nullptr, nullptr, 0, 1},
-    {"ruch", nullptr, nullptr, nullptr, &State::ruch, 0, 0},
-    {"hp", nullptr, &State::hp, nullptr, nullptr, -1, 54},
-    {"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, 12},
-    {"fhp", nullptr, &State::fhp, nullptr, nullptr, 0, 54},
-    {"fdmg", nullptr, &State::fdmg, nullptr, nullptr, 0, 11},
-    {"exp", nullptr, nullptr, &State::exp, nullptr, 0, 350},
-    {"nexp", nullptr, nullptr, &State::nexp, nullptr, 100, 100},
-    {"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, 4},
-    {"ehp", nullptr, &State::ehp, nullptr, nullptr, -10, 40},
-    {"edmg", nullptr, &State::edmg, nullptr, nullptr, 0, 3},
-    {"fedmg", nullptr, &State::fedmg, nullptr, nullptr, 0, 2},
-    {"x", nullptr, &State::x, nullptr, nullptr, int_min, int_max},
-    {"y", nullptr, &State::y, nullptr, nullptr, int_min, int_max},
-}};
+// The names of the teachers' flags, walka1 on.
+const std::array<std::string, max_teachers>& walka_names() {
+    static const std::array<std::string, max_teachers> names = [] {
+        std::array<std::string, max_teachers> n;
+        for (int i = 0; i < max_teachers; ++i) n[static_cast<std::size_t>(i)] = "walka" + std::to_string(i + 1);
+        return n;
+    }();
+    return names;
+}
+
+// The fields of a story's record, without a heap allocation: the game keeps
+// one at every hand-over.
+struct Fields {
+    std::array<Field, 17 + max_teachers> list;
+    std::size_t size = 0;
+    const Field* begin() const { return list.data(); }
+    const Field* end() const { return list.data() + size; }
+};
+
+// The highest health and damage a player can reach in the story.
+std::int64_t hp_cap(const Bounds& b) { return b.class_hp_max + 8 * (b.max_level - 1); }
+std::int64_t dmg_cap(const Bounds& b) { return b.class_dmg_max + 2 * (b.max_level - 1); }
+
+Fields fields_of(const Story& story) {
+    const Bounds& b = story.bounds;
+    Fields f;
+    const auto add = [&f](Field field) { f.list[f.size++] = field; };
+    add({"player_code", &State::player_code, nullptr, nullptr, nullptr, 0, 0});  // nothing ever sets it
+    add({"command", nullptr, &State::command, nullptr, nullptr, int_min, int_max});
+    add({"odpowiedz", nullptr, &State::odpowiedz, nullptr, nullptr, int_min, int_max});
+    for (int n = 1; n <= b.teachers; ++n)
+        add({walka_names()[static_cast<std::size_t>(n - 1)], nullptr, nullptr, nullptr, nullptr, 0, 1, n});
+    add({"wejsciex", &State::wejsciex, nullptr, nullptr, nullptr, 0, 1});
+    add({"ruch", nullptr, nullptr, nullptr, &State::ruch, 0, 0});
+    add({"hp", nullptr, &State::hp, nullptr, nullptr, std::min<std::int64_t>(0, 1 - (b.teacher_dmg_max - 1)), hp_cap(b)});
+    add({"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, dmg_cap(b)});
+    add({"fhp", nullptr, &State::fhp, nullptr, nullptr, 0, hp_cap(b)});
+    add({"fdmg", nullptr, &State::fdmg, nullptr, nullptr, 0, dmg_cap(b) - 1});
+    add({"exp", nullptr, nullptr, &State::exp, nullptr, 0, 50 * b.teachers});
+    add({"nexp", nullptr, nullptr, &State::nexp, nullptr, 100, 100});
+    add({"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, b.max_level});
+    add({"ehp", nullptr, &State::ehp, nullptr, nullptr, std::min<std::int64_t>(0, 1 - (dmg_cap(b) - 1)), b.teacher_hp_max});
+    add({"edmg", nullptr, &State::edmg, nullptr, nullptr, 0, b.teacher_dmg_max});
+    add({"fedmg", nullptr, &State::fedmg, nullptr, nullptr, 0, b.teacher_dmg_max - 1});
+    add({"x", nullptr, &State::x, nullptr, nullptr, int_min, int_max});
+    add({"y", nullptr, &State::y, nullptr, nullptr, int_min, int_max});
+    return f;
+}
 
 struct ActivityName {
     Activity activity;
@@ -156,6 +181,9 @@ std::string hex32(std::uint32_t v) {
 }
 
 Parsed bad(std::string why) { return Parsed{std::nullopt, std::move(why)}; }
+// Whole and sound, but not a game this story could have left: for a story
+// other than the game's own, most likely one that changed since.
+Parsed misfit(std::string why) { return Parsed{std::nullopt, std::move(why), true}; }
 
 }  // namespace
 
@@ -168,15 +196,16 @@ std::uint32_t crc32(std::string_view bytes) {
     return ~crc;
 }
 
-std::string to_record(const State& st, Activity next) {
+std::string to_record(const State& st, Activity next, const Story& story) {
     std::string r(version_line);
     r += "\nactivity=";
     for (const auto& a : activities)
         if (a.activity == next) r += a.name;
     r += '\n';
-    for (const Field& f : fields) {
+    for (const Field& f : fields_of(story)) {
         r += f.name;
         r += '=';
+        if (f.walka) r += st.walka(f.walka) ? '1' : '0';
         if (f.flag) r += (st.*f.flag) ? '1' : '0';
         if (f.number) r += std::to_string(st.*f.number);
         if (f.real) r += num(st.*f.real);
@@ -190,7 +219,7 @@ std::string to_record(const State& st, Activity next) {
     return r;
 }
 
-Parsed from_record(std::string_view text) {
+Parsed from_record(std::string_view text, const Story& story) {
     if (text.empty()) return bad(tr("empty save"));
     if (text.size() > max_record) return bad(tr("save too large"));
     if (!text.starts_with(version_key)) return bad(tr("not a saved game"));
@@ -206,7 +235,9 @@ Parsed from_record(std::string_view text) {
     if (sum != hex32(crc32(body))) return bad(tr("wrong checksum"));
 
     Kept k;
-    std::array<bool, fields.size()> seen{};
+    k.st = fresh_state(story);
+    const Fields fields = fields_of(story);
+    std::array<bool, std::tuple_size_v<decltype(Fields::list)>> seen{};
     bool have_activity = false;
     std::size_t pos = version_line.size() + 1;
     while (pos < body.size()) {
@@ -226,9 +257,12 @@ Parsed from_record(std::string_view text) {
             continue;
         }
         std::size_t i = 0;
-        while (i < fields.size() && fields[i].name != key) ++i;
-        if (i == fields.size()) return bad(tr("unknown field %s", {key.substr(0, 32)}));
-        const Field& f = fields[i];
+        while (i < fields.size && fields.list[i].name != key) ++i;
+        if (i == fields.size) {
+            if (key.starts_with("walka")) return misfit(tr("the save has more teachers than the story"));
+            return bad(tr("unknown field %s", {key.substr(0, 32)}));
+        }
+        const Field& f = fields.list[i];
         if (seen[i]) return bad(tr("field %s repeated", {f.name}));
         seen[i] = true;
         if (f.word) {
@@ -239,33 +273,41 @@ Parsed from_record(std::string_view text) {
         }
         const auto n = parse_number(value);
         if (!n) return bad(tr("bad value of field %s", {f.name}));
-        if (*n < f.lo || *n > f.hi) return bad(tr("field %s out of range", {f.name}));
+        if (*n < f.lo || *n > f.hi) return misfit(tr("field %s out of range", {f.name}));
+        if (f.walka) k.st.walka(f.walka) = *n != 0;
         if (f.flag) k.st.*f.flag = *n != 0;
         if (f.number) k.st.*f.number = static_cast<int>(*n);
         if (f.real) {
-            if (*n % 50 != 0) return bad(tr("field %s out of range", {f.name}));
+            if (*n % 50 != 0) return misfit(tr("field %s out of range", {f.name}));
             k.st.*f.real = static_cast<float>(*n);
         }
     }
     if (!have_activity) return bad(tr("field %s missing", {"activity"}));
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        if (!seen[i]) return bad(tr("field %s missing", {fields[i].name}));
+    for (std::size_t i = 0; i < fields.size; ++i) {
+        if (seen[i]) continue;
+        if (fields.list[i].walka) return misfit(tr("the story has more teachers than the save"));
+        return bad(tr("field %s missing", {fields.list[i].name}));
+    }
 
     // What the activity about to begin needs, as play always leaves it.
+    const Bounds& b = story.bounds;
     const State& st = k.st;
     const bool playing = k.next == Activity::gra || k.next == Activity::fight || k.next == Activity::ermold;
-    if (playing && (st.hp < 1 || st.dmg < 5)) return bad(tr("a game in play without a class chosen"));
-    if (st.dmg != 0 && st.dmg < 5) return bad(tr("field %s out of range", {"dmg"}));
-    if (k.next == Activity::fight && (st.ehp < 15 || st.edmg < 2)) return bad(tr("a duel without an opponent"));
-    if (k.next == Activity::ermold && !st.all_bosses_met()) return bad(tr("the finale before the teachers are beaten"));
+    if (playing && (st.hp < 1 || st.dmg < b.class_dmg_min)) return misfit(tr("a game in play without a class chosen"));
+    if (st.dmg != 0 && st.dmg < b.class_dmg_min) return misfit(tr("field %s out of range", {"dmg"}));
+    if (k.next == Activity::fight && (st.ehp < b.teacher_hp_min || st.edmg < b.teacher_dmg_min))
+        return misfit(tr("a duel without an opponent"));
+    if (k.next == Activity::ermold && !st.all_met(b.teachers))
+        return misfit(tr("the finale before the teachers are beaten"));
 
     // The ties above, so that play from here never leaves the ranges.
-    const int met = !st.walka1 + !st.walka2 + !st.walka3 + !st.walka4 + !st.walka5 + !st.walka6 + !st.walka7;
+    int met = 0;
+    for (int n = 1; n <= b.teachers; ++n) met += !st.walka(n);
     const int duel_to_come = k.next == Activity::fight ? 50 : 0;
     if (100 * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > 50 * met)
-        return bad(tr("level and experience beyond the teachers beaten"));
-    if (st.hp > 30 + 8 * (st.lvl - 1)) return bad(tr("field %s out of range for the level", {"hp"}));
-    if (st.dmg > 6 + 2 * (st.lvl - 1)) return bad(tr("field %s out of range for the level", {"dmg"}));
+        return misfit(tr("level and experience beyond the teachers beaten"));
+    if (st.hp > b.class_hp_max + 8 * (st.lvl - 1)) return misfit(tr("field %s out of range for the level", {"hp"}));
+    if (st.dmg > b.class_dmg_max + 2 * (st.lvl - 1)) return misfit(tr("field %s out of range for the level", {"dmg"}));
     return Parsed{k, {}};
 }
 

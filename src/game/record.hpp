@@ -19,21 +19,23 @@ namespace szkolne {
 //
 // A record is accepted only if every field holds a value play can produce
 // and play from it can never produce one the reader refuses (see the table
-// and its ties in record.cpp); the position is any 32-bit number.
+// and its ties in record.cpp), with the story's numbers; the position is any
+// 32-bit number. A story keeps one walka flag for each of its teachers.
 struct Kept {
     State st;
     Activity next = Activity::menu;
 };
 
-std::string to_record(const State& st, Activity next);
+std::string to_record(const State& st, Activity next, const Story& story = builtin_story());
 
 // The record's State and activity, or why it cannot be one (in Polish, as
 // the player reads it: "zla suma kontrolna", "pole hp poza zakresem", ...).
 struct Parsed {
     std::optional<Kept> kept;
     std::string why;
+    bool misfit = false;  // a sound record whose values this story cannot give
 };
-Parsed from_record(std::string_view text);
+Parsed from_record(std::string_view text, const Story& story = builtin_story());
 
 // Records larger than this are not read: no real one comes near it.
 inline constexpr std::size_t max_record = 4096;

@@ -1,19 +1,14 @@
-// The encounter scenes: the entrance and the seven teacher-bosses.
+// The scenes of a story's places and its finale: what they do, played in order.
 #pragma once
 
-#include "game/game.hpp"
+#include <vector>
+
+#include "console/console.hpp"
+#include "game/story.hpp"
 
 namespace szkolne {
 
-// Each plays its lines and marks its place as met; a boss scene also sets the
-// boss's numbers for the duel that follows. A scene does not test its own flag.
-void wejscie(Game& g);
-void zelwer(Game& g);
-void rilko(Game& g);
-void pernik(Game& g);
-void orteza(Game& g);
-void wardek(Game& g);
-void pyrtek(Game& g);
-void ksiadz(Game& g);
+// Types, writes, pauses and clears as the story says, one action after another.
+void play(Console& con, const std::vector<Action>& actions);
 
 }  // namespace szkolne

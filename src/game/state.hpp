@@ -1,9 +1,13 @@
 // The game state: everything the activities share, in one record.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace szkolne {
+
+// At most this many teachers in a story (a 9 x 9 map's cells, less the locked one).
+inline constexpr int max_teachers = 80;
 
 struct State {
     bool player_code = false;  // the turn cycle runs while this is false
@@ -19,6 +23,9 @@ struct State {
     bool walka6 = true;    // Blok D
     bool walka7 = true;    // Aula
     bool wejsciex = true;  // the entrance scene is still to be played
+    // The teachers of a story beyond its seventh, from walka8 on: the first
+    // seven keep the names the game and its kept records always gave them.
+    std::array<bool, max_teachers - 7> walka_more = all_pending();
 
     std::string ruch;  // last direction word typed
 
@@ -37,7 +44,34 @@ struct State {
 
     bool operator==(const State&) const = default;
 
-    bool all_bosses_met() const { return !walka1 && !walka2 && !walka3 && !walka4 && !walka5 && !walka6 && !walka7; }
+    bool all_bosses_met() const { return all_met(7); }
+    // The flag of teacher n (from 1), by its place in the story.
+    bool& walka(int n) {
+        switch (n) {
+            case 1: return walka1;
+            case 2: return walka2;
+            case 3: return walka3;
+            case 4: return walka4;
+            case 5: return walka5;
+            case 6: return walka6;
+            case 7: return walka7;
+            default: return walka_more[static_cast<std::size_t>(n - 8)];
+        }
+    }
+    bool walka(int n) const { return const_cast<State*>(this)->walka(n); }
+    // Whether the first `teachers` teachers have all been met.
+    bool all_met(int teachers) const {
+        for (int n = 1; n <= teachers; ++n)
+            if (walka(n)) return false;
+        return true;
+    }
+
+private:
+    static constexpr std::array<bool, max_teachers - 7> all_pending() {
+        std::array<bool, max_teachers - 7> a{};
+        for (bool& b : a) b = true;
+        return a;
+    }
 };
 
 }  // namespace szkolne

@@ -1,6 +1,6 @@
 // One turn on the school map: where you are, how you are, where you go next.
 #include "game/game.hpp"
-#include "game/school_map.hpp"
+#include "game/scenes.hpp"
 
 namespace szkolne {
 
@@ -25,7 +25,7 @@ Activity gra(Game& g) {
 Activity map(Game& g) {
     State& st = g.st;
     Console& con = g.con;
-    const Location* here = location_at(st.x, st.y);
+    const Place* here = g.story.at(st.x, st.y);
     if (here == nullptr) {
         con.line("Tam nic nie ma!");
         con.line("Wroc do poprzedniej lokacji!");
@@ -33,20 +33,28 @@ Activity map(Game& g) {
     }
     con.line(here->name);
     switch (here->kind) {
-        case Location::Kind::boss:
-            if (!(st.*here->pending)) {
+        case Place::Kind::teacher:
+            if (!st.walka(here->teacher)) {
                 con.line("Z tym bosem juz wygrales!");
                 return Activity::gra;
             }
-            here->scene(g);
+            // The teacher's numbers are in place before a letter of the scene.
+            st.ehp = here->hp;
+            st.edmg = here->dmg;
+            play(con, here->scene);
+            st.walka(here->teacher) = false;
             return Activity::fight;
-        case Location::Kind::entrance:
-            if (st.*here->pending) here->scene(g);
+        case Place::Kind::entrance:
+            if (st.wejsciex) {
+                play(con, here->scene);
+                st.wejsciex = false;
+            }
             return Activity::gra;
-        case Location::Kind::final_block:
-            if (st.all_bosses_met()) return Activity::ermold;
+        case Place::Kind::locked:
+            if (st.all_met(g.story.bounds.teachers)) return Activity::ermold;
             con.line("Musisz pokonac reszte przeciwnikow, by zmierzyc sie z tym bosem!!!");
             return Activity::gra;
+        case Place::Kind::plain: return Activity::gra;
     }
     return Activity::gra;
 }

@@ -1,0 +1,130 @@
+// A story: the school's places, scenes, teachers, classes and finale, as the engine plays them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/state.hpp"
+
+namespace szkolne {
+
+// One thing a scene or the finale does, in order.
+struct Action {
+    enum class Kind {
+        type,   // typed a letter at a time, with or without its line break
+        write,  // written at once, no line break
+        pause,  // ms
+        empty,  // a line break alone
+        clear,  // the screen cleared
+    };
+    Kind kind = Kind::type;
+    std::string text;
+    bool line_break = true;  // type: ends with a line break
+    int ms = 0;              // pause
+};
+
+// A step of the finale: what it does, then where it goes.
+struct Step {
+    enum class Exit {
+        next,    // on into the step below
+        go,      // to `target`
+        choose,  // reads a number: an option's step, or `otherwise`
+        end,     // the story is over: back to the main menu
+    };
+    struct Option {
+        int number = 0;
+        std::size_t target = 0;
+    };
+    std::string name;  // empty for an unnamed first step
+    int line = 0;      // where it begins in the story file
+    std::vector<Action> actions;
+    Exit exit = Exit::next;
+    std::size_t target = 0;  // go
+    std::vector<Option> options;
+    std::size_t otherwise = 0;
+};
+
+struct PlayerClass {
+    std::string name;
+    int hp = 0;
+    int dmg = 0;
+};
+
+struct Place {
+    enum class Kind {
+        plain,     // a name and nothing more
+        entrance,  // a scene, once, then the turn goes on
+        teacher,   // a scene, once, then the duel
+        locked,    // opens on the finale once every teacher has been met
+    };
+    std::string name;
+    int x = 0, y = 0;
+    Kind kind = Kind::plain;
+    int teacher = 0;  // teachers only: which one, from 1, in the story's order
+    int hp = 0, dmg = 0;
+    std::vector<Action> scene;
+};
+
+// What play can make of the numbers, for the kept game's record.
+struct Bounds {
+    int teachers = 0;
+    int max_level = 1;        // 1 + 50 * teachers / 100
+    int class_hp_min = 0, class_hp_max = 0;
+    int class_dmg_min = 0, class_dmg_max = 0;
+    int teacher_hp_min = 0, teacher_hp_max = 0;
+    int teacher_dmg_min = 0, teacher_dmg_max = 0;
+};
+
+struct Story {
+    std::string title;    // the page's title; the kept game is filed under it
+    std::string welcome;  // the main menu's first line
+    std::vector<std::string> about;
+    std::vector<PlayerClass> classes;
+    int columns = 0, rows = 0;
+    int start_x = 0, start_y = 0;
+    std::vector<Place> places;
+    std::vector<Step> finale;  // begins at its first step
+    Bounds bounds;
+
+    // The place at column x, row y (from 1, row 1 in the south); none off the map or on an empty cell.
+    const Place* at(int x, int y) const;
+    // Whether this is the game's own story, whose game is kept as it always was.
+    bool builtin = false;
+
+    std::vector<int> cells;  // index into places per cell, row by row from the south; -1 for none
+};
+
+// The largest story file read: more than any story needs. Larger ones are
+// refused before they are read whole.
+inline constexpr std::size_t max_story_bytes = 4u << 20;
+
+// A problem with a story, at its line and column (both from 1; the column
+// counts characters, as editors do).
+struct Problem {
+    int line = 1;
+    int column = 1;
+    std::string message;  // in the player's language
+    bool warning = false;  // warnings do not refuse a story
+};
+
+struct Reading {
+    std::optional<Story> story;  // none when any problem is an error
+    std::vector<Problem> problems;  // errors and warnings, in the order of the file
+};
+
+// Reads a story file's bytes.
+Reading read_story(std::string_view bytes);
+
+// The game's own story, built in.
+const Story& builtin_story();
+// Its file, as it is in the source tree (stories/szkolne-rpg.story).
+std::string_view builtin_story_text();
+
+// Every problem as `FILE:LINE:COLUMN: message`, a line each.
+std::string describe(std::string_view file, const std::vector<Problem>& problems);
+
+}  // namespace szkolne
