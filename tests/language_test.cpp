@@ -102,6 +102,42 @@ TEST(Diacritics, AreDroppedLetterByLetter) {
     EXPECT_EQ(without_diacritics("naïve €"), "naïve €");  // only Polish letters change
 }
 
+// For a screen that shows only ASCII: every character of the text becomes
+// exactly one byte, so the typewriter's pace and the layout stay as they were.
+struct AsciiCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+class InAscii : public ::testing::TestWithParam<AsciiCase> {};
+
+TEST_P(InAscii, EachCharacterBecomesOneByte) {
+    const AsciiCase& c = GetParam();
+    EXPECT_EQ(in_ascii(c.text), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InAscii,
+    ::testing::Values(AsciiCase{"small_letters", "ą ć ę ł ń ó ś ź ż", "a c e l n o s z z"},
+                      AsciiCase{"capitals", "Ą Ć Ę Ł Ń Ó Ś Ź Ż", "A C E L N O S Z Z"},
+                      AsciiCase{"in_words", "Zażółć gęślą jaźń. ŁÓDŹ!", "Zazolc gesla jazn. LODZ!"},
+                      AsciiCase{"ascii_stays", "NORTH 1. \"|x|\" ~\t\n", "NORTH 1. \"|x|\" ~\t\n"},
+                      // The typewriter's NUL for a blank the screen's edge swallows stays a NUL.
+                      AsciiCase{"nul_stays", std::string("a\0b", 3), std::string("a\0b", 3)},
+                      // Letters of other languages keep no half of themselves.
+                      AsciiCase{"other_latin", "naïve café ß", "na?ve caf? ?"},
+                      AsciiCase{"two_bytes", "\xc3\xa9", "?"},
+                      AsciiCase{"three_bytes_wide", "\xe4\xb8\xad\xe6\x96\x87", "??"},
+                      AsciiCase{"four_bytes_emoji", "\xf0\x9f\x98\x80!", "?!"},
+                      AsciiCase{"combining_mark", "e\xcc\x81", "e?"},
+                      AsciiCase{"euro_and_quotes", "€ „cytat”", "? ?cytat?"},
+                      // A letter cut short is one character still: one '?', and what follows stays.
+                      AsciiCase{"letter_cut_at_the_end", "ab\xc5", "ab?"},
+                      AsciiCase{"letter_cut_before_ascii", "\xe4\xb8x", "?x"},
+                      AsciiCase{"stray_continuation", "\x80" "a", "?a"}),
+    NAMED_BY(p.name));
+
 // Every translation reads without diacritics too (plain ASCII then), and
 // puts in as many things as its English.
 TEST(Catalogue, EveryTranslationFallsBackToPlainLettersAndKeepsItsPlaces) {

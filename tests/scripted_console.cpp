@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/text.hpp"
+
 namespace szkolne::test {
 
 ScriptedConsole::ScriptedConsole(std::string input, std::vector<std::uint32_t> randoms) : randoms_(std::move(randoms)) {
@@ -145,7 +147,7 @@ std::string ScriptedConsole::transcript(std::size_t from_event) const {
         // one-character write is the typewriter.
         const int gap = letter_gap_ms(typing.speed);
         const bool typed = gap > 0 && e.kind == Kind::pause && e.ms == gap && i + 1 < events_.size() &&
-                           events_[i + 1].kind == Kind::write && events_[i + 1].text.size() == 1;
+                           events_[i + 1].kind == Kind::write && characters(events_[i + 1].text) == 1;
         if (typed) {
             if (!in_typing) out += "{~";
             in_typing = true;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/text.hpp"
 #include "param_names.hpp"
 #include "test_play.hpp"
 
@@ -25,7 +26,9 @@ std::string events_of(const ScriptedConsole& con) {
 struct TypingCase {
     const char* name;
     Typing typing;
-    const char* events;  // of typewrite("Ala ma") and its line break
+    const char* events;  // of typewrite(text) and its line break
+    std::string text = "Ala ma";
+    bool ascii_only = false;  // a screen that shows only ASCII
 };
 
 class Typewriter : public ::testing::TestWithParam<TypingCase> {};
@@ -34,9 +37,15 @@ TEST_P(Typewriter, TypesAtItsSpeed) {
     const TypingCase& c = GetParam();
     ScriptedConsole con("");
     con.typing = c.typing;
-    typewrite(con, "Ala ma");
+    con.ascii_only = c.ascii_only;
+    typewrite(con, c.text);
     EXPECT_EQ(events_of(con), c.events);
 }
+
+// Letters beyond ASCII: one pause and one write per character, however many
+// bytes it takes, and on a screen that shows only ASCII the same pauses for
+// its plain letters and question marks.
+const std::string letters = "Łódź 中😀";
 
 INSTANTIATE_TEST_SUITE_P(
     Speeds, Typewriter,
@@ -47,8 +56,38 @@ INSTANTIATE_TEST_SUITE_P(
         // Whole lines: one write, when the last letter would have come.
         TypingCase{"whole_lines", {TextSpeed::normal, true}, "p300 wAla ma\n"},
         TypingCase{"whole_lines_fast", {TextSpeed::fast, true}, "p60 wAla ma\n"},
-        TypingCase{"whole_lines_at_once", {TextSpeed::at_once, true}, "wAla ma\n"}),
+        TypingCase{"whole_lines_at_once", {TextSpeed::at_once, true}, "wAla ma\n"},
+        TypingCase{"utf8", {}, "p50 wŁ p50 wó p50 wd p50 wź p50 w  p50 w中 p50 w😀 w\n", letters},
+        TypingCase{"utf8_fast", {TextSpeed::fast, false}, "p10 wŁ p10 wó p10 wd p10 wź p10 w  p10 w中 p10 w😀 w\n",
+                   letters},
+        TypingCase{"ascii", {}, "p50 wL p50 wo p50 wd p50 wz p50 w  p50 w? p50 w? w\n", letters, true},
+        // Whole lines wait the letters, not the bytes: 7 x 50 ms.
+        TypingCase{"utf8_whole_lines", {TextSpeed::normal, true}, "p350 wŁódź 中😀\n", letters},
+        TypingCase{"ascii_whole_lines", {TextSpeed::normal, true}, "p350 wLodz ??\n", letters, true},
+        TypingCase{"utf8_at_once", {TextSpeed::at_once, false}, "wŁódź 中😀\n", letters},
+        TypingCase{"ascii_at_once", {TextSpeed::at_once, false}, "wLodz ??\n", letters, true}),
     NAMED_BY(p.name));
+
+// Every write the typewriter makes is a whole character, at any width that
+// lays the line out: the page decodes each write on its own, so half a
+// letter would show as two broken ones.
+TEST(Typewriter, NeverSplitsALetterBetweenWrites) {
+    const std::string text = "Zażółć gęślą jaźń, 中文 i 😀 e\xcc\x81 ŻÓŁW";
+    for (int width : {0, 5, 8, 13}) {
+        ScriptedConsole con("");
+        con.set_width(width);
+        typewrite(con, text);
+        for (const auto& e : con.events()) {
+            if (e.kind != Kind::write) continue;
+            ASSERT_EQ(characters(e.text), 1u) << "width " << width << ": '" << e.text << "'";
+            std::size_t i = 0;
+            EXPECT_NE(next_char(e.text, i), U'\uFFFD') << "width " << width << ": a broken letter";
+        }
+        EXPECT_EQ(con.now(), 50 * static_cast<std::int64_t>(characters(text))) << "width " << width;
+        // The transcript marks them all as typed, the multi-byte ones too.
+        EXPECT_EQ(con.transcript(), "{~" + con.output().substr(0, con.output().size() - 1) + "~}\n") << width;
+    }
+}
 
 std::string golden_transcript() {
     std::ifstream in(std::string(SZKOLNE_TEST_DATA) + "/whole_game.txt", std::ios::binary);
@@ -80,7 +119,7 @@ std::vector<int> story_pauses(const ScriptedConsole& con) {
     for (std::size_t i = 0; i < ev.size(); ++i) {
         if (ev[i].kind != Kind::pause) continue;
         const bool letter = gap > 0 && ev[i].ms == gap && i + 1 < ev.size() && ev[i + 1].kind == Kind::write &&
-                            ev[i + 1].text.size() == 1;
+                            characters(ev[i + 1].text) == 1;
         if (!letter) out.push_back(ev[i].ms);
     }
     return out;

@@ -51,17 +51,80 @@ INSTANTIATE_TEST_SUITE_P(
                                " 1.\nCzerwona\n 2.\nZielona", 7},
                       WrapCase{"utf8_counts_letters", "\xc5\xbc\xc5\xbc\xc5\xbc \xc5\xbc\xc5\xbc", 6, 0,
                                "\xc5\xbc\xc5\xbc\xc5\xbc \xc5\xbc\xc5\xbc", 6},
+                      WrapCase{"polish_letters_one_cell_each", "Zażółć gęślą jaźń", 10, 0, "Zażółć\ngęślą jaźń", 10},
+                      WrapCase{"polish_then_wide", "łóżko \xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97", 10, 0,
+                               "łóżko\n\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97", 6},
                       WrapCase{"echo_controls", "ab\b \bc\r", 10, 0, "ab\b \bc\r", 0}),
     NAMED_BY(p.name));
 
-TEST(Wrapping, TheTypewriterBreaksBetweenWordsAndKeepsItsPace) {
+struct TypedWrapCase {
+    const char* name;
+    std::string text;
+    std::string shown;  // on 12 columns
+    std::int64_t letters;
+};
+
+class TypedWrap : public ::testing::TestWithParam<TypedWrapCase> {};
+
+TEST_P(TypedWrap, TheTypewriterBreaksBetweenWordsAndKeepsItsPace) {
+    const TypedWrapCase& c = GetParam();
     ScriptedConsole con("");
     con.set_width(12);
-    const std::string text = "Idziesz dalej, by sprawdzic o co chodzi.";
-    typewrite(con, text);
-    EXPECT_EQ(con.output(), "Idziesz\ndalej, by\nsprawdzic o\nco chodzi.\n");
+    typewrite(con, c.text);
+    EXPECT_EQ(con.output(), c.shown);
     // One 50 ms pause per character of the text: a break costs what its space did.
-    EXPECT_EQ(con.now(), static_cast<std::int64_t>(text.size()) * 50);
+    EXPECT_EQ(con.now(), c.letters * 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedWrap,
+    ::testing::Values(TypedWrapCase{"ascii", "Idziesz dalej, by sprawdzic o co chodzi.",
+                                    "Idziesz\ndalej, by\nsprawdzic o\nco chodzi.\n", 40},
+                      // 31 letters in 47 bytes, each letter one cell.
+                      TypedWrapCase{"polish_letters", "Zażółć gęślą jaźń, źdźbło żółw.",
+                                    "Zażółć gęślą\njaźń, źdźbło\nżółw.\n", 31}),
+    NAMED_BY(p.name));
+
+// The column after typed text counts the cells it took on the screen: two
+// for a wide character, one for each '?' on a screen that shows only ASCII.
+struct TypedColumnCase {
+    const char* name;
+    Typing typing;
+    bool ascii_only;
+    std::string shown;  // "中中中中" typed, then " abc" written, on 10 columns
+};
+
+class TypedColumn : public ::testing::TestWithParam<TypedColumnCase> {};
+
+TEST_P(TypedColumn, CountsTheCellsOfWhatWasShown) {
+    const TypedColumnCase& c = GetParam();
+    ScriptedConsole con("");
+    con.set_width(10);
+    con.typing = c.typing;
+    con.ascii_only = c.ascii_only;
+    typewrite(con, "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad", false);
+    con.write(" abc");
+    EXPECT_EQ(con.output(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedColumn,
+    ::testing::Values(
+        TypedColumnCase{"letters", {}, false, "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\nabc"},
+        TypedColumnCase{"whole_lines", {TextSpeed::normal, true}, false,
+                        "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\nabc"},
+        TypedColumnCase{"ascii_letters", {}, true, "???? abc"},
+        TypedColumnCase{"ascii_whole_lines", {TextSpeed::normal, true}, true, "???? abc"}),
+    NAMED_BY(p.name));
+
+// Everything the game writes reaches a screen that shows only ASCII without
+// diacritics: the status lines' place names as much as the typed story.
+TEST(Wrapping, AnAsciiScreenGetsEveryWriteWithoutDiacritics) {
+    ScriptedConsole con("");
+    con.ascii_only = true;
+    con.line("Lokacja: Łódź, Źródło");
+    con.write("€ ż");
+    EXPECT_EQ(con.output(), "Lokacja: Lodz, Zrodlo\n? z");
 }
 
 TEST(Wrapping, TheColumnCarriesAcrossWritesAndAClearResetsIt) {

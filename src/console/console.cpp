@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "console/language.hpp"
 #include "console/text.hpp"
 
 namespace szkolne {
@@ -33,7 +34,7 @@ int word_cells(std::string_view text, std::size_t from) {
 }
 
 // wrap() with a NUL in place of each blank it leaves out, so that the text
-// keeps its length (the typewriter pauses once for every byte).
+// keeps its characters (the typewriter pauses once for every one).
 std::string lay_out(std::string_view text, int width, int& column) {
     std::string out(text);
     for (std::size_t i = 0; i < out.size();) {
@@ -133,7 +134,7 @@ std::string EchoLine::render(std::string_view echo, int width, int& column) {
 
 void Console::write(std::string_view text) {
     int column = column_;
-    std::string shown = wrap(text, width(), column);
+    std::string shown = ascii_only ? wrap(in_ascii(text), width(), column) : wrap(text, width(), column);
     if (!shown.empty()) put(shown);
     column_ = column;
 }
@@ -141,7 +142,11 @@ void Console::write(std::string_view text) {
 void Console::write_fitted(std::string_view shown) {
     int column = column_;
     std::string out;
-    for (std::size_t i = 0; i < shown.size(); ++i) out += wrap(shown.substr(i, 1), width(), column);
+    for (std::size_t i = 0; i < shown.size();) {
+        const std::size_t from = i;
+        next_char(shown, i);
+        out += wrap(shown.substr(from, i - from), width(), column);
+    }
     if (!out.empty()) put(out);
     column_ = column;
 }
@@ -154,10 +159,12 @@ void Console::clear() {
 void Console::show_echo(std::string_view echo) { put(echo_line_.render(echo, width(), column_)); }
 
 std::string Console::fit(std::string_view text) const {
+    // Laid out as it will be shown: a character the screen cannot show takes one cell as its '?'.
+    std::string shown = ascii_only ? in_ascii(text) : std::string(text);
     int column = column_;
     const int w = width();
-    if (w <= 0) return std::string(text);
-    return lay_out(text, w, column);
+    if (w <= 0) return shown;
+    return lay_out(shown, w, column);
 }
 
 void Console::line(std::string_view text) {
@@ -207,15 +214,19 @@ void typewrite(Console& con, std::string_view text, bool line_break) {
     con.refresh_typing();
     const int gap = letter_gap_ms(con.typing.speed);
     if (gap > 0 && !con.typing.whole_lines) {
-        for (char c : shown) {
+        // A letter of two or more bytes is one letter: one pause, one write.
+        const std::string_view letters(shown);
+        for (std::size_t i = 0; i < letters.size();) {
+            const std::size_t from = i;
+            next_char(letters, i);
             con.pause(gap);
-            con.write(std::string_view(&c, 1));
+            con.write(letters.substr(from, i - from));
         }
         if (line_break) con.empty_line();
         return;
     }
     // The whole line in one write, its break with it, when its last letter is due.
-    if (gap > 0) con.pause(gap * static_cast<int>(shown.size()));
+    if (gap > 0) con.pause(gap * static_cast<int>(characters(shown)));
     if (line_break) shown += '\n';
     con.write_fitted(shown);
 }

@@ -74,6 +74,9 @@ public:
     // Called before each line is typed: a console whose player can change
     // the setting during play (a page's control) reads it here.
     virtual void refresh_typing() {}
+    // The screen shows only ASCII (its character set is not UTF-8): what the
+    // game writes reaches it through in_ascii(), a character still one character.
+    bool ascii_only = false;
 
     // Writes text and makes it visible before anything else happens. Where the
     // screen's width is known, a space before a word that would not fit on the
@@ -105,10 +108,10 @@ public:
     // Writes a line break alone.
     void empty_line() { write("\n"); }
 
-    // Text as write() would show it from the current column, one byte for
-    // each byte of `text`: the typewriter lays out a whole line first, so its
-    // breaks fall where a word ends. A blank that the screen's edge swallows
-    // comes back as a NUL, which write() shows as nothing.
+    // Text as write() would show it from the current column, one character
+    // for each character of `text`: the typewriter lays out a whole line
+    // first, so its breaks fall where a word ends. A blank that the screen's
+    // edge swallows comes back as a NUL, which write() shows as nothing.
     std::string fit(std::string_view text) const;
 
 protected:
@@ -135,7 +138,8 @@ private:
 std::string wrap(std::string_view text, int width, int& column);
 
 // Story text: each character after its own pause (50 ms at the normal
-// speed), then a line break unless the caller asks to leave it out.
+// speed), however many bytes it takes, then a line break unless the caller
+// asks to leave it out.
 void typewrite(Console& con, std::string_view text, bool line_break = true);
 
 // Numbers as the status lines show them: integers plainly, reals in the

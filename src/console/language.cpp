@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "console/text.hpp"
+
 namespace szkolne {
 
 namespace {
@@ -20,6 +22,17 @@ constexpr Plain plain_letters[] = {
     {"ą", 'a'}, {"ć", 'c'}, {"ę", 'e'}, {"ł", 'l'}, {"ń", 'n'}, {"ó", 'o'}, {"ś", 's'}, {"ź", 'z'}, {"ż", 'z'},
     {"Ą", 'A'}, {"Ć", 'C'}, {"Ę", 'E'}, {"Ł", 'L'}, {"Ń", 'N'}, {"Ó", 'O'}, {"Ś", 'S'}, {"Ź", 'Z'}, {"Ż", 'Z'},
 };
+
+// The Polish letter at utf8[i] without its diacritic, i moved past it; 0 when there is none.
+char plain_letter(std::string_view utf8, std::size_t& i) {
+    for (const Plain& p : plain_letters) {
+        if (utf8.substr(i).starts_with(p.letter)) {
+            i += p.letter.size();
+            return p.plain;
+        }
+    }
+    return '\0';
+}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -59,16 +72,27 @@ std::string without_diacritics(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        bool replaced = false;
-        for (const Plain& p : plain_letters) {
-            if (utf8.substr(i).starts_with(p.letter)) {
-                out += p.plain;
-                i += p.letter.size();
-                replaced = true;
-                break;
-            }
+        if (const char p = plain_letter(utf8, i)) {
+            out += p;
+        } else {
+            out += utf8[i++];
         }
-        if (!replaced) out += utf8[i++];
+    }
+    return out;
+}
+
+std::string in_ascii(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += utf8[i++];
+        } else if (const char p = plain_letter(utf8, i)) {
+            out += p;
+        } else {
+            const char32_t c = next_char(utf8, i);
+            out += c < 0x80 ? static_cast<char>(c) : '?';
+        }
     }
     return out;
 }

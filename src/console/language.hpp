@@ -27,6 +27,10 @@ std::string tr(std::string_view english, std::initializer_list<std::string_view>
 
 // ą -> a, Ł -> L ...: Polish as the game's own texts are written.
 std::string without_diacritics(std::string_view utf8);
+// For a screen that shows only ASCII: the Polish letters without their
+// diacritics and any other character beyond ASCII as '?', each character
+// of the text one byte, so typing it keeps its pace.
+std::string in_ascii(std::string_view utf8);
 
 // The speech a POSIX environment asks for. The language: the first of
 // LANGUAGE (a list: its first Polish or English entry), LC_ALL, LC_MESSAGES

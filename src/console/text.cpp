@@ -22,6 +22,24 @@ char32_t next_char(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+std::size_t characters(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++n) next_char(text, i);
+    return n;
+}
+
+std::size_t whole_characters(std::string_view text) {
+    // Back over at most three continuation bytes to the byte that starts the last character.
+    std::size_t lead = text.size();
+    for (int back = 0; back < 4 && lead > 0; ++back) {
+        const auto c = static_cast<unsigned char>(text[--lead]);
+        if (is_continuation(c)) continue;
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return text.size() - lead < length ? lead : text.size();
+    }
+    return text.size();
+}
+
 #if defined(__EMSCRIPTEN__)
 
 // The page wraps its own lines and edits the input line itself, so nothing

@@ -12,6 +12,13 @@ constexpr bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // The character that starts at text[i] (U+FFFD for a broken one); i moves past it.
 char32_t next_char(std::string_view text, std::size_t& i);
 
+// How many characters the text holds, counted as next_char() steps through them.
+std::size_t characters(std::string_view text);
+
+// The length of the text up to its last whole character: a character cut
+// short at the end (its other bytes still to come) is left out.
+std::size_t whole_characters(std::string_view text);
+
 // Screen cells a character takes, as the C library's wcwidth counts them in a
 // UTF-8 locale: 2 for wide ones (CJK, most emoji), 0 for combining marks, 1
 // otherwise (also for control and unassigned characters, which the game never shows).
