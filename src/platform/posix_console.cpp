@@ -222,6 +222,9 @@ std::mt19937::result_type make_seed() { return static_cast<std::mt19937::result_
 
 PosixConsole::PosixConsole()
     : PacedConsole(make_pacer()), out_is_tty_(::isatty(STDOUT_FILENO) != 0), rng_(make_seed()) {
+    // A terminal whose character set is not UTF-8 gets the story's letters
+    // without their diacritics, as the lines around the game are said.
+    ascii_only = !speech().diacritics;
     // A closed pipe must come back as an error from write(), not kill us mid-line.
     ::signal(SIGPIPE, SIG_IGN);
     install(SIGWINCH, on_resize);
@@ -337,7 +340,7 @@ std::unique_ptr<SettingsStore> make_settings() {
 // Notices go to standard error, apart from the story (a transcript piped to
 // a file stays the story alone); on a terminal they show on the same screen.
 void PosixConsole::notice(std::string_view text) {
-    std::string line(text);
+    std::string line = ascii_only ? in_ascii(text) : std::string(text);
     line += '\n';
     try {
         write_all(STDERR_FILENO, line);
