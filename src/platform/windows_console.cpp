@@ -13,7 +13,9 @@
 #include <random>
 
 #include "console/paced_console.hpp"
+#include "console/text.hpp"
 #include "platform/terminal.hpp"
+#include "platform/wide_text.hpp"
 #include "platform/windows_storage.hpp"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -27,6 +29,28 @@ namespace szkolne {
 
 namespace {
 
+std::wstring to_wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+// Writes wide text to a console whole, in pieces it takes (a pair of
+// surrogates kept together); false when the console is gone.
+bool write_console(HANDLE h, std::wstring_view wide) {
+    constexpr std::size_t most = 8192;
+    while (!wide.empty()) {
+        std::size_t chunk = wide.size() > most ? most : wide.size();
+        if (chunk < wide.size() && wide[chunk - 1] >= 0xD800 && wide[chunk - 1] <= 0xDBFF) --chunk;
+        DWORD done = 0;
+        if (!::WriteConsoleW(h, wide.data(), static_cast<DWORD>(chunk), &done, nullptr) || done == 0) return false;
+        wide.remove_prefix(done);
+    }
+    return true;
+}
+
 // Text of the player's language on standard output or errors: a console
 // takes it in wide characters, whatever its code page, and shows the
 // diacritics; a file or a pipe gets it without them, as the game's own texts.
@@ -34,10 +58,7 @@ void say(DWORD which, std::string_view utf8) {
     const HANDLE h = ::GetStdHandle(which);
     DWORD mode = 0, done = 0;
     if (::GetConsoleMode(h, &mode)) {
-        const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(n), L'\0');
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-        ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+        write_console(h, to_wide(utf8));
         return;
     }
     const std::string plain = without_diacritics(utf8);
@@ -135,7 +156,13 @@ protected:
         return info.srWindow.Right - info.srWindow.Left + 1;
     }
 
+    // A console takes the game's UTF-8 as wide characters, whatever its code
+    // page; a file or a pipe gets the UTF-8 itself.
     void put(std::string_view text) override {
+        if (out_is_console_) {
+            if (!write_console(out_, wide_.next(text))) throw OutputClosed();
+            return;
+        }
         while (!text.empty()) {
             DWORD done = 0;
             const DWORD chunk = static_cast<DWORD>(text.size() > 65536 ? 65536 : text.size());
@@ -174,6 +201,7 @@ private:
 
     HANDLE out_;
     bool out_is_console_ = false;
+    WideText wide_;
     bool vt_ = true;
     StdinReader in_;
     Sleeper sleeper_;
@@ -181,6 +209,14 @@ private:
 };
 
 }  // namespace
+
+std::wstring WideText::next(std::string_view utf8) {
+    held_.append(utf8);
+    const std::size_t whole = whole_characters(held_);
+    std::wstring wide = to_wide(std::string_view(held_).substr(0, whole));
+    held_.erase(0, whole);
+    return wide;
+}
 
 Speech platform_speech() {
     Speech s;
