@@ -45,10 +45,10 @@ public:
 
 // What is wrong with a record the game stored, as read back at the next
 // start: "" when it reads back as exactly the same record.
-inline std::string read_back_fault(const std::string& stored) {
-    const Parsed p = from_record(stored);
+inline std::string read_back_fault(const std::string& stored, const Story& story = builtin_story()) {
+    const Parsed p = from_record(stored, story);
     if (!p.kept) return "refused (" + p.why + ")";
-    if (to_record(p.kept->st, p.kept->next) != stored) return "read back as another record";
+    if (to_record(p.kept->st, p.kept->next, story) != stored) return "read back as another record";
     return {};
 }
 
