@@ -362,30 +362,35 @@ test("a second tab says the game is open elsewhere and keeps nothing", async () 
   await close();
 });
 
-// For a page opened in the same instant as another: its lock request goes
-// out only once its game has started with the kept one (the page's own
-// answer usually comes before that), and window.lockAnswered tells when the
-// answer has come.
+// For a page opened in the same instant as another: it looks for the mark
+// before the other page has left it (the mark is taken away as the page
+// starts, before its scripts run); its lock request goes out, and the other
+// page's storage events (its mark renewed) reach it, only once its game has
+// started with the kept one (the page's own answer usually comes before
+// that); window.lockAnswered tells when the answer has come.
 function lateLock() {
-  const request = navigator.locks.request.bind(navigator.locks);
-  navigator.locks.request = (name, options, callback) => new Promise((resolve) => {
+  localStorage.removeItem("szkolne-rpg.open");
+  const started = () => new Promise((resolve) => {
     const poll = setInterval(() => {
       if (!document.getElementById("notice")?.textContent.startsWith("Wczytano")) return;
       clearInterval(poll);
       resolve();
     }, 10);
-  }).then(() => request(name, options, (lock) => {
+  });
+  const request = navigator.locks.request.bind(navigator.locks);
+  navigator.locks.request = (name, options, callback) => started().then(() => request(name, options, (lock) => {
     window.lockAnswered = true;
     return callback(lock);
   }));
+  const listen = window.addEventListener.bind(window);
+  window.addEventListener = (type, listener, options) =>
+    listen(type, type === "storage" ? (e) => started().then(() => listener(e)) : listener, options);
 }
 
 test("a page opened in the same instant as another plays at once, keeps nothing and says why", async () => {
   const { page, context, errors, close, kept } = await pageThatKeeps();
-  // As if the second page had looked before the first left its mark: it
-  // starts as the keeper (at the kept place), and the lock, which here
-  // answers only once that game has started, then tells it otherwise.
-  await page.evaluate(() => localStorage.removeItem("szkolne-rpg.open"));
+  // The second page starts as the keeper (at the kept place), and the lock,
+  // which here answers only once that game has started, then tells it otherwise.
   const { page: second } = await newPage(context, server.url, errors, lateLock);
   await noticeSays(second, restored);
   await second.waitForFunction(() => window.lockAnswered === true, null, { timeout: 5000 });
@@ -405,7 +410,6 @@ test("a page that lost the lock plays again without the other page's game", asyn
   await waitFor(page, "Kliknij enter, by wrocic do menu:", 15000);
   await page.keyboard.press("x");
   await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("command=3"), null, { timeout: 5000 });
-  await page.evaluate(() => localStorage.removeItem("szkolne-rpg.open"));  // opened in the same instant
   const { page: second } = await newPage(context, server.url, errors, lateLock);
   await noticeSays(second, restored);
   await second.waitForFunction(() => window.lockAnswered === true, null, { timeout: 5000 });
@@ -442,6 +446,58 @@ test("without Web Locks a second page keeps nothing, and a reload of the only pa
   await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=gra"), null, { timeout: 5000 });
   assert.deepEqual(errors, []);
   await close();
+});
+
+// As a player found it on a school's plain-http server: play in one tab, go
+// elsewhere in it, play a few turns in a second tab, press Back in the first.
+test("without Web Locks a tab back from the back/forward cache keeps nothing, and the other tab goes on keeping", async () => {
+  const cachingBrowser = await launchChromium({ backForwardCache: true });
+  const context = await cachingBrowser.newContext(desktop);
+  try {
+    // Quick text; whether a page came back from the cache; and in each page,
+    // what other tabs wrote to the kept game or its mark.
+    await context.addInitScript(() => {
+      if (!location.protocol.startsWith("http")) return;  // the page elsewhere has no storage
+      localStorage.setItem("szkolne-rpg-tempo", "instant");
+      addEventListener("pageshow", (e) => { window.restored = e.persisted; });
+      window.othersWrote = [];
+      addEventListener("storage", (e) => { if (e.key?.startsWith("szkolne-rpg")) window.othersWrote.push(e.key); });
+    });
+    const url = server.url.replace("127.0.0.1", insecureHost);
+    const errors = [];
+    const { page: first } = await newPage(context, url, errors);
+    await waitFor(first, "3. O grze");
+    await send(first, "1");
+    await waitFor(first, "3. Biolchem");
+    await first.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=klasa"), null, { timeout: 8000 });
+    await first.goto('data:text/html,<link rel="icon" href="data:,">elsewhere');
+
+    const { page: second } = await newPage(context, url, errors);
+    await noticeSays(second, restored);
+    await waitFor(second, "3. Biolchem");
+    await send(second, "2");
+    await waitFor(second, "Gdzie chcesz isc?", 10000);
+    await second.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=gra"), null, { timeout: 5000 });
+    const kept = await second.evaluate(() => localStorage.getItem("szkolne-rpg"));
+
+    await first.goBack({ waitUntil: "commit" });
+    await first.waitForFunction(() => window.restored === true, null, { timeout: 5000 });
+    await waitFor(first, "3. Biolchem");
+    await send(first, "1");
+    await noticeSays(first, "Nie można zapisać gry (gra jest otwarta w innym oknie); grasz dalej bez zapisu.");
+    // Past the mark's stale age, while the storage events the first tab
+    // missed come in and the second renews its mark.
+    await first.waitForTimeout(7000);
+    assert.deepEqual(await second.evaluate(() => window.othersWrote), [], "the tab back from the cache wrote");
+    assert.equal(await second.evaluate(() => localStorage.getItem("szkolne-rpg")), kept, "the older game was kept");
+    await send(second, "NORTH");
+    await second.waitForFunction((before) => localStorage.getItem("szkolne-rpg") !== before, kept, { timeout: 5000 });
+    assert.match(await second.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=1\nactivity=gra\n/);
+    assert.equal(await second.evaluate(() => document.getElementById("notice").textContent), restored, "the second tab stopped keeping");
+    assert.deepEqual(errors, []);
+  } finally {
+    await cachingBrowser.close();
+  }
 });
 
 // A lock request that fails, or never answers (a page in another site's
