@@ -373,39 +373,48 @@ class Transcript {
   }
 }
 
+// `value` without `text` at `at`, or null where it does not stand there.
+function cut(value, at, text) {
+  if (!text || !value.startsWith(text, at)) return null;
+  return value.slice(0, at) + value.slice(at + text.length);
+}
+
 // The input line: lines sent with Enter wait in a queue until the game reads
-// them, as keys typed ahead do on a terminal.
+// them, as keys typed ahead do on a terminal. Enter is taken from the field
+// itself, not through a form: a frame sandboxed without forms (a class
+// site's embed) blocks every form's submission.
 class Input {
-  constructor(form, field, relay) {
-    this.form = form;
+  constructor(field, relay) {
     this.field = field;
     this.relay = relay;
     this.queued = [];
     this.waiting = null;  // resolves the read or key wait that waits
     this.keyWait = false;
-    form.addEventListener("submit", (e) => {
+    field.addEventListener("keydown", (e) => {
+      if (e.key !== "Enter" || e.isComposing || e.defaultPrevented) return;  // a key wait's Enter is the wait's
       e.preventDefault();
       this.submit();
     });
-    // While the game waits for one key, that key is the wait's, not the field's.
+    // While the game waits for one key, that key is the wait's, not the
+    // field's; the page's own controls keep theirs, by key or tap.
+    const control = (e) => e.target !== field && e.target.closest?.("button, select, #speed-label");
     const takeKey = (e) => {
-      if (!this.keyWait) return;
-      e.preventDefault();
+      if (!this.keyWait || control(e)) return;
+      if (e.type !== "pointerdown" || e.target !== field) e.preventDefault();  // a tap on the line still focuses it
       this.endKeyWait();
     };
     // A phone's soft keyboard names no key (229, "Unidentified") and sends
     // its text afterwards, by itself or as a composition, which no
-    // preventDefault stops: what it puts in the field then is taken out again.
-    this.eating = null;  // the field's text before such a key, while its text is still to come
+    // preventDefault stops: what it puts in the field then is taken out
+    // again. Its plain text comes at once; a composition may stay open as
+    // long as the keyboard likes (Gboard's often does), and is the wait's
+    // whole, whenever it ends.
+    this.eating = null;  // the field's text before such a key, while its plain text is still to come
+    this.eaten = null;   // the composition the wait took: where it began in the field, and its text
     const eatText = () => {
       if (this.eating === null) this.eating = field.value;
       clearTimeout(this.eatingEnds);
       this.eatingEnds = setTimeout(() => { this.eating = null; }, 1000);
-    };
-    const restore = () => {
-      if (this.eating === null) return;
-      field.value = this.eating;
-      this.eating = null;
     };
     document.addEventListener("keydown", (e) => {
       if (this.keyWait && (e.key === "Unidentified" || e.keyCode === 229)) {
@@ -428,21 +437,43 @@ class Input {
       eatText();
     });
     field.addEventListener("compositionstart", () => {
-      if (!this.keyWait) return;
+      if (!this.keyWait && this.eating === null) return;
       this.endKeyWait();
-      eatText();
+      this.eating = null;
+      this.eaten = { at: field.selectionStart, text: "" };
     });
-    field.addEventListener("input", (e) => { if (!e.isComposing) restore(); });
-    field.addEventListener("compositionend", () => setTimeout(restore));
-    document.addEventListener("pointerdown", (e) => {
-      if (this.keyWait && !e.target.closest("button")) takeKey(e);
+    field.addEventListener("compositionupdate", (e) => { if (this.eaten) this.eaten.text = e.data; });
+    field.addEventListener("input", (e) => {
+      if (e.isComposing || this.eating === null) return;
+      field.value = this.eating;
+      this.eating = null;
     });
+    field.addEventListener("compositionend", (e) => {
+      if (!this.eaten) return;
+      const { at } = this.eaten;
+      this.eaten = null;
+      // Some engines put the text in only after the event.
+      if (!this.uneat(at, e.data)) setTimeout(() => this.uneat(at, e.data));
+    });
+    document.addEventListener("pointerdown", takeKey);
+  }
+
+  // Takes `text` out of the field at `at`, where it stands there.
+  uneat(at, text) {
+    const rest = cut(this.field.value, at, text);
+    if (rest === null) return false;
+    this.field.value = rest;
+    this.field.setSelectionRange(at, at);
+    return true;
   }
 
   // The line in the field, sent as Enter sends it (a button's way: no
   // requestSubmit, which older Safari lacks).
   submit() {
-    this.send(this.field.value);
+    // A composition the wait took, still open, stays the wait's.
+    const line = (this.eaten && cut(this.field.value, this.eaten.at, this.eaten.text)) ?? this.field.value;
+    this.eaten = null;
+    this.send(line);
     this.field.value = "";
   }
 
@@ -481,7 +512,7 @@ class Input {
       else this.queued[0] = this.queued[0].slice(1);
       return Promise.resolve();
     }
-    if (this.field.value) {
+    if (this.field.value && !this.eaten) {
       this.field.value = this.field.value.slice(1);
       return Promise.resolve();
     }
@@ -498,6 +529,8 @@ class Input {
 
   reset() {
     this.queued = [];
+    this.eating = null;
+    this.eaten = null;
     this.field.value = "";
     this.keyWait = false;
     this.waiting = null;
@@ -509,19 +542,18 @@ class Input {
 const fresh = new URLSearchParams(location.search).has("nowa");
 if (fresh) history.replaceState(null, "", location.pathname + location.hash);
 
-// The text speed, the player's choice on this device: 0 normal (50 ms a
-// letter), 1 fast (10 ms), 2 at once. Kept apart from the game.
+// The text speed, the player's choice on this device, kept apart from the
+// game. Each speed is named once, by its option in the page's control: the
+// option's place is the number the game knows it by (see game.js), its value
+// the name kept for the next visits.
 const speedKey = "szkolne-rpg-tempo";
-const speeds = ["normal", "fast", "instant"];
-let speed = 0;
-try { speed = Math.max(0, speeds.indexOf(localStorage.getItem(speedKey))); } catch { /* the default */ }
 
 // The page's parts, once it has been read (start).
 let ui = null;
 
 // What the game asks of the page (see game.js).
 const gamePage = {
-  speed: () => speed,
+  speed: () => ui.speed.selectedIndex,
   output(text) { ui.transcript.write(text); },
   clear() { ui.transcript.clear(); },
   readLine(number) {
@@ -558,9 +590,10 @@ const keptGame = new KeptGame();
 function start() {
   const $ = (id) => document.getElementById(id);
   const transcript = new Transcript($("transcript"), document.querySelector("main"));
-  const input = new Input($("prompt"), $("line"), $("relay"));
+  const input = new Input($("line"), $("relay"));
   const field = $("line");
-  ui = { $, transcript, input, field, notice: $("notice") };
+  const speed = $("speed");
+  ui = { $, transcript, input, field, speed, notice: $("notice") };
 
   // A button types its word into the line and sends it, without taking the
   // focus: a phone's keyboard stays as it was.
@@ -577,11 +610,10 @@ function start() {
   }
   $("retry").addEventListener("click", () => location.reload());
   // Takes effect from the next line, and stays for the next visits.
-  const speedControl = $("speed");
-  speedControl.value = speeds[speed];
-  speedControl.addEventListener("change", () => {
-    speed = Math.max(0, speeds.indexOf(speedControl.value));
-    try { localStorage.setItem(speedKey, speeds[speed]); } catch { /* for this visit only */ }
+  try { speed.value = localStorage.getItem(speedKey); } catch { /* the default */ }
+  if (speed.selectedIndex < 0) speed.selectedIndex = 0;
+  speed.addEventListener("change", () => {
+    try { localStorage.setItem(speedKey, speed.value); } catch { /* for this visit only */ }
   });
   $("new-game").addEventListener("click", () => {
     let kept = null;

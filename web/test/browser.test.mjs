@@ -671,14 +671,24 @@ test("a server that labels the page with another charset cannot break the game's
 });
 
 // What a phone's soft keyboard sends (Android in Chrome): a keydown that
-// names no key, then its text, by itself or as a composition.
+// names no key, then its text, by itself or as a composition, which Gboard
+// often leaves open ("left composing").
 async function softKey(page, how, text) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Unidentified", code: "", windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
-  if (how === "composed") await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
-  await cdp.send("Input.insertText", { text });
+  if (how !== "plain") await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
+  if (how !== "left composing") await cdp.send("Input.insertText", { text });
   await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified", code: "", windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
   await cdp.detach();
+}
+
+// A fresh page (`options` as for open) waiting at the about screen's "Kliknij enter".
+async function atKeyWait(options = desktop) {
+  const opened = await open(server.url, options);
+  await waitFor(opened.page, "3. O grze");
+  await send(opened.page, "3");
+  await waitFor(opened.page, "Kliknij enter, by wrocic do menu:", 15000);
+  return opened;
 }
 
 test("a phone's soft keyboard ends Kliknij enter and leaves nothing in the field; a composed line is read whole", async () => {
@@ -704,11 +714,79 @@ test("a phone's soft keyboard ends Kliknij enter and leaves nothing in the field
   await close();
 });
 
-test("the browser's own keys pass through Kliknij enter", async () => {
-  const { page, errors, close } = await open(server.url);
+test("a composition Kliknij enter took stays the wait's, however long it stays open", async () => {
+  const { page, errors, close } = await atKeyWait(phone);
+  await page.focus("#line");
+  await softKey(page, "left composing", "a");
   await waitFor(page, "3. O grze");
-  await send(page, "3");
-  await waitFor(page, "Kliknij enter, by wrocic do menu:", 15000);
+  await page.waitForTimeout(1500);  // longer than any timer the page might set
+  // The next key commits the composition, then types its own letter.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Input.insertText", { text: "a" });
+  await cdp.send("Input.insertText", { text: "1" });
+  await cdp.detach();
+  assert.equal(await page.inputValue("#line"), "1", "the letter of the key wait stayed in the field");
+  await page.keyboard.press("Enter");
+  await waitFor(page, "3. Biolchem");
+  assert.doesNotMatch(await screen(page), /Nie ma takiej opcji/);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a tap on Tempo tekstu during a key wait changes the speed, and leaves the wait standing", async () => {
+  const { page, errors, close } = await atKeyWait(phone);
+  const waiting = await screen(page);
+  await page.tap("#speed");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "speed", "the tap never reached the control");
+  // The tap opened the list of speeds: two down, and Enter chooses.
+  for (const key of ["ArrowDown", "ArrowDown", "Enter"]) await page.keyboard.press(key);
+  assert.equal(await page.inputValue("#speed"), "instant");
+  assert.equal(await page.evaluate(() => localStorage.getItem("szkolne-rpg-tempo")), "instant");
+  assert.equal(await screen(page), waiting, "the control's tap or keys ended the wait");
+  // A tap on the input line ends the wait, and the next lines come at once.
+  await page.tap("#line");
+  await waitFor(page, "3. O grze");
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  await send(page, "1");
+  await waitFor(page, "by sprawdzic o co chodzi.", 1500);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("the single file plays inside a frame sandboxed with scripts alone, as a class site embeds it", async () => {
+  // The file as a class site's embed box takes it: the text, pasted.
+  const html = readFileSync(join(build, "szkolne-rpg.html"), "utf8");
+  const attribute = html.replace(/&/g, "&amp;").replace(/"/g, "&quot;");
+  const context = await browser.newContext(desktop);
+  await context.addInitScript(() => {
+    window.notices = [];
+    document.addEventListener("DOMContentLoaded", () => {
+      const notice = document.getElementById("notice");
+      if (notice) new MutationObserver(() => window.notices.push(notice.textContent)).observe(notice, { childList: true, characterData: true, subtree: true });
+    });
+  });
+  const { page, errors } = await newPage(context, null);
+  await page.setContent(`<!doctype html><title>Klasa 2b</title><iframe sandbox="allow-scripts" style="width: 900px; height: 600px" srcdoc="${attribute}"></iframe>`);
+  const frame = page.frames().find((f) => f !== page.mainFrame());
+  const frameSays = (text, timeout = 10000) =>
+    frame.waitForFunction((t) => window.visibleText().includes(t), text, { timeout, polling: 50 });
+  await frameSays("3. O grze");
+  await frame.waitForFunction(() => document.activeElement?.id === "line", null, { timeout: 5000 });
+  await page.keyboard.type("1");
+  await page.keyboard.press("Enter");
+  await frameSays("3. Biolchem");
+  await page.keyboard.type("2");
+  await page.keyboard.press("Enter");
+  await frameSays("Wchodzisz do szkoly");
+  assert.deepEqual(await frame.evaluate(() => window.notices),
+                   ["Nie można zapisać gry (pamięć przeglądarki jest niedostępna); grasz dalej bez zapisu."]);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the browser's own keys pass through Kliknij enter", async () => {
+  const { page, errors, close } = await atKeyWait();
   const before = await screen(page);
   for (const key of ["Tab", "Control+a", "Alt+ArrowLeft", "F12"]) await page.keyboard.press(key);
   await page.waitForTimeout(200);
