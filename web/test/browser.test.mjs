@@ -562,17 +562,28 @@ async function offlineReady(page) {
   });
 }
 
-test("after a first visit the page plays with the network cut", async () => {
-  const { page, context, errors, close } = await open(server.url);
-  await waitFor(page, "3. O grze");
-  await offlineReady(page);
-  await context.setOffline(true);
-  await page.reload();
-  await waitFor(page, "3. O grze", 10000);
-  await send(page, "1");
-  await waitFor(page, "3. Biolchem");
-  assert.deepEqual(errors, []);
-  await close();
+test("a first visit downloads the page once, and after it the page plays with the network cut, by either name", async () => {
+  // As GitHub Pages does: every file may be cached for ten minutes, and has its ETag.
+  const host = await serve(site, 0, { cacheControl: "max-age=600" });
+  const { page, context, errors, close } = await open(host.url);
+  try {
+    await waitFor(page, "3. O grze");
+    await offlineReady(page);
+    const page200 = host.answers.filter(([path, status]) => ["/", "/index.html"].includes(path) && status === 200);
+    assert.equal(page200.length, 1, `the page was sent whole more than once: ${JSON.stringify(host.answers)}`);
+    await context.setOffline(true);
+    for (const path of ["", "index.html"]) {
+      await page.goto(host.url + path);
+      await waitFor(page, "3. O grze", 10000);
+      await send(page, "1");
+      await waitFor(page, "3. Biolchem");
+      await page.evaluate(() => localStorage.clear());
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+    host.close();
+  }
 });
 
 test("a new build of the site replaces the old one whole, also from a host that lets files be cached", async () => {
