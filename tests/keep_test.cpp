@@ -68,6 +68,25 @@ TEST(Record, ReadsBackWhatItWrote) {
     EXPECT_EQ(from_record(to_record(State{}, Activity::menu)).kept->st, State{});
 }
 
+// The record accepts exactly the words the reader can give: for every byte,
+// a word with it inside is kept and read back when the reader returns it
+// whole, and refused when the reader ends the word there.
+TEST(Record, AcceptsAWordByteExactlyWhenTheReaderKeepsItInAWord) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string typed = std::string("A") + static_cast<char>(b) + "B";
+        ScriptedConsole con(typed + "\n");
+        const bool one_word = con.read_word() == typed;
+        State st = at_a_turn();
+        st.ruch = typed;
+        const std::string record = to_record(st, Activity::gra);
+        const Parsed back = from_record(record);
+        EXPECT_EQ(back.kept.has_value(), one_word) << "byte " << b << ": " << back.why;
+        if (back.kept) {
+            EXPECT_EQ(back.kept->st.ruch, typed) << "byte " << b;
+        }
+    }
+}
+
 TEST(Record, IsReadableAndItsChecksumIsZlibsCrc32) {
     const std::string r = to_record(at_a_turn(), Activity::gra);
     EXPECT_TRUE(r.starts_with("szkolne-rpg=1\nactivity=gra\nplayer_code=0\ncommand=1\n")) << r;
