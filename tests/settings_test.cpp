@@ -148,5 +148,24 @@ TEST(SettingsRecord, IsReadableAndReadsBack) {
         for (bool whole : {false, true}) EXPECT_EQ(from_settings(to_settings({s, whole})).typing, (Typing{s, whole}));
 }
 
+// Each speed by every name it has: the command line's and the settings'
+// word, and the number the page's control sends (the page is written to them).
+TEST(SpeedNames, EachSpeedHasOneWordAndOnePageNumber) {
+    struct Names {
+        TextSpeed speed;
+        std::string_view word;
+        int page_number;
+    };
+    for (const Names& n : {Names{TextSpeed::normal, "normal", 0}, Names{TextSpeed::fast, "fast", 1},
+                           Names{TextSpeed::at_once, "instant", 2}}) {
+        EXPECT_EQ(speed_name(n.speed), n.word);
+        EXPECT_EQ(speed_named(n.word), n.speed);
+        EXPECT_EQ(speed_numbered(n.page_number), n.speed);
+    }
+    EXPECT_EQ(speed_numbered(3), std::nullopt);
+    EXPECT_EQ(speed_numbered(-1), std::nullopt);
+    EXPECT_EQ(speed_named("at_once"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace szkolne::test

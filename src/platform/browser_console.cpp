@@ -35,7 +35,7 @@ SZKOLNE_FROM_PAGE(wait_key) void page_wait_key();
 // "unavailable:why"), its localStorage, and the notice line.
 SZKOLNE_FROM_PAGE(storage) char* page_storage(const char* what, const char* arg);
 SZKOLNE_FROM_PAGE(notice) void page_notice(const char* text);
-// The text speed chosen on the page: 0 normal, 1 fast, 2 at once.
+// The text speed chosen on the page, by its number (see speed_numbered).
 SZKOLNE_FROM_PAGE(speed) int page_speed();
 }
 
@@ -124,8 +124,7 @@ public:
     void notice(std::string_view text) override { page_notice(std::string(text).c_str()); }
     // The page's control may change between lines; the page shows lines whole to readers itself.
     void refresh_typing() override {
-        const int speed = page_speed();
-        typing.speed = speed == 1 ? TextSpeed::fast : speed == 2 ? TextSpeed::at_once : TextSpeed::normal;
+        typing.speed = speed_numbered(page_speed()).value_or(TextSpeed::normal);
     }
 
 protected:
