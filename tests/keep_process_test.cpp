@@ -243,7 +243,7 @@ TEST_P(StorageTrouble, IsSaidOnceAndTheGamePlaysOn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StorageTrouble,
     ::testing::Values(TroubleCase{"folder_cannot_be_made", true, RLIM_INFINITY,
-                                  "Nie mozna zapisac gry (zla sciezka zapisu); grasz dalej bez zapisu."},
+                                  "Nie mozna zapisac gry (plik w miejscu katalogu); grasz dalej bez zapisu."},
                       TroubleCase{"disk_full", false, 16, "Nie mozna zapisac gry (plik za duzy); grasz dalej bez zapisu."}),
     [](const auto& info) { return std::string(info.param.name); });
 

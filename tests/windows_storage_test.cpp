@@ -6,6 +6,8 @@
 // windows.h first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
 
 #include "game/game.hpp"
@@ -181,6 +183,42 @@ TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
         << con.said;
     EXPECT_EQ(run(g, Activity::menu), 0);
     EXPECT_TRUE(from_record(storage.load().bytes).kept);  // a fresh record in its place
+}
+
+// %APPDATA% and %LOCALAPPDATA% count only as full paths: a relative one
+// would lead into whatever folder the game was started in.
+TEST(WindowsFolders, ARelativeAppDataIsIgnored) {
+    struct Case {
+        const wchar_t* set;
+        std::wstring folder;
+    };
+    wchar_t saved[2][MAX_PATH];
+    const wchar_t* names[] = {L"APPDATA", L"LOCALAPPDATA"};
+    for (int i = 0; i < 2; ++i) ::GetEnvironmentVariableW(names[i], saved[i], MAX_PATH);
+    for (const Case& c : {Case{L"C:\\Users\\u\\AppData", L"C:\\Users\\u\\AppData\\szkolne-rpg"},
+                          Case{L"\\\\server\\home", L"\\\\server\\home\\szkolne-rpg"},
+                          Case{L"AppData", L""}, Case{L".\\AppData", L""}, Case{L"C:AppData", L""},
+                          Case{L"\\AppData", L""}}) {
+        for (const wchar_t* name : names) ::SetEnvironmentVariableW(name, c.set);
+        EXPECT_EQ(WindowsSettings::default_folder(), c.folder) << std::string(c.set, c.set + wcslen(c.set));
+        EXPECT_EQ(WindowsStorage::default_folder(), c.folder);
+    }
+    for (int i = 0; i < 2; ++i) ::SetEnvironmentVariableW(names[i], saved[i]);
+}
+
+// A folder in the settings file's place is said as such, on reading and on
+// storing, never as damage or an error number.
+TEST(WindowsSettingsFile, AFolderInTheFilesPlaceIsSaidAsSuch) {
+    const std::wstring folder = temp_folder();
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((folder + L"\\ustawienia.txt").c_str(), nullptr));
+    WindowsSettings settings(folder);
+    const Loaded found = settings.load();
+    EXPECT_EQ(found.kind, Loaded::Kind::unreadable);
+    EXPECT_EQ(found.why, "katalog w miejscu pliku");
+    std::string why;
+    EXPECT_FALSE(settings.store("szkolne-rpg-ustawienia=1\n", why));
+    EXPECT_EQ(why, "katalog w miejscu pliku");
 }
 
 }  // namespace
