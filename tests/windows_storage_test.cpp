@@ -157,6 +157,33 @@ TEST(WindowsStorage, ARecordHeldByAnotherProgramIsWaitedForThenLeftAlone) {
     if (any != INVALID_HANDLE_VALUE) ::FindClose(any);
 }
 
+// A record held longer than one store's retries (a slow scan) costs that
+// hand-over only: said once, and the next hand-over stores again.
+TEST(WindowsStorage, ARecordHeldLongerThanTheRetriesIsStoredAtTheNextHandOver) {
+    const std::wstring folder = temp_folder();
+    WindowsStorage storage(folder);
+    Silent con;
+    Game g{{}, con, 0, &storage};
+    EXPECT_EQ(begin(g, false), Activity::menu);
+    g.st.hp = 30;
+    g.st.dmg = 6;
+    keep(g, Activity::gra);
+    ASSERT_EQ(storage.load().bytes, to_record(g.st, Activity::gra));
+    {
+        Holder scan(folder + L"\\zapis.txt", 400, L"read");
+        ASSERT_TRUE(scan.held());
+        g.st.y = 2;
+        keep(g, Activity::gra);
+        EXPECT_TRUE(con.said.starts_with("Nie mozna teraz zapisac gry (plik zajety przez inny program")) << con.said;
+        EXPECT_TRUE(con.said.ends_with("); gra sprobuje znowu przy nastepnym kroku.\n")) << con.said;
+        EXPECT_EQ(g.storage, &storage) << "keeping stopped";
+    }  // the scan is over
+    g.st.y = 1;
+    keep(g, Activity::gra);
+    EXPECT_EQ(storage.load().bytes, to_record(g.st, Activity::gra));
+    EXPECT_EQ(std::count(con.said.begin(), con.said.end(), '\n'), 1) << con.said;
+}
+
 TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
     const std::wstring folder = temp_folder();
     std::string why;

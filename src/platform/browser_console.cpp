@@ -86,6 +86,9 @@ public:
     }
     std::string set_aside() override { return ask("set_aside").value_or(""); }
     std::string fresh_hint() const override { return "przycisk Nowa gra"; }
+    // The page refuses a store only when another page keeps the game or the
+    // browser's storage is gone: trying again would not help.
+    int failures_to_give_up() const override { return 1; }
 };
 
 // Whole lines from the page's input line, parsed by the same reader as
