@@ -10,9 +10,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     szkolne::Start start;
     if (const auto answer = szkolne::command_line(args, start)) {
-        szkolne::print(stdout, answer->out);
+        // Output that could not be written is status 1, as the help says.
+        const bool written = szkolne::print(stdout, answer->out);
         szkolne::print(stderr, answer->err);
-        return std::fflush(stdout) == 0 ? answer->status : 1;
+        return written && std::fflush(stdout) == 0 ? answer->status : 1;
     }
     const auto console = szkolne::make_terminal();
     console->typing = szkolne::settle_typing(*szkolne::make_settings(), *console, start);
