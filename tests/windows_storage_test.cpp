@@ -212,6 +212,45 @@ TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
     EXPECT_TRUE(from_record(storage.load().bytes).kept);  // a fresh record in its place
 }
 
+// A program of the tests beside this one (tests/store_settings.cpp), started with `args`.
+PROCESS_INFORMATION start_beside(const wchar_t* program, const std::wstring& args) {
+    wchar_t self[MAX_PATH];
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring exe(self, n);
+    exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + program;
+    std::wstring line = L"\"" + exe + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) pi = {};
+    return pi;
+}
+
+// Two runs that store their settings at the same moments, 300 times each:
+// neither fails, and the file is one of the two whole, nothing left beside it.
+TEST(WindowsSettingsFile, TwoRunsStoringAtOnceNeverFailAndLeaveOneWhole) {
+    const std::wstring folder = temp_folder();
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    PROCESS_INFORMATION runs[] = {start_beside(L"store_settings.exe", L"\"" + folder + L"\" fast 300"),
+                                  start_beside(L"store_settings.exe", L"\"" + folder + L"\" instant 300")};
+    for (const PROCESS_INFORMATION& run : runs) {
+        ASSERT_NE(run.hProcess, nullptr);
+        EXPECT_EQ(::WaitForSingleObject(run.hProcess, 120000), WAIT_OBJECT_0);
+        DWORD failed = 1000;
+        ::GetExitCodeProcess(run.hProcess, &failed);
+        EXPECT_EQ(failed, 0u) << "stores that failed";
+        ::CloseHandle(run.hProcess);
+        ::CloseHandle(run.hThread);
+    }
+    const Loaded last = WindowsSettings(folder).load();
+    EXPECT_TRUE(last.bytes == to_settings({TextSpeed::fast, false}) || last.bytes == to_settings({TextSpeed::at_once, false}))
+        << last.bytes;
+    WIN32_FIND_DATAW found;
+    const HANDLE any = ::FindFirstFileW((folder + L"\\ustawienia.txt.new*").c_str(), &found);
+    EXPECT_EQ(any, INVALID_HANDLE_VALUE) << "a temporary file left behind";
+    if (any != INVALID_HANDLE_VALUE) ::FindClose(any);
+}
+
 // %APPDATA% and %LOCALAPPDATA% count only as full paths: a relative one
 // would lead into whatever folder the game was started in.
 TEST(WindowsFolders, ARelativeAppDataIsIgnored) {
