@@ -243,8 +243,10 @@ TEST_P(StorageTrouble, IsSaidOnceAndTheGamePlaysOn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StorageTrouble,
     ::testing::Values(TroubleCase{"folder_cannot_be_made", true, RLIM_INFINITY,
-                                  "Nie mozna zapisac gry (zla sciezka zapisu); grasz dalej bez zapisu."},
-                      TroubleCase{"disk_full", false, 16, "Nie mozna zapisac gry (plik za duzy); grasz dalej bez zapisu."}),
+                                  "Nie mozna zapisac gry (plik w miejscu katalogu); grasz dalej bez zapisu."},
+                      // One hand-over before the input ends: the store is to be tried again at the next.
+                      TroubleCase{"disk_full", false, 16,
+                                  "Nie mozna teraz zapisac gry (plik za duzy); gra sprobuje znowu przy nastepnym kroku."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnreadableCase {
