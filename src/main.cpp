@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         szkolne::print(stderr, answer->err);
         return std::fflush(stdout) == 0 ? answer->status : 1;
     }
-    const auto console = szkolne::make_terminal();
+    const auto console = szkolne::make_terminal(start.seed);
     console->typing = szkolne::settle_typing(*szkolne::make_settings(), *console, start);
     const auto storage = szkolne::make_storage();
     szkolne::Game game{{}, *console, 0, storage.get()};
