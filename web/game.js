@@ -103,7 +103,8 @@ function szkolneRuntime(page) {
   };
   const play = {
     async play(fresh, seed) {
-      // The seed crosses as text, which the game reads as --seed reads it.
+      // The seed crosses as text, which the game reads as --seed reads it; it
+      // stays until the game ends, since each rewind passes it again.
       const seedText = seed === undefined || seed === null ? 0 : give(String(seed));
       try {
         let status = wasm.szkolne_play(fresh ? 1 : 0, seedText);
