@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine, then smoke-runs the game with piped input.
-# Usage: tools/test-windows.sh BUILD_DIR   (after `make windows`)
+# Usage: tools/test-windows.sh BUILD_DIR [LINUX_TESTCLOCK]   (after `make windows`)
+# With the Linux build's szkolne-rpg-testclock, a seeded whole game is also
+# compared byte for byte with the one it tells.
 set -euo pipefail
 build=${1:-build-win}
+linux_testclock=${2:-}
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 
@@ -31,6 +34,28 @@ if [[ $status -ne 0 ]] || ! grep -q 'Kliknij enter, by wrocic do menu: ' "$build
   exit 1
 fi
 echo "Windows smoke run: about screen, menu, farewell and its line break, no clears in a file, exit status 0"
+
+# One seed, one input: the same whole game, byte for byte, as on Linux. Both
+# test builds take no time over their pauses; the largest seed shows that all
+# 64 bits of it count the same on both.
+if [[ -n $linux_testclock ]]; then
+  for seed in 20261215 18446744073709551615; do
+    tools/wine-run.sh "$build/tests/szkolne-rpg-testclock.exe" --new --seed "$seed" \
+      <tests/data/long_game.txt >"$build/seeded-windows.txt" 2>/dev/null ||
+      { echo "Windows test build: a seeded game failed (status $?)" >&2; exit 1; }
+    state=$(mktemp -d)
+    XDG_STATE_HOME=$state XDG_CONFIG_HOME=$state "$linux_testclock" --new --seed "$seed" \
+      <tests/data/long_game.txt >"$build/seeded-linux.txt" 2>/dev/null
+    rm -rf "$state"
+    if ! grep -q 'Gracz zadaje: ' "$build/seeded-linux.txt" ||
+       ! cmp "$build/seeded-linux.txt" "$build/seeded-windows.txt"; then
+      echo "Windows and Linux told different games with --seed $seed:" >&2
+      diff "$build/seeded-linux.txt" "$build/seeded-windows.txt" | head -n 20 >&2
+      exit 1
+    fi
+  done
+  echo "Windows --seed: a whole game byte for byte as on Linux, for two seeds"
+fi
 
 # Wine gives a program the user's UI language from LC_ALL (or LANG): the
 # runs that read the game's lines about its record ask for Polish; into a

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <random>
 
+#include "console/dice.hpp"
 #include "console/language.hpp"
 #include "console/paced_console.hpp"
 #include "game/game.hpp"
@@ -120,9 +120,11 @@ private:
 // stays off: width() is left unknown.
 class BrowserConsole final : public PacedConsole {
 public:
-    BrowserConsole() : PacedConsole(Pacer(&now, &sleep_until)), rng_(page_seed()) {}
+    // Blows from `seed` (a replay), or without one from the page's random
+    // number, which a replay never asks for.
+    explicit BrowserConsole(std::optional<std::uint64_t> seed)
+        : PacedConsole(Pacer(&now, &sleep_until), Dice(seed, seed ? 0 : page_seed())) {}
 
-    std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
     // Shown in the page's notice line, apart from the story.
     void notice(std::string_view text) override { page_notice(std::string(text).c_str()); }
     // The page's control may change between lines; the page shows lines whole to readers itself.
@@ -139,7 +141,6 @@ protected:
 
 private:
     PageLines lines_;
-    std::mt19937 rng_;
 };
 
 }  // namespace
@@ -148,11 +149,22 @@ private:
 
 // One whole game, from where the kept game stands (or, with `fresh`, the
 // main menu of a new world) until it ends; the page calls it again for
-// another. Returns the exit status a terminal would see.
-extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh) {
+// another. With `seed` (a whole number in decimal, as --seed takes it; null
+// for none) the blows are a terminal's with that seed, so the same answers
+// replay the same game; a seed refused is said in the notice line, with a
+// terminal's status 2. Returns the exit status a terminal would see.
+extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh, const char* seed) {
     // The page speaks Polish, and shows every letter of it.
     szkolne::set_speech({szkolne::Language::polish, true});
-    szkolne::BrowserConsole console;
+    std::optional<std::uint64_t> seeded;
+    if (seed != nullptr) {
+        seeded = szkolne::seed_named(seed);
+        if (!seeded) {
+            page_notice(szkolne::tr(szkolne::not_a_seed, {seed}).c_str());
+            return 2;
+        }
+    }
+    szkolne::BrowserConsole console(seeded);
     szkolne::BrowserStorage storage;
     szkolne::Game game{{}, console, 0, &storage};
     const szkolne::Activity first = szkolne::begin(game, fresh != 0);

@@ -10,7 +10,6 @@
 #include <mmsystem.h>
 
 #include <ctime>
-#include <random>
 
 #include "console/paced_console.hpp"
 #include "platform/terminal.hpp"
@@ -82,7 +81,13 @@ private:
 };
 
 Sleeper* sleeper = nullptr;  // the pacer's sleep function is a plain function
+#ifdef SZKOLNE_TEST_CLOCK
+// A build for the tests that play a whole game under Wine: no pause lasts,
+// so a game given --seed plays in moments, as the POSIX test build does.
+void sleep_until(Pacer::Clock::time_point) {}
+#else
 void sleep_until(Pacer::Clock::time_point t) { sleeper->until(t); }
+#endif
 
 // The key wait switches the console's input mode; Ctrl+C or closing the
 // window while it waits must put the mode back before the process goes.
@@ -95,18 +100,16 @@ BOOL WINAPI restore_on_exit(DWORD) {
 
 class WindowsConsole final : public PacedConsole {
 public:
-    WindowsConsole()
-        : PacedConsole(Pacer(&Pacer::Clock::now, &sleep_until)),
-          out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
-          rng_(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
+    explicit WindowsConsole(std::optional<std::uint64_t> seed)
+        : PacedConsole(Pacer(&Pacer::Clock::now, &sleep_until),
+                       Dice(seed, static_cast<std::uint32_t>(std::time(nullptr)))),
+          out_(::GetStdHandle(STD_OUTPUT_HANDLE)) {
         sleeper = &sleeper_;
         DWORD mode = 0;
         out_is_console_ = ::GetConsoleMode(out_, &mode) != 0;
         vt_ = out_is_console_ && ::SetConsoleMode(out_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
         in_.handle = ::GetStdHandle(STD_INPUT_HANDLE);
     }
-
-    std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
 
     // Notices go to standard error, apart from the story.
     void notice(std::string_view text) override { say(STD_ERROR_HANDLE, std::string(text) + "\r\n"); }
@@ -178,7 +181,6 @@ private:
     bool vt_ = true;
     StdinReader in_;
     Sleeper sleeper_;
-    std::mt19937 rng_;
 };
 
 }  // namespace
@@ -197,7 +199,9 @@ bool print(std::FILE* stream, std::string_view text) {
     return say(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, lines);
 }
 
-std::unique_ptr<Console> make_terminal() { return std::make_unique<WindowsConsole>(); }
+std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
+    return std::make_unique<WindowsConsole>(seed);
+}
 
 std::unique_ptr<Storage> make_storage(std::string_view name) {
     return std::make_unique<WindowsStorage>(WindowsStorage::default_folder(), std::string(name));
