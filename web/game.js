@@ -19,10 +19,13 @@ function szkolneCodeBytes(text) {
 // it to another thread and waiting for its turn.
 // `page` gives what the game asks of the page:
 //   output(text), clear(), notice(text), storage(what, arg) -> string | null,
-//   speed() -> 0 (50 ms a letter), 1 (10 ms) or 2 (lines at once),
+//   speed() -> the text speed, by the game's number for it,
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
-//   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number.
-// Returns { play(fresh) -> Promise<exit status> }, one whole game a call;
+//   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number (a game without a seed).
+// Returns { play(fresh, seed) -> Promise<exit status> }, one whole game a
+// call; with a seed (a whole number, or its decimal text for one past 2^53)
+// the blows are those of `szkolne-rpg --seed`, so the same answers replay
+// the same game (a seed the game refuses: status 2, said by notice());
 // throws if the code does not compile, or the engine will not compile it on
 // the spot (szkolneGameLater then does it in the background).
 function szkolneGame(code, page) {
@@ -99,18 +102,25 @@ function szkolneRuntime(page) {
     wasi_snapshot_preview1: { proc_exit: (status) => { throw new Error(`the game stopped (${status})`); } },
   };
   const play = {
-    async play(fresh) {
-      let status = wasm.szkolne_play(fresh ? 1 : 0);
-      while (pending) {
-        wasm.asyncify_stop_unwind();
-        const waited = pending;
-        pending = null;
-        answer = await waited;
-        wasm.asyncify_start_rewind(saved);
-        rewinding = true;
-        status = wasm.szkolne_play(fresh ? 1 : 0);
+    async play(fresh, seed) {
+      // The seed crosses as text, which the game reads as --seed reads it; it
+      // stays until the game ends, since each rewind passes it again.
+      const seedText = seed === undefined || seed === null ? 0 : give(String(seed));
+      try {
+        let status = wasm.szkolne_play(fresh ? 1 : 0, seedText);
+        while (pending) {
+          wasm.asyncify_stop_unwind();
+          const waited = pending;
+          pending = null;
+          answer = await waited;
+          wasm.asyncify_start_rewind(saved);
+          rewinding = true;
+          status = wasm.szkolne_play(fresh ? 1 : 0, seedText);
+        }
+        return status;
+      } finally {
+        if (seedText) wasm.free(seedText);
       }
-      return status;
     },
   };
   return {
