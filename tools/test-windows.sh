@@ -122,3 +122,14 @@ if [[ $help_pl != "Uzycie: szkolne-rpg "* || $help_en != "Usage: szkolne-rpg "* 
   exit 1
 fi
 echo "Windows language: --help in Polish (without diacritics into a file) and in English"
+
+# A story written with Polish letters: into a file the UTF-8 goes as it is
+# (a console would get it through its wide-character output).
+printf '1\n1\n' | tools/wine-run.sh "$build/szkolne-rpg.exe" --new --story tests/data/litery.story \
+  >"$build/letters.txt" 2>/dev/null || true
+if ! grep -q 'Zażółć gęślą jaźń.' "$build/letters.txt" || ! grep -q 'Źdźbło łąki, żółw i ćma.' "$build/letters.txt"; then
+  echo "Windows: a story's Polish letters did not reach the file as UTF-8:" >&2
+  cat -A "$build/letters.txt" >&2
+  exit 1
+fi
+echo "Windows letters: a story's Polish letters written into a file as UTF-8"
