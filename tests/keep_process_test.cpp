@@ -487,6 +487,8 @@ TEST(KeptGame, ARecordWrittenByVersion100GoesOnInTheGamesOwnStoryAtTheSameTurn) 
         EXPECT_EQ(g.out(), first_screen_of(record));
         EXPECT_TRUE(g.out().starts_with("Blok D\nZ tym bosem juz wygrales!\n")) << g.out();
     }
+}
+
 // A fresh game played by the test build from piped input with `--seed`: what it told.
 std::string replayed(const std::string& input, std::uint64_t with) {
     TempFolder t;
