@@ -377,7 +377,7 @@ void Reader::command(const Line& l) {
         }
         *seen = l.number;
         if (!need(1)) return;
-        if (const auto n = number(l, args[0], 1, health ? 9999 : 999)) *field = *n;
+        if (const auto n = number(l, args[0], 1, health ? 999 : 99)) *field = *n;
     } else if (keyword == "map" || keyword == "start") {
         leave_finale();
         section_ = Section::none;
