@@ -1,23 +1,48 @@
-// Program start: the command line first, then the kept game (or a fresh one) on the real terminal.
+// Program start: the command line first, then the story, then the kept game (or a fresh one) on the real terminal.
 #include <cstdio>
+#include <optional>
 
 #include "console/cli.hpp"
 #include "game/game.hpp"
+#include "game/story_file.hpp"
 #include "platform/terminal.hpp"
+
+namespace {
+
+int answer(const std::string& out, const std::string& err, int status) {
+    szkolne::print(stdout, out);
+    szkolne::print(stderr, err);
+    return std::fflush(stdout) == 0 ? status : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     szkolne::set_speech(szkolne::platform_speech());
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     szkolne::Start start;
-    if (const auto answer = szkolne::command_line(args, start)) {
-        szkolne::print(stdout, answer->out);
-        szkolne::print(stderr, answer->err);
-        return std::fflush(stdout) == 0 ? answer->status : 1;
+    if (const auto a = szkolne::command_line(args, start)) return answer(a->out, a->err, a->status);
+    if (start.check) {
+        const auto c = szkolne::check_story(*start.check, szkolne::read_story_file(*start.check));
+        return answer(c.out, c.err, c.status);
     }
+    // A story of the player's own, or the game's; one with errors is refused before anything is kept.
+    std::optional<szkolne::Story> own;
+    if (start.story) {
+        const szkolne::StoryFile file = szkolne::read_story_file(*start.story);
+        if (file.bytes && *file.bytes != szkolne::builtin_story_text()) {
+            szkolne::Reading r = szkolne::read_story(*file.bytes);
+            if (!r.story) return answer({}, szkolne::describe(*start.story, r.problems), 2);
+            own = std::move(*r.story);
+        } else if (!file.bytes) {
+            return answer({}, "szkolne-rpg: " + file.why + "\n", 2);
+        }
+    }
+    const szkolne::Story& story = own ? *own : szkolne::builtin_story();
     const auto console = szkolne::make_terminal();
     console->typing = szkolne::settle_typing(*szkolne::make_settings(), *console, start);
-    const auto storage = szkolne::make_storage();
-    szkolne::Game game{{}, *console, 0, storage.get()};
+    const auto storage = szkolne::make_storage(szkolne::keep_name(story));
+    szkolne::Game game{szkolne::fresh_state(story), *console, 0, storage.get(), {}, story};
     const szkolne::Activity first = szkolne::begin(game, start.fresh);
     return szkolne::run(game, first);
 }

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: szkolne-rpg [--new] [--speed=SPEED] [--whole-lines | --no-whole-lines]\n"
+    "                   [--story FILE]\n"
+    "       szkolne-rpg --check FILE\n"
     "       szkolne-rpg --help | --version\n"
     "\n"
     "A small text role-playing game set in a school whose teachers have turned\n"
@@ -32,6 +34,10 @@ constexpr std::string_view usage =
     "      --whole-lines     show each line whole when its last letter is due\n"
     "                        (the same rhythm; screen readers speak whole lines)\n"
     "      --no-whole-lines  type letter by letter again\n"
+    "      --story FILE      play the story in FILE instead of the game's own;\n"
+    "                        each story keeps a game of its own\n"
+    "      --check FILE      check the story in FILE and exit: each problem as\n"
+    "                        FILE:LINE:COLUMN: message, nothing when it is sound\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "  --speed and --whole-lines are remembered for the next runs.\n"
@@ -40,13 +46,14 @@ constexpr std::string_view usage =
     "  The kept game: $XDG_STATE_HOME/szkolne-rpg/zapis.txt (by default\n"
     "  ~/.local/state/szkolne-rpg/zapis.txt; on Windows\n"
     "  %LOCALAPPDATA%\\szkolne-rpg\\zapis.txt). See szkolne-rpg(6).\n"
+    "  How a story file is written: szkolne-rpg(5).\n"
     "  The settings: $XDG_CONFIG_HOME/szkolne-rpg/ustawienia.txt (by default\n"
     "  ~/.config/szkolne-rpg/; on Windows %APPDATA%\\szkolne-rpg\\).\n"
     "\n"
     "Exit status:\n"
     "  0  you left through the menu, or the input ended\n"
-    "  1  the output could no longer be written\n"
-    "  2  a command-line argument the game does not know\n";
+    "  1  the output could no longer be written; --check: the story has errors\n"
+    "  2  a command-line argument the game does not know, or a story refused\n";
 
 }  // namespace
 
@@ -65,6 +72,14 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
             version = true;
         } else if (arg == "--whole-lines" || arg == "--no-whole-lines") {
             start.whole_lines = arg == "--whole-lines";
+        } else if (arg == "--story" || arg.starts_with("--story=") || arg == "--check" || arg.starts_with("--check=")) {
+            const bool check = arg.starts_with("--check");
+            const std::string_view option = check ? "--check" : "--story";
+            if (arg == option && i + 1 == args.size())
+                return refuse(tr("option '%s' needs a file", {option}));
+            const std::string_view file = arg == option ? args[++i] : arg.substr(option.size() + 1);
+            if (file.empty()) return refuse(tr("option '%s' needs a file", {option}));
+            (check ? start.check : start.story) = std::string(file);
         } else if (arg == "--speed" || arg.starts_with("--speed=")) {
             if (arg == "--speed" && i + 1 == args.size()) return refuse(tr("option '--speed' needs a value"));
             const std::string_view value = arg == "--speed" ? args[++i] : arg.substr(8);

@@ -23,6 +23,8 @@ struct Start {
     // --speed=..., --whole-lines, --no-whole-lines: kept for the next runs too.
     std::optional<TextSpeed> speed;
     std::optional<bool> whole_lines;
+    std::optional<std::string> story;  // --story FILE: play this story file
+    std::optional<std::string> check;  // --check FILE: check it, and play nothing
 };
 
 // Nothing when the arguments (after the program's name) ask for a game (and

@@ -8,19 +8,23 @@
 
 namespace szkolne {
 
-// The files of a kept game, in its folder, on every platform that has files.
+// The files of a kept game, in its folder, on every platform that has files:
+// the game's own story's, and each other story's under a name of its own
+// (see keep_name()), with ".txt", ".txt.new" (the next record, until it takes
+// its place) and ".lock" after it.
 inline constexpr std::string_view record_file = "zapis.txt";
-inline constexpr std::string_view temp_file = "zapis.txt.new";  // the next record, until it takes its place
+inline constexpr std::string_view temp_file = "zapis.txt.new";
 inline constexpr std::string_view lock_file = "zapis.lock";
+inline constexpr std::string_view builtin_keep_name = "zapis";
 // The player's settings, in a folder of their own (see settings.hpp).
 inline constexpr std::string_view settings_file = "ustawienia.txt";
 
 // The name a bad record is set aside under: the record's, ".bad-" and the
 // local time; from the second attempt on (that name taken) a number follows.
-inline std::string aside_name(std::time_t now, int attempt) {
+inline std::string aside_name(std::time_t now, int attempt, std::string_view record = record_file) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-    std::string name = std::string(record_file) + ".bad-" + stamp;
+    std::string name = std::string(record) + ".bad-" + stamp;
     if (attempt > 1) name += "-" + std::to_string(attempt);
     return name;
 }

@@ -515,7 +515,7 @@ void Reader::command(const Line& l) {
                                    s_.finale.size() - 1, otherwise_target});
         }
     } else {
-        error(l, 1, tr("unknown keyword '*%s'", {keyword.substr(0, 40)}));
+        error(l, 0, tr("unknown keyword '*%s'", {keyword.substr(0, 40)}));
     }
 }
 
@@ -634,10 +634,14 @@ void Reader::finish() {
 // The finale must always come to an end, and never go round without asking the player.
 void Reader::check_finale() {
     const std::size_t n = s_.finale.size();
+    // Steps already refused below count as ending, so one fault is told once.
+    std::vector<bool> ends(n, false);
     const Step& last = s_.finale.back();
-    if (last.exit == Step::Exit::next)
+    if (last.exit == Step::Exit::next) {
+        ends[n - 1] = true;
         error_at(last.actions.empty() ? last.line : last_line_, 1,
                  tr("the finale runs out here: end its last step with '*end', '*goto' or '*choice'"));
+    }
     const auto unconditional = [&](std::size_t i) -> std::optional<std::size_t> {
         const Step& st = s_.finale[i];
         if (st.exit == Step::Exit::go) return st.target;
@@ -667,6 +671,7 @@ void Reader::check_finale() {
             at = unconditional(*at);
         }
         if (at && state[*at] == 1) {
+            for (auto w = std::find(walk.begin(), walk.end(), *at); w != walk.end(); ++w) ends[*w] = true;
             const Step& st = s_.finale[walk.back()];
             error_at(exit_lines_[walk.back()] != 0 ? exit_lines_[walk.back()] : st.line, 1,
                      tr("the finale goes round from here to step '%s' without ever reading a number",
@@ -686,7 +691,6 @@ void Reader::check_finale() {
             if (!reached[j]) reached[j] = true, todo.push_back(j);
     }
     // Which steps can still come to an end.
-    std::vector<bool> ends(n, false);
     for (bool changed = true; changed;) {
         changed = false;
         for (std::size_t i = 0; i < n; ++i) {
@@ -698,7 +702,10 @@ void Reader::check_finale() {
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (!reached[i]) {
-            warning_at(s_.finale[i].line, 1, tr("step '%s' is never reached", {s_.finale[i].name}));
+            if (s_.finale[i].name.empty())
+                warning_at(s_.finale[i].line, 1, tr("the lines from here are never reached"));
+            else
+                warning_at(s_.finale[i].line, 1, tr("step '%s' is never reached", {s_.finale[i].name}));
         } else if (!ends[i]) {
             error_at(s_.finale[i].line, 1, tr("from this step the finale can never reach '*end'"));
             break;

@@ -328,7 +328,9 @@ void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 
 
 std::unique_ptr<Console> make_terminal() { return std::make_unique<PosixConsole>(); }
 
-std::unique_ptr<Storage> make_storage() { return std::make_unique<PosixStorage>(PosixStorage::default_folder()); }
+std::unique_ptr<Storage> make_storage(std::string_view name) {
+    return std::make_unique<PosixStorage>(PosixStorage::default_folder(), std::string(name));
+}
 
 std::unique_ptr<SettingsStore> make_settings() {
     return std::make_unique<PosixSettings>(PosixSettings::default_folder());

@@ -20,9 +20,6 @@ namespace szkolne {
 
 namespace {
 
-const std::string record_name(record_file);
-const std::string lock_name(lock_file);
-
 // The reason in the game's own words (no diacritics), for the one line the player reads.
 std::string reason(int err) {
     switch (err) {
@@ -175,7 +172,7 @@ Storage::Claim PosixStorage::claim(std::string& why) {
     ::signal(SIGXFSZ, SIG_IGN);
     dir_ = make_and_open(folder_, O_NOFOLLOW, why);
     if (dir_ < 0) return Claim::unavailable;
-    lock_ = ::openat(dir_, lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    lock_ = ::openat(dir_, (name_ + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock_ < 0) {
         why = reason(errno);
         return Claim::unavailable;
@@ -191,16 +188,17 @@ Storage::Claim PosixStorage::claim(std::string& why) {
     return Claim::ours;
 }
 
-Loaded PosixStorage::load() { return read_whole(dir_, record_name, max_record); }
+Loaded PosixStorage::load() { return read_whole(dir_, name_ + ".txt", max_record); }
 
 bool PosixStorage::store(std::string_view record, std::string& why) {
-    return replace_whole(dir_, record_name, record, why);  // the lock is ours: so is any temporary file
+    return replace_whole(dir_, name_ + ".txt", record, why);  // the lock is ours: so is any temporary file
 }
 
 std::string PosixStorage::set_aside() {
     const std::time_t now = std::time(nullptr);
+    const std::string record_name = name_ + ".txt";
     for (int n = 1; n < 1000; ++n) {
-        const std::string name = aside_name(now, n);
+        const std::string name = aside_name(now, n, record_name);
         // A hard link never replaces an existing name: nothing is overwritten.
         if (::linkat(dir_, record_name.c_str(), dir_, name.c_str(), 0) == 0) {
             ::unlinkat(dir_, record_name.c_str(), 0);

@@ -16,7 +16,9 @@ public:
     // The folder from the environment as the XDG rules give it.
     static std::string default_folder();
 
-    explicit PosixStorage(std::string folder) : folder_(std::move(folder)) {}
+    // `name`: the files' name before .txt and .lock (see keep_name()).
+    explicit PosixStorage(std::string folder, std::string name = std::string(builtin_keep_name))
+        : folder_(std::move(folder)), name_(std::move(name)) {}
     ~PosixStorage() override;
     PosixStorage(const PosixStorage&) = delete;
     PosixStorage& operator=(const PosixStorage&) = delete;
@@ -28,6 +30,7 @@ public:
 
 private:
     std::string folder_;
+    std::string name_;
     int dir_ = -1;   // the folder, opened once: every file is reached through it
     int lock_ = -1;  // zapis.lock, locked for the life of the game
 };

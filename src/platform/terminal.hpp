@@ -21,8 +21,9 @@ void print(std::FILE* stream, std::string_view text);
 
 // The real terminal, its random sequence seeded once from the clock.
 std::unique_ptr<Console> make_terminal();
-// Where this platform keeps the game for the player who runs it.
-std::unique_ptr<Storage> make_storage();
+// Where this platform keeps the game for the player who runs it, under the
+// story's name (see keep_name()).
+std::unique_ptr<Storage> make_storage(std::string_view name = builtin_keep_name);
 // Where this platform keeps the player's settings.
 std::unique_ptr<SettingsStore> make_settings();
 

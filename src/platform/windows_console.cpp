@@ -198,7 +198,9 @@ void print(std::FILE* stream, std::string_view text) {
 
 std::unique_ptr<Console> make_terminal() { return std::make_unique<WindowsConsole>(); }
 
-std::unique_ptr<Storage> make_storage() { return std::make_unique<WindowsStorage>(WindowsStorage::default_folder()); }
+std::unique_ptr<Storage> make_storage(std::string_view name) {
+    return std::make_unique<WindowsStorage>(WindowsStorage::default_folder(), std::string(name));
+}
 
 std::unique_ptr<SettingsStore> make_settings() {
     return std::make_unique<WindowsSettings>(WindowsSettings::default_folder());

@@ -16,8 +16,6 @@ namespace {
 
 // The names are ASCII: widened byte for byte.
 std::wstring wide(std::string_view name) { return std::wstring(name.begin(), name.end()); }
-const std::wstring record_name = wide(record_file);
-const std::wstring lock_name = wide(lock_file);
 
 // The reason in the game's own words, for the one line the player reads.
 std::string reason(DWORD err) {
@@ -144,7 +142,7 @@ Storage::Claim WindowsStorage::claim(std::string& why) {
         why = reason(::GetLastError());
         return Claim::unavailable;
     }
-    const HANDLE h = ::CreateFileW(path(lock_name).c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE h = ::CreateFileW(path(wide(name_ + ".lock")).c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         why = reason(::GetLastError());
@@ -162,18 +160,18 @@ Storage::Claim WindowsStorage::claim(std::string& why) {
     return Claim::ours;
 }
 
-Loaded WindowsStorage::load() { return read_whole(path(record_name), max_record); }
+Loaded WindowsStorage::load() { return read_whole(path(wide(name_ + ".txt")), max_record); }
 
 bool WindowsStorage::store(std::string_view record, std::string& why) {
-    return replace_whole(path(record_name), record, why);  // the lock is ours: so is any temporary file
+    return replace_whole(path(wide(name_ + ".txt")), record, why);  // the lock is ours: so is any temporary file
 }
 
 std::string WindowsStorage::set_aside() {
     const std::time_t now = std::time(nullptr);
     for (int n = 1; n < 1000; ++n) {
-        const std::string name = aside_name(now, n);
+        const std::string name = aside_name(now, n, name_ + ".txt");
         // Without REPLACE_EXISTING the move never overwrites a name taken.
-        if (::MoveFileExW(path(record_name).c_str(), path(wide(name)).c_str(), MOVEFILE_WRITE_THROUGH)) return name;
+        if (::MoveFileExW(path(wide(name_ + ".txt")).c_str(), path(wide(name)).c_str(), MOVEFILE_WRITE_THROUGH)) return name;
         if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     return {};

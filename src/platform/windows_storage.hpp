@@ -14,7 +14,9 @@ class WindowsStorage final : public Storage {
 public:
     static std::wstring default_folder();
 
-    explicit WindowsStorage(std::wstring folder) : folder_(std::move(folder)) {}
+    // `name`: the files' name before .txt and .lock (see keep_name()).
+    explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name))
+        : folder_(std::move(folder)), name_(std::move(name)) {}
     ~WindowsStorage() override;
     WindowsStorage(const WindowsStorage&) = delete;
     WindowsStorage& operator=(const WindowsStorage&) = delete;
@@ -28,6 +30,7 @@ private:
     std::wstring path(const std::wstring& name) const { return folder_ + L"\\" + name; }
 
     std::wstring folder_;
+    std::string name_;
     void* lock_ = nullptr;  // the lock file's handle, locked for the life of the game
 };
 

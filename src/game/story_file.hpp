@@ -1,0 +1,36 @@
+// Story files on disk: read with a bound, checked, and the name a story's game is kept under.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/story.hpp"
+
+namespace szkolne {
+
+// A story file's bytes, or why they could not be read (in the player's
+// words). A file larger than max_story_bytes is refused after reading just
+// past that bound, never read whole.
+struct StoryFile {
+    std::optional<std::string> bytes;
+    std::string why;
+};
+StoryFile read_story_file(const std::string& path);
+
+// What `--check FILE` says and its exit status: every problem as
+// FILE:LINE:COLUMN: message on standard output; 1 when any is an error.
+struct CheckResult {
+    std::string out;
+    std::string err;
+    int status = 0;
+};
+CheckResult check_story(std::string_view path, const StoryFile& file);
+
+// The name a story's kept game is filed under, made of its title: plain
+// ASCII letters, digits and dashes, and a hash of the whole title so that
+// titles alike in their letters stay apart. The game's own story keeps
+// its game where it always has (builtin_keep_name).
+std::string keep_name(const Story& story);
+
+}  // namespace szkolne

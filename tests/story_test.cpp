@@ -1,0 +1,390 @@
+// The story reader: its text rules, every refusal at its line and column, and stories played through the engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/language.hpp"
+#include "game/record.hpp"
+#include "game/story.hpp"
+#include "game/story_file.hpp"
+#include "memory_storage.hpp"
+#include "param_names.hpp"
+#include "test_play.hpp"
+
+namespace szkolne {
+namespace {
+
+using test::Play;
+
+// The messages in English, as the source says them.
+class StoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        was_ = speech();
+        set_speech({Language::english, false});
+    }
+    void TearDown() override { set_speech(was_); }
+
+private:
+    Speech was_;
+};
+
+// A small sound story: the fixture every bad story below is one change of.
+const std::string small =
+    "// a small school\n"                 // 1
+    "*title Mala szkola\n"                // 2
+    "*welcome Witaj!\n"                   // 3
+    "*about\n"                            // 4
+    "O grze\n"                            // 5
+    "*class Uczen\n"                      // 6
+    "*health 20\n"                        // 7
+    "*damage 4\n"                         // 8
+    "*map 2 2\n"                          // 9
+    "*start 1 1\n"                        // 10
+    "*place 1 1 Hol\n"                    // 11
+    "*entrance\n"                         // 12
+    "Wchodzisz.\n"                        // 13
+    "*pause 1000\n"                       // 14
+    "*clear\n"                            // 15
+    "*place 1 2 Sala\n"                   // 16
+    "*teacher\n"                          // 17
+    "*health 5\n"                         // 18
+    "*damage 2\n"                         // 19
+    "Pani Kowalska!\n"                    // 20
+    "*pause 2000\n"                       // 21
+    "*place 2 1 Gabinet\n"                // 22
+    "*locked\n"                           // 23
+    "*step start\n"                       // 24
+    "Dyrektor czeka.\n"                   // 25
+    "*choice\n"                           // 26
+    "*option 1 good\n"                    // 27
+    "*option 2 bad\n"                     // 28
+    "*otherwise wrong\n"                  // 29
+    "*step good\n"                        // 30
+    "Wygrales.<>\n"                       // 31
+    "*pause 1500\n"                       // 32
+    "*empty\n"                            // 33
+    "*end\n"                              // 34
+    "*step bad\n"                         // 35
+    "Przegrales.\n"                       // 36
+    "*end\n"                              // 37
+    "*step wrong\n"                       // 38
+    "*write Nie ma takiej opcji\n"        // 39
+    "*pause 1500\n"                       // 40
+    "*goto start\n";                      // 41
+
+// `small` with line n (from 1) replaced by `text` (several lines, or none, allowed).
+std::string with_line(int n, const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    for (int i = 1; at < small.size(); ++i) {
+        const std::size_t end = small.find('\n', at) + 1;
+        out += i == n ? text : small.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+TEST_F(StoryTest, TheSmallStoryAndTheGamesOwnReadWithoutAProblem) {
+    for (const std::string_view text : {std::string_view(small), builtin_story_text()}) {
+        const Reading r = read_story(text);
+        ASSERT_TRUE(r.story.has_value()) << describe("story", r.problems);
+        EXPECT_TRUE(r.problems.empty()) << describe("story", r.problems);
+    }
+    const Story& s = builtin_story();
+    EXPECT_EQ(s.bounds.teachers, 7);
+    EXPECT_EQ(s.finale.size(), 9u);
+    EXPECT_EQ(s.at(3, 1)->kind, Place::Kind::locked);
+}
+
+struct Bad {
+    const char* name;
+    std::string story;
+    int line, column;
+    const char* message;  // a part of it
+};
+
+class BadStories : public StoryTest, public ::testing::WithParamInterface<Bad> {};
+
+TEST_P(BadStories, AreRefusedWithTheMessageAtItsPlace) {
+    const Bad& b = GetParam();
+    const Reading r = read_story(b.story);
+    EXPECT_FALSE(r.story.has_value());
+    const auto first_error = std::find_if(r.problems.begin(), r.problems.end(), [](const Problem& p) { return !p.warning; });
+    ASSERT_NE(first_error, r.problems.end());
+    const Problem& p = *first_error;
+    EXPECT_EQ(p.line, b.line) << p.message;
+    EXPECT_EQ(p.column, b.column) << p.message;
+    EXPECT_NE(p.message.find(b.message), std::string::npos) << p.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadStories,
+    ::testing::Values(
+        Bad{"unknown_keyword", with_line(14, "*wait 1000\n"), 14, 1, "unknown keyword '*wait'"},
+        Bad{"not_a_number", with_line(7, "*health dwadziescia\n"), 7, 9, "'dwadziescia' is not a whole number"},
+        Bad{"health_too_large", with_line(18, "*health 99999999999\n"), 18, 9, "out of range"},
+        Bad{"damage_zero", with_line(8, "*damage 0\n"), 8, 9, "out of range"},
+        Bad{"pause_too_long", with_line(14, "*pause 600000\n"), 14, 8, "out of range"},
+        Bad{"map_too_wide", with_line(9, "*map 10 2\n"), 9, 6, "out of range"},
+        Bad{"map_needs_two_numbers", with_line(9, "*map 2\n"), 9, 7, "needs 2 numbers"},
+        Bad{"missing_title", with_line(2, ""), 1, 1, "no '*title'"},
+        Bad{"missing_locked_place", with_line(23, ""), 1, 1, "no '*locked'"},
+        Bad{"missing_teacher", with_line(17, ""), 1, 1, "no '*teacher'"},
+        Bad{"second_entrance", small + "*place 2 2 Hall\n*entrance\nHall.\n", 43, 1, "one entrance"},
+        Bad{"class_without_damage", with_line(8, ""), 6, 1, "a class needs '*damage'"},
+        Bad{"two_places_one_cell", with_line(22, "*place 1 2 Gabinet\n"), 22, 8, "two places at column 1, row 2"},
+        Bad{"place_off_the_map", with_line(22, "*place 3 1 Gabinet\n"), 22, 8, "off the map"},
+        Bad{"start_off_the_map", with_line(10, "*start 1 3\n"), 10, 8, "the start is off the map"},
+        Bad{"choice_to_nowhere", with_line(28, "*option 2 nowhere\n"), 28, 11, "no step named 'nowhere'"},
+        Bad{"loop_without_a_question", with_line(37, "*goto bad\n"), 37, 1, "goes round"},
+        Bad{"not_utf8", with_line(20, "Pani \xC5Kowalska!\n"), 20, 6, "not UTF-8"},
+        Bad{"overlong_utf8", with_line(20, "Pani \xC0\xAF\n"), 20, 6, "not UTF-8"},
+        Bad{"control_character", with_line(20, "Pani\tKowalska!\n"), 20, 5, "control character"},
+        Bad{"escape_sequence", with_line(20, "Pani \x1b[2JKowalska!\n"), 20, 6, "control character"},
+        Bad{"text_outside_a_part", with_line(1, "Uczen\n"), 1, 1, "story text belongs"},
+        Bad{"option_twice", with_line(28, "*option 1 bad\n"), 28, 9, "option 1 is given twice"},
+        Bad{"choice_without_otherwise", with_line(29, ""), 26, 1, "'*choice' needs '*option' lines"},
+        Bad{"step_name_twice", small + "*step good\n*end\n", 42, 7, "two steps are named 'good'"},
+        Bad{"finale_runs_out", with_line(41, "Koniec.\n"), 41, 1, "the finale runs out"},
+        Bad{"step_outside_the_finale", with_line(14, "*step later\n"), 14, 1, "belongs in the finale"},
+        Bad{"continuation_without_a_line", with_line(5, "+ dalej\nO grze\n"), 5, 1, "begins with '+'"}),
+    NAMED_BY(p.name));
+
+TEST_F(StoryTest, ADuelNoOneCanWinAndAFinaleThatCannotEndAreRefused) {
+    // A class and a teacher that can both only hit 0.
+    const std::string no_blow = with_line(8, "*damage 1\n");
+    std::string endless = no_blow.substr(0, no_blow.find("*damage 2")) + "*damage 1\n" +
+                          no_blow.substr(no_blow.find("*damage 2") + 10);
+    Reading r = read_story(endless);
+    ASSERT_FALSE(r.story);
+    EXPECT_EQ(r.problems.front().line, 19);
+    EXPECT_NE(r.problems.front().message.find("could never end"), std::string::npos);
+    // With damage 1 on one side only, blows land in the end.
+    EXPECT_TRUE(read_story(no_blow).story);
+
+    // Every way out of the choice leads back to it: no ending can be reached.
+    std::string circle = with_line(34, "*goto start\n");
+    circle = circle.substr(0, circle.find("*step bad")) + "*step bad\nPrzegrales.\n*goto start\n" +
+             circle.substr(circle.find("*step wrong"));
+    r = read_story(circle);
+    ASSERT_FALSE(r.story);
+    EXPECT_EQ(r.problems.front().line, 24);
+    EXPECT_NE(r.problems.front().message.find("never reach '*end'"), std::string::npos);
+}
+
+TEST_F(StoryTest, AStepNothingReachesIsAWarningOnly) {
+    const Reading r = read_story(small + "*step forgotten\nNikt tu nie dojdzie.\n*end\n");
+    ASSERT_TRUE(r.story) << describe("s", r.problems);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_TRUE(r.problems[0].warning);
+    EXPECT_EQ(r.problems[0].line, 42);
+    EXPECT_EQ(describe("s.story", r.problems), "s.story:42:1: warning: step 'forgotten' is never reached\n");
+}
+
+TEST_F(StoryTest, ProblemsComeInTheOrderOfTheFileAsFileLineColumn) {
+    const Reading r = read_story(with_line(18, "*health zero\n").replace(small.find("*pause 1000"), 11, "*pause -5"));
+    ASSERT_EQ(r.problems.size(), 2u);
+    EXPECT_EQ(describe("a.story", r.problems),
+              "a.story:14:8: -5 is out of range: from 0 to 60000\n"
+              "a.story:18:9: 'zero' is not a whole number\n");
+}
+
+TEST_F(StoryTest, LinesAreTakenAsTheyAreTypedWithTheirMarks) {
+    const std::string text = with_line(20,
+                                       "  Dwie spacje na poczatku, zadnej na koncu   \n"
+                                       "Spacja na koncu zostaje \\\n"
+                                       "Co wybierasz: \\\n"
+                                       "+ 1. Tak \\\n"
+                                       "+ 2. Nie<>\n"
+                                       "\\*gwiazdka\n"
+                                       "\\+plus\n"
+                                       "\\// ukosniki\n"
+                                       "// komentarz, nie tekst\n"
+                                       "Zazolc gesla jazn: zażółć gęślą jaźń\n");
+    const Reading r = read_story("\xEF\xBB\xBF" + text);
+    ASSERT_TRUE(r.story) << describe("s", r.problems);
+    const std::vector<Action>& scene = r.story->at(1, 2)->scene;
+    ASSERT_EQ(scene.size(), 8u);
+    EXPECT_EQ(scene[0].text, "  Dwie spacje na poczatku, zadnej na koncu");
+    EXPECT_EQ(scene[1].text, "Spacja na koncu zostaje ");
+    EXPECT_EQ(scene[2].text, "Co wybierasz: \n 1. Tak \n 2. Nie");
+    EXPECT_FALSE(scene[2].line_break);
+    EXPECT_TRUE(scene[1].line_break);
+    EXPECT_EQ(scene[3].text, "*gwiazdka");
+    EXPECT_EQ(scene[4].text, "+plus");
+    EXPECT_EQ(scene[5].text, "// ukosniki");
+    EXPECT_EQ(scene[6].text, "Zazolc gesla jazn: zażółć gęślą jaźń");
+    EXPECT_EQ(scene[7].kind, Action::Kind::pause);
+}
+
+TEST_F(StoryTest, CrlfLineEndsReadAsTheSameStory) {
+    std::string crlf;
+    for (const char c : small) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Reading a = read_story(small), b = read_story(crlf);
+    ASSERT_TRUE(a.story && b.story);
+    EXPECT_EQ(b.story->at(1, 2)->scene[0].text, "Pani Kowalska!");
+    EXPECT_EQ(to_record(State{}, Activity::menu, *a.story), to_record(State{}, Activity::menu, *b.story));
+}
+
+TEST_F(StoryTest, AFileLargerThanAnyStoryIsRefusedWithoutReadingItWhole) {
+    const std::string path = ::testing::TempDir() + "/huge.story";
+    {
+        std::ofstream f(path, std::ios::binary);
+        const std::string block(1 << 20, 'a');
+        for (int i = 0; i < 6; ++i) f << block;
+    }
+    const StoryFile file = read_story_file(path);
+    ASSERT_TRUE(file.bytes);
+    EXPECT_GT(file.bytes->size(), max_story_bytes);  // read just past the bound, and no further
+    EXPECT_LE(file.bytes->size(), max_story_bytes + 65536);
+    const CheckResult c = check_story("huge.story", file);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.out, "huge.story:1:1: the story is larger than 4 MB\n");
+    std::remove(path.c_str());
+
+    const CheckResult missing = check_story("none.story", read_story_file(::testing::TempDir() + "/none.story"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+    EXPECT_EQ(check_story("ok.story", StoryFile{small, {}}).out, "");
+    EXPECT_EQ(check_story("ok.story", StoryFile{small, {}}).status, 0);
+}
+
+TEST_F(StoryTest, EachStoryIsKeptUnderANameOfItsOwn) {
+    Story a = *read_story(small).story;
+    Story b = a;
+    b.title = "Mała szkoła!";
+    EXPECT_EQ(keep_name(builtin_story()), "zapis");
+    EXPECT_TRUE(keep_name(a).starts_with("zapis-mala-szkola-")) << keep_name(a);
+    EXPECT_TRUE(keep_name(b).starts_with("zapis-mala-szkola-")) << keep_name(b);
+    EXPECT_NE(keep_name(a), keep_name(b));  // alike in their letters, apart by the hash
+    Story c = a;
+    c.title = "Szkolne RPG";  // the game's own title does not make a story the game's own
+    EXPECT_NE(keep_name(c), "zapis");
+}
+
+// A story played through the engine on the scripted console.
+struct StoryPlay : Play {
+    Story story;
+    Game sg;
+    StoryPlay(const std::string& text, std::string input, std::vector<std::uint32_t> randoms = {0})
+        : Play(std::move(input), std::move(randoms)), story(*read_story(text).story), sg{fresh_state(story), con, 0, nullptr, {}, story} {}
+    StoryPlay& from(Activity a = Activity::menu) {
+        status = run(sg, a);
+        return *this;
+    }
+};
+
+TEST_F(StoryTest, ASmallStoryPlaysFromItsStartToAnEnding) {
+    // Menu, the one class, the entrance; north to the teacher (won: blows of 3, then 0 from her);
+    // back south, east into the open office, option 1.
+    StoryPlay p(small, "1\n1\nNORTH\nSOUTH\nEAST\n1\n", {3});
+    p.from();
+    const std::string out = p.con.output();
+    EXPECT_NE(out.find("Witaj!\n\n1. Start gry! "), std::string::npos);
+    EXPECT_NE(out.find("1. Uczen\n"), std::string::npos);
+    EXPECT_NE(out.find("Hol\n"), std::string::npos);
+    EXPECT_NE(out.find(" >> Twoja pozycja na mapie: X:1Y:1 <<"), std::string::npos);
+    EXPECT_NE(out.find("Sala\nPani Kowalska!\nRozpoczyna sie pojedynek!"), std::string::npos);
+    EXPECT_NE(out.find(" >> ZDROWIE PRZECIWNIKA: 5 || OBRAZENIA: 2 << "), std::string::npos);
+    EXPECT_NE(out.find("Gabinet\nDyrektor czeka.\nWygrales.\n"), std::string::npos) << out;
+    EXPECT_FALSE(p.sg.st.walka1);
+    EXPECT_EQ(p.sg.st.odpowiedz, 1);
+    // The ending: its last line without a break, 1.5 s, the empty line, the menu.
+    const std::vector<int> pauses = p.pauses();
+    ASSERT_GE(pauses.size(), 2u);
+    EXPECT_EQ(pauses[pauses.size() - 1], 1500);
+}
+
+TEST_F(StoryTest, AWrongAnswerPlaysTheWrongStepAndStartsTheFinaleAgainAsAHandOver) {
+    StoryPlay p(small, "0\n2\n");
+    p.sg.st.walka1 = false;
+    p.sg.st.x = 2;
+    p.sg.st.y = 1;
+    test::MemoryStorage storage;
+    p.sg.storage = &storage;
+    p.from(Activity::ermold);
+    EXPECT_NE(p.con.output().find("Dyrektor czeka.\nNie ma takiej opcji"), std::string::npos) << p.con.output();
+    EXPECT_NE(p.con.output().find("Nie ma takiej opcjiD"), std::string::npos);  // typed on, right after the message
+    // Kept at the hand-over back to its start, with the wrong answer.
+    bool restarted = false;
+    for (const auto& r : storage.stored) restarted |= r.find("activity=ermold\n") != std::string::npos && r.find("odpowiedz=0\n") != std::string::npos;
+    EXPECT_TRUE(restarted);
+    EXPECT_EQ(p.sg.st.odpowiedz, 2);
+}
+
+// A story of nine teachers in a row: flags past the seventh, a record
+// with walka8 and walka9, and the finale only once all nine are met.
+std::string nine_teachers() {
+    std::string s =
+        "*title Dlugi korytarz\n*welcome Witaj\n*about\nO grze\n*class Uczen\n*health 99\n*damage 9\n"
+        "*map 9 2\n*start 1 1\n*place 9 2 Koniec\n*locked\nKoniec gry.\n*end\n";
+    for (int x = 1; x <= 9; ++x)
+        s += "*place " + std::to_string(x) + " 1 Sala " + std::to_string(x) + "\n*teacher\n*health 1\n*damage 2\nNauczyciel " +
+             std::to_string(x) + ".\n";
+    return s;
+}
+
+TEST_F(StoryTest, TeachersPastTheSeventhAreMetAndKeptLikeTheFirstSeven) {
+    // Each duel: the player's blow of 8 fells the teacher; the teacher hits 0.
+    std::string input = "1\n1\n";
+    for (int i = 0; i < 8; ++i) input += "EAST\n";
+    input += "NORTH\n";
+    StoryPlay p(nine_teachers(), input, {8, 0});
+    test::MemoryStorage storage;
+    p.sg.storage = &storage;
+    p.from();
+    EXPECT_TRUE(p.sg.st.all_met(9));
+    EXPECT_NE(p.con.output().find("Koniec\nKoniec gry.\n"), std::string::npos);
+    ASSERT_FALSE(storage.stored.empty());
+    const std::string& last = storage.stored.back();
+    EXPECT_NE(last.find("walka9=0\nwejsciex=1\n"), std::string::npos) << last;
+    for (const std::string& r : storage.stored) {
+        const Parsed back = from_record(r, p.story);
+        ASSERT_TRUE(back.kept) << back.why << "\n" << r;
+        EXPECT_EQ(to_record(back.kept->st, back.kept->next, p.story), r);
+    }
+}
+
+TEST_F(StoryTest, ARecordThatNoLongerFitsItsChangedStoryIsSetAsideWithTheReason) {
+    const Story nine = *read_story(nine_teachers()).story;
+    State st = fresh_state(nine);
+    st.walka(9) = false;
+    st.hp = 99;
+    st.dmg = 9;
+    const std::string record = to_record(st, Activity::gra, nine);
+
+    // The same story with its last teacher gone.
+    std::string fewer = nine_teachers();
+    fewer = fewer.substr(0, fewer.find("*place 9 1"));
+    Story eight = *read_story(fewer).story;
+    EXPECT_EQ(eight.bounds.teachers, 8);
+    const Parsed p = from_record(record, eight);
+    EXPECT_FALSE(p.kept);
+    EXPECT_TRUE(p.misfit);
+    EXPECT_EQ(p.why, "the save has more teachers than the story");
+
+    StoryPlay play(fewer, "");
+    test::MemoryStorage storage;
+    storage.record = record;
+    play.sg.storage = &storage;
+    EXPECT_EQ(begin(play.sg, false), Activity::menu);
+    EXPECT_EQ(storage.aside.size(), 1u);
+    EXPECT_NE(play.con.notices().find("no longer fits the story (the save has more teachers than the story)"),
+              std::string::npos)
+        << play.con.notices();
+    EXPECT_EQ(play.sg.st, fresh_state(eight));
+
+    // Weaker classes: the kept health is more than the story now gives.
+    std::string weaker = nine_teachers();
+    weaker.replace(weaker.find("*health 99"), 10, "*health 50");
+    const Parsed w = from_record(record, *read_story(weaker).story);
+    EXPECT_TRUE(w.misfit);
+    EXPECT_EQ(w.why, "field hp out of range");
+}
+
+}  // namespace
+}  // namespace szkolne
