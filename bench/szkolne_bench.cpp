@@ -2,6 +2,7 @@
 // binary, the plain sleep-then-write typewriter beside it, and the engine's
 // speed in virtual time. Prints one table. Run with `make bench`.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +195,67 @@ std::pair<double, double> time_saves() {
     return {took[took.size() / 2], took[took.size() * 99 / 100]};
 }
 
+// ---- checking a large story -------------------------------------------------
+
+// A story of about a megabyte: a 9 x 9 school with a teacher in every room
+// but the locked one, each with a long scene.
+std::string megabyte_story() {
+    std::string s = "*title Wielka szkola\n*welcome Witaj!\n*about\nO grze\n*class Uczen\n*health 30\n*damage 6\n"
+                    "*map 9 9\n*start 1 1\n*place 9 9 Gabinet\n*locked\n*step start\nKoniec?\n*choice\n"
+                    "*option 1 end\n*otherwise start\n*step end\nKoniec.\n*end\n";
+    const std::string line =
+        "Idziesz korytarzem, mijasz schody, tlumy uczniow i plakaty wiszace na scianach, az widzisz nauczyciela.\n";
+    for (int y = 1; y <= 9; ++y)
+        for (int x = 1; x <= 9; ++x) {
+            if (x == 9 && y == 9) continue;
+            s += "*place " + std::to_string(x) + " " + std::to_string(y) + " Sala " + std::to_string(x * 10 + y) +
+                 "\n*teacher\n*health 20\n*damage 3\n";
+            for (int i = 0; i < 130; ++i) s += line;
+            s += "*pause 5000\n";
+        }
+    return s;
+}
+
+struct CheckFigures {
+    double bytes = 0;
+    double median_ms = -1;
+    long peak_kib = -1;
+};
+
+// `szkolne-rpg --check` on that story, from start to exit, eleven times.
+CheckFigures time_check(const char* binary) {
+    CheckFigures f;
+    const std::string path = (std::filesystem::temp_directory_path() / "szkolne-bench-megabyte.story").string();
+    const std::string story = megabyte_story();
+    f.bytes = static_cast<double>(story.size());
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(story.data(), 1, story.size(), out);
+        std::fclose(out);
+    }
+    std::vector<double> took;
+    for (int run = 0; run < 11; ++run) {
+        const auto start = Clock::now();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            ::execl(binary, binary, "--check", path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::remove(path.c_str());
+            return {};
+        }
+        took.push_back(ms(Clock::now() - start));
+        f.peak_kib = std::max(f.peak_kib, usage.ru_maxrss);
+    }
+    std::remove(path.c_str());
+    std::sort(took.begin(), took.end());
+    f.median_ms = took[took.size() / 2];
+    return f;
+}
+
 void row(const char* what, const std::string& value, const char* target, bool met) {
     std::printf("| %-44s | %-30s | %-16s | %-4s |\n", what, value.c_str(), target, met ? "yes" : "NO");
 }
@@ -241,6 +303,11 @@ int main(int argc, char** argv) {
     const auto [save_median, save_p99] = time_saves();
     row("one save, median / p99 (ms)", fmt("%.2f", save_median) + " / " + fmt("%.2f", save_p99), "<= 5",
         save_median >= 0 && save_p99 <= 5);
+    const CheckFigures check = time_check(binary);
+    row(("--check, a story of " + fmt("%.2f", check.bytes / (1 << 20)) + " MB (ms)").c_str(), fmt("%.2f", check.median_ms),
+        "<= 50", check.median_ms >= 0 && check.median_ms <= 50);
+    row("--check, peak resident memory (KiB)", std::to_string(check.peak_kib), "<= 8192",
+        check.peak_kib >= 0 && check.peak_kib <= 8192);
     if (engine.runs.count("BM_WholeGame/process_time") != 0) {
         const double game_ms = engine.runs["BM_WholeGame/process_time"].GetAdjustedCPUTime();
         row("complete game in virtual time, CPU (ms)", fmt("%.3f", game_ms), "<= 5", game_ms <= 5);

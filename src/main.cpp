@@ -9,10 +9,11 @@
 
 namespace {
 
+// Output that could not be written is status 1, as the help says.
 int answer(const std::string& out, const std::string& err, int status) {
-    szkolne::print(stdout, out);
+    const bool written = szkolne::print(stdout, out);
     szkolne::print(stderr, err);
-    return std::fflush(stdout) == 0 ? status : 1;
+    return written && std::fflush(stdout) == 0 ? status : 1;
 }
 
 }  // namespace

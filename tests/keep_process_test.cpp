@@ -243,8 +243,10 @@ TEST_P(StorageTrouble, IsSaidOnceAndTheGamePlaysOn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StorageTrouble,
     ::testing::Values(TroubleCase{"folder_cannot_be_made", true, RLIM_INFINITY,
-                                  "Nie mozna zapisac gry (zla sciezka zapisu); grasz dalej bez zapisu."},
-                      TroubleCase{"disk_full", false, 16, "Nie mozna zapisac gry (plik za duzy); grasz dalej bez zapisu."}),
+                                  "Nie mozna zapisac gry (plik w miejscu katalogu); grasz dalej bez zapisu."},
+                      // One hand-over before the input ends: the store is to be tried again at the next.
+                      TroubleCase{"disk_full", false, 16,
+                                  "Nie mozna teraz zapisac gry (plik za duzy); gra sprobuje znowu przy nastepnym kroku."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnreadableCase {
@@ -355,6 +357,129 @@ std::string first_screen_of(const std::string& record) {
     szkolne::Game g{p.kept->st, con};
     run(g, p.kept->next);
     return con.output();
+}
+
+// A small story of one teacher, and the same story with its teacher gone.
+std::string school(bool with_teacher) {
+    std::string s =
+        "*title Mala szkola\n*welcome Witaj w malej szkole!\n*about\nO grze\n*class Uczen\n*health 20\n*damage 4\n"
+        "*map 2 2\n*start 1 1\n*place 1 1 Hol\n*place 2 1 Gabinet\n*locked\nKoniec.\n*end\n";
+    s += with_teacher ? "*place 1 2 Sala\n*teacher\n*health 1\n*damage 2\nPani Kowalska!\n"
+                      : "*place 2 2 Sala\n*teacher\n*health 1\n*damage 2\nPan Nowak!\n*place 1 2 Pusta sala\n";
+    return s;
+}
+
+// The kept games in the folder, by file name.
+std::set<std::string> kept_files(const TempFolder& t) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(t.game(), ec)) names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST(KeptGame, EachStoryKeepsAGameOfItsOwn) {
+    TempFolder t;
+    const fs::path story = t.path / "mala.story";
+    std::ofstream(story) << school(true);
+    const std::vector<std::string> args = {"--story", story.string()};
+
+    Game own(SZKOLNE_BINARY, t.path, "1\n", {.args = args});  // the class selection is next
+    EXPECT_EQ(exit_code(own.wait()), 0);
+    EXPECT_TRUE(own.out().starts_with("Witaj w malej szkole!\n")) << own.out();
+    Game game(SZKOLNE_BINARY, t.path, "1\n");  // the game's own
+    EXPECT_EQ(exit_code(game.wait()), 0);
+    EXPECT_EQ(game.err(), "");  // nothing of the other story's game
+    EXPECT_TRUE(game.out().starts_with("Witaj w grze")) << game.out();
+
+    const std::set<std::string> files = kept_files(t);
+    std::string story_record;
+    for (const std::string& f : files)
+        if (f.starts_with("zapis-mala-szkola-") && f.ends_with(".txt")) story_record = f;
+    ASSERT_FALSE(story_record.empty()) << ::testing::PrintToString(files);
+    EXPECT_EQ(files.count("zapis.txt"), 1u);
+    EXPECT_NE(read_file(t.game() / story_record).find("activity=klasa\n"), std::string::npos);
+
+    Game again(SZKOLNE_BINARY, t.path, "", {.args = args});
+    EXPECT_EQ(exit_code(again.wait()), 0);
+    EXPECT_EQ(again.err(), restored);
+    EXPECT_TRUE(again.out().starts_with("Wybierz klase postaci! \n\n1. Uczen\n")) << again.out();
+}
+
+TEST(KeptGame, AStoryWithErrorsIsRefusedAndNothingIsKept) {
+    TempFolder t;
+    const fs::path story = t.path / "zla.story";
+    std::string bad = school(true);
+    bad.replace(bad.find("*damage 4"), 9, "*damage 0");
+    std::ofstream(story) << bad;
+    Game g(SZKOLNE_BINARY, t.path, "1\n1\n", {.args = {"--story", story.string()}});
+    EXPECT_EQ(exit_code(g.wait()), 2);
+    EXPECT_EQ(g.out(), "");
+    EXPECT_EQ(g.err(), story.string() + ":7:9: 0 jest poza zakresem: od 1 do 999\n");
+    EXPECT_FALSE(fs::exists(t.game()));
+
+    Game check(SZKOLNE_BINARY, t.path, "", {.args = {"--check", story.string()}});
+    EXPECT_EQ(exit_code(check.wait()), 1);
+    EXPECT_EQ(check.out(), story.string() + ":7:9: 0 jest poza zakresem: od 1 do 999\n");
+    std::ofstream(story) << school(true);
+    Game clean(SZKOLNE_BINARY, t.path, "", {.args = {"--check", story.string()}});
+    EXPECT_EQ(exit_code(clean.wait()), 0);
+    EXPECT_EQ(clean.out() + clean.err(), "");
+}
+
+TEST(KeptGame, AGameThatNoLongerFitsItsChangedStoryIsSetAsideWithTheReason) {
+    TempFolder t;
+    const fs::path story = t.path / "mala.story";
+    std::ofstream(story) << school(true);
+    const std::vector<std::string> args = {"--story", story.string(), "--speed=instant"};
+    // North to the teacher: the scene, the duel (won at the first blow of 1 or more), a new turn there.
+    // The test build, whose pauses take no time.
+    Game first(SZKOLNE_TEST_CLOCK_BINARY, t.path, "1\n1\nNORTH\n", {.args = args});
+    EXPECT_EQ(exit_code(first.wait()), 0);
+
+    std::ofstream(story) << school(false);  // the teacher moved: where the player stands is an empty room now
+    Game moved(SZKOLNE_BINARY, t.path, "", {.args = args});
+    EXPECT_EQ(exit_code(moved.wait()), 0);
+    EXPECT_EQ(moved.err(), restored);  // still the same number of teachers: the game goes on
+
+    std::string none = school(false);
+    none = none.substr(0, none.find("*place 2 2 Sala"));
+    none += "*place 2 2 Sala\n";
+    std::ofstream(story) << none;  // no teacher left: refused by the check
+    Game refused(SZKOLNE_BINARY, t.path, "", {.args = args});
+    EXPECT_EQ(exit_code(refused.wait()), 2);
+
+    std::string more = school(true) + "*place 2 2 Aula\n*teacher\n*health 3\n*damage 2\nDyrektor!\n";
+    std::ofstream(story) << more;  // a second teacher: the kept game has no flag for it
+    Game grown(SZKOLNE_BINARY, t.path, "", {.args = args});
+    EXPECT_EQ(exit_code(grown.wait()), 0);
+    EXPECT_NE(grown.err().find("Zapisana gra nie pasuje juz do historii (historia ma wiecej nauczycieli niz zapis) "
+                               "i zostala odlozona jako zapis-mala-szkola-"),
+              std::string::npos)
+        << grown.err();
+    std::size_t aside = 0;
+    for (const std::string& f : kept_files(t)) aside += f.find(".txt.bad-") != std::string::npos;
+    EXPECT_EQ(aside, 1u);
+    EXPECT_TRUE(grown.out().starts_with("Witaj w malej szkole!")) << grown.out();
+}
+
+TEST(KeptGame, ARecordWrittenByVersion100GoesOnInTheGamesOwnStoryAtTheSameTurn) {
+    // Kept by szkolne-rpg 1.0.0 after "1 1 NORTH WEST": Korytarz and Blok D met, a turn in Blok D next.
+    const std::string record = read_file(fs::path(SZKOLNE_TEST_DATA) / "record-1.0.0.txt");
+    ASSERT_NE(record.find("activity=gra\n"), std::string::npos);
+    for (const bool through_the_file : {false, true}) {
+        TempFolder t;
+        fs::create_directories(t.game());
+        std::ofstream(t.game() / "zapis.txt", std::ios::binary) << record;
+        Options o;
+        if (through_the_file) o.args = {"--story", std::string(SZKOLNE_SOURCE_DIR) + "/stories/szkolne-rpg.story"};
+        Game g(SZKOLNE_BINARY, t.path, "", o);
+        EXPECT_EQ(exit_code(g.wait()), 0);
+        EXPECT_EQ(g.err(), restored);
+        const Parsed p = from_record(record);
+        ASSERT_TRUE(p.kept) << p.why;
+        EXPECT_EQ(g.out(), first_screen_of(record));
+        EXPECT_TRUE(g.out().starts_with("Blok D\nZ tym bosem juz wygrales!\n")) << g.out();
+    }
 }
 
 // SIGKILL at hundreds of random moments over a whole game: after each, the

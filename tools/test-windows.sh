@@ -70,7 +70,23 @@ if [[ $status -ne 2 ]] || ! grep -q "unknown argument '--bogus'" "$build/bogus.t
   echo "Windows unknown option: status $status, said: $(cat "$build/bogus.txt")" >&2
   exit 1
 fi
-echo "Windows command line: --version, and an unknown option refused with status 2"
+# --help into a pipe whose reader has gone: the lost output is status 1, as
+# the help says. Started by wine directly (wine-run.sh would take the output
+# itself); a start that Wine fails (another status, nothing run) is tried again.
+for attempt in 1 2 3; do
+  status=$(python3 -c '
+import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.stdout.write(str(subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL).returncode))
+' wine "$build/szkolne-rpg.exe" --help)
+  [[ $status -eq 0 || $status -eq 1 ]] && break
+done
+if [[ $status -ne 1 ]]; then
+  echo "Windows --help into a closed pipe: status $status, not 1" >&2
+  exit 1
+fi
+echo "Windows command line: --version, an unknown option refused with status 2, --help into a closed pipe status 1"
 
 # The language around the game follows the user's UI language: Polish (here
 # into a file, so without diacritics) or English.

@@ -1,7 +1,8 @@
 // The browser's figures for `make bench`: bytes on the wire and the time from
 // navigation to the menu's first line in three network profiles, each against
-// a floor page loaded alternately in the same run; typing pace from the page's
-// own timestamps; the single file's size. Usage: node bench.mjs BUILD_DIR
+// a floor page loaded alternately in the same run; every byte of a first visit
+// until the offline worker is active; typing pace from the page's own
+// timestamps; the single file's size. Usage: node bench.mjs BUILD_DIR
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
@@ -70,6 +71,26 @@ async function load(profile, path) {
   return { ms, bytes: onWire };
 }
 
+// A first visit to a host like GitHub Pages (ETags, files cacheable for ten
+// minutes), in a fresh context: every byte the host sends, headers and all,
+// until the offline worker has cached the site and is active.
+async function firstVisit() {
+  const host = await serve(site.root, 0, { cacheControl: "max-age=600" });
+  const context = await browser.newContext({ viewport: profiles.loopback.viewport });
+  try {
+    const page = await context.newPage();
+    await page.goto(host.url);
+    await page.evaluate(async () => {
+      const worker = (await navigator.serviceWorker.ready).active;
+      while (worker.state !== "activated") await new Promise((resolve) => { worker.onstatechange = resolve; });
+    });
+    return host.bytesSent();
+  } finally {
+    await context.close();
+    host.close();
+  }
+}
+
 try {
   const figures = {};
   for (const [name, profile] of Object.entries(profiles)) {
@@ -86,6 +107,10 @@ try {
     }
     figures[name] = { over: median(diffs), floor: median(floors), bytes: median(bytes) };
   }
+
+  const visits = [];
+  for (let i = 0; i < 5; ++i) visits.push(await firstVisit());
+  const visit = median(visits);
 
   // Typing pace on the entrance scene, from the page's own timestamps.
   const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
@@ -115,6 +140,7 @@ try {
       `${loopback.floor.toFixed(0)} / ${cable.floor.toFixed(0)} / ${phone.floor.toFixed(0)}`, "(shown)", true);
   row("load to menu over the floor (ms)", `+${loopback.over.toFixed(0)} / +${cable.over.toFixed(0)} / +${phone.over.toFixed(0)}`,
       "+80 / - / +350", loopback.over <= 80 && phone.over <= 350);
+  row("first visit until the worker is active (ETags)", kb(visit), "<= 45 KB", visit <= 45000);
   row("single file szkolne-rpg.html (gzip)", kb(single), "<= 60 KB", single <= 60000);
   row(`typing pace, ${letters} characters (ratio)`, pace.toFixed(5), "<= 1.001", pace <= 1.001);
   row("gap between characters, median / p99 (ms)",

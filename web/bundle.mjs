@@ -34,14 +34,21 @@ function codeString(wasm) {
   });
   return `const szkolneCode = "${text}";`;
 }
-// The page's own scripts go out without their whole-line comments and
-// indentation. That changes nothing only while no string spans lines: a line
-// with an odd number of backquotes stops the build.
+// The page's own scripts go out without their comments and indentation: the
+// lines that are comments, and a comment after code (after a ; { } ) , or ]
+// and two spaces), where the code before it opens no string. That changes
+// nothing only while no string spans lines: a line with an odd number of
+// backquotes stops the build.
 function lean(name, code) {
   const lines = code.split("\n").filter((line) => !/^\s*\/\//.test(line));
   const open = lines.find((line) => (line.match(/`/g) ?? []).length % 2 !== 0);
   if (open !== undefined) throw new Error(`${name}: a string spans lines at: ${open.trim()}`);
-  return lines.map((line) => line.trim()).filter((line) => line).join("\n");
+  const closed = (code) => ['"', "'", "`"].every((quote) => code.split(quote).length % 2 === 1);
+  const uncommented = (line) => {
+    const before = /^(.*?[;{}),\]]) {2,}\/\/ /.exec(line)?.[1];
+    return before !== undefined && closed(before) ? before : line;
+  };
+  return lines.map((line) => uncommented(line).trim()).filter((line) => line).join("\n");
 }
 // The game's first screen on a fresh page (the menu), as the game itself
 // writes it up to its first read, run here under Node: the page comes with it,
@@ -109,8 +116,9 @@ const files = {
 const hash = createHash("sha256");
 for (const [name, body] of Object.entries(files)) hash.update(name).update(body);
 const version = hash.digest("hex").slice(0, 16);
-const precached = ["./", ...Object.keys(files)];
-files["sw.js"] = Buffer.from(readFileSync(join(web, "sw.js"), "utf8")
+// The page is cached once, as "./"; the worker answers index.html from it.
+const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html")];
+files["sw.js"] = Buffer.from(lean("sw.js", readFileSync(join(web, "sw.js"), "utf8"))
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 

@@ -19,7 +19,7 @@ function szkolneCodeBytes(text) {
 // it to another thread and waiting for its turn.
 // `page` gives what the game asks of the page:
 //   output(text), clear(), notice(text), storage(what, arg) -> string | null,
-//   speed() -> 0 (50 ms a letter), 1 (10 ms) or 2 (lines at once),
+//   speed() -> the text speed, by the game's number for it,
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
 //   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number.
 // Returns { play(fresh) -> Promise<exit status> }, one whole game a call;

@@ -50,10 +50,12 @@ function chunk(type, data) {
 }
 
 // A size × size PNG of the shapes, each pixel sampled 4 × 4 for smooth edges.
+// Each row is stored as its difference from the row above (PNG's filter
+// "Up"): the flat shapes leave rows of zeros, which pack a third tighter.
 export function png(size) {
-  const rows = Buffer.alloc(size * (1 + size * 3));
+  const stride = 1 + size * 3;
+  const pixels = Buffer.alloc(size * stride);
   for (let py = 0; py < size; ++py) {
-    rows[py * (1 + size * 3)] = 0;
     for (let px = 0; px < size; ++px) {
       const sum = [0, 0, 0];
       for (let sy = 0; sy < 4; ++sy) {
@@ -64,8 +66,13 @@ export function png(size) {
           for (let i = 0; i < 3; ++i) sum[i] += colour[i];
         }
       }
-      for (let i = 0; i < 3; ++i) rows[py * (1 + size * 3) + 1 + px * 3 + i] = Math.round(sum[i] / 16);
+      for (let i = 0; i < 3; ++i) pixels[py * stride + 1 + px * 3 + i] = Math.round(sum[i] / 16);
     }
+  }
+  const rows = Buffer.alloc(pixels.length);
+  for (let at = 0; at < pixels.length; at += stride) {
+    rows[at] = 2;
+    for (let i = 1; i < stride; ++i) rows[at + i] = pixels[at + i] - (at ? pixels[at - stride + i] : 0);
   }
   const header = Buffer.alloc(13);
   header.writeUInt32BE(size, 0);

@@ -5,10 +5,10 @@
 const keptKey = "szkolne-rpg";
 
 // Whether this page may keep the game. The Web Lock on the kept game, held
-// for the page's whole life, decides; but the browser takes tens of
+// while the page keeps it, decides; but the browser takes tens of
 // milliseconds to answer (several times that on a slow phone), and the first
-// screen should not wait for it. So a page that holds the lock also leaves a
-// mark (openKey) while it lives: a page that finds no mark is alone, the
+// screen should not wait for it. So the page that keeps the game also leaves
+// a mark (openKey) and renews it: a page that finds no mark is alone, the
 // usual case, and starts at once as the keeper, its writes held back until
 // the lock agrees; one that finds a mark (another tab's, or a crashed one's)
 // waits for the lock. Should two pages open in the same instant, the lock
@@ -17,42 +17,93 @@ const keptKey = "szkolne-rpg";
 //
 // Without Web Locks (a page served over plain http, an older browser), or
 // when the lock request throws, fails or does not answer in time (a page in
-// another site's frame), the mark alone decides: it carries a heartbeat, so a
-// crashed page's mark goes stale; a page takes a mark that is missing or
-// stale, reads it back a moment later (of two pages writing at once, one
-// mark stands), and checks it is still its own before every write.
+// another site's frame), the mark alone decides: its heartbeat goes stale
+// when its page is gone; a page takes a mark that is missing or stale, reads
+// it back a moment later (of two pages writing at once, one mark stands),
+// and checks before every write that no other page has marked or written
+// since. A page leaving (pagehide) gives up its mark and lock, and one that
+// comes back from the back/forward cache asks again before it writes.
 const openKey = keptKey + ".open";
-const beatMs = 2000;      // how often a keeper without a lock renews its mark
+const beatMs = 2000;      // how often the keeper renews its mark
 const staleMs = 6000;     // a mark this old belongs to a page that is gone
 const lockWaitMs = 5000;  // a lock request that has not answered by then never will
+const readBackMs = 150;   // how long a page that took the mark waits to see it stand
+const noStorage = "pamięć przeglądarki jest niedostępna";
+
+// Who keeps the game, one state at a time:
+//   alone         no mark was found: plays as the keeper, its writes held until the lock or its mark agrees
+//   asking        waits for the lock, or for its mark to stand, its writes held (a mark was found, or
+//                 the page left, and may come back from the back/forward cache)
+//   keeperByLock  holds the lock, and renews its mark for the pages that cannot ask the lock
+//   keeperByMark  no lock to be had: renews its mark, which decides
+//   lost          another page keeps the game: this one keeps nothing, from now on
+//   cannotKeep    the page's storage is out of reach
+// and what moves it: the lock's answer (lockGranted, lockRefused, lockSilent:
+// none to be had), the mark (markFound: another page's, live, or any other
+// page's over the keeper's; markStale: none or a stale one, which the page
+// takes; markOurs: read back as its own), storage (another page wrote the
+// mark or the record), pagehide, and pageshow from the back/forward cache.
+// An event a state does not name changes nothing.
+const waiting = { lockGranted: "keeperByLock", lockRefused: "lost", markFound: "lost", markOurs: "keeperByMark",
+                  storage: "lost", pagehide: "asking" };
+const keeperMoves = {
+  alone: { ...waiting, lockSilent: "alone", markStale: "alone" },
+  asking: { ...waiting, lockSilent: "asking", markStale: "asking", pageshow: "asking" },
+  keeperByLock: { markFound: "lost", storage: "lost", pagehide: "asking" },
+  keeperByMark: { markFound: "lost", storage: "lost", pagehide: "asking" },
+  lost: {},
+  cannotKeep: {},
+};
 
 class KeptGame {
   constructor() {
-    this.claim = "unavailable:brak odpowiedzi strony";  // what the game is told
-    this.lock = null;  // the answer, once it comes: "ours" or "elsewhere"
-    this.held = null;  // a record written before the answer
     this.token = `${Date.now()}-${Math.random()}`;
-    this.byMark = false;  // no lock: the mark decides
+    this.held = null;         // the newest record written before this page may keep it
+    this.seen = undefined;    // the record this page's game stands on, once it has loaded or written one
+    this.round = 0;           // each asking is one; answers to an older one are ignored
+    this.release = null;      // lets go of the lock this page holds
+    this.beating = null;
     let marked;
     try {
       marked = this.readMark();  // a page whose storage is blocked cannot even read
     } catch {
-      this.claim = "unavailable:pamięć przeglądarki jest niedostępna";
-      this.claimed = Promise.resolve(this.claim);
+      this.state = "cannotKeep";
+      this.claimed = Promise.resolve();
       return;
     }
-    const answered = this.askLock().then((answer) => answer ?? this.askMark());
-    answered.then((answer) => this.answered(answer));
     // Without locks a mark that has gone stale is a crashed page's: as good
-    // as none. (With them, a keeper's mark is not renewed: any mark makes
-    // the page wait for the lock.)
+    // as none. With them, any mark makes the page wait for the lock.
     const alone = marked === null || (!navigator.locks?.request && Date.now() - marked.beat > staleMs);
-    if (alone) {
-      this.claim = "ours";
-      this.claimed = Promise.resolve(this.claim);
-    } else {
-      this.claimed = answered.then((claim) => (this.claim = claim));
-    }
+    this.state = alone ? "alone" : "asking";
+    this.claimed = alone ? Promise.resolve() : new Promise((resolve) => { this.settled = resolve; });
+    addEventListener("storage", (e) => {
+      try {
+        if (e.key === keptKey || (e.key === openKey && this.othersMark())) this.on("storage");
+      } catch { /* storage gone: told at the next write */ }
+    });
+    addEventListener("pagehide", () => this.on("pagehide"));
+    addEventListener("pageshow", (e) => { if (e.persisted) this.on("pageshow"); });
+    this.askWhoKeeps();
+  }
+
+  // Every change of who keeps the game, and what it does.
+  on(event) {
+    const next = keeperMoves[this.state][event];
+    if (next === undefined) return;
+    this.state = next;
+    try {
+      if (event === "lockSilent") this.askMark();
+      else if (event === "markStale") this.takeMark();
+      else if (event === "pageshow") this.askWhoKeeps();
+      else if (event === "pagehide") this.letGo();
+      if (next === "lost") {
+        this.held = null;
+        this.letGo();
+      } else if (next === "keeperByLock" || next === "keeperByMark") {
+        this.keep();
+      }
+    } catch { /* storage gone or full: told at the next write */ }
+    if (this.state !== "asking") this.settled?.();
   }
 
   // The mark: "token beat" (the beat in ms since 1970), or null.
@@ -65,95 +116,103 @@ class KeptGame {
 
   writeMark() { localStorage.setItem(openKey, `${this.token} ${Date.now()}`); }
 
-  // The Web Lock's answer, or null where there is none to be had.
-  askLock() {
-    if (!navigator.locks?.request) return Promise.resolve(null);
-    return new Promise((resolve) => {
-      setTimeout(() => resolve(null), lockWaitMs);
-      try {
-        navigator.locks.request(keptKey, { ifAvailable: true }, (lock) => {
-          resolve(lock ? "ours" : "elsewhere");
-          return lock ? new Promise(() => {}) : undefined;  // held until the page goes
-        }).catch(() => resolve(null));
-      } catch {
-        resolve(null);
-      }
-    });
+  othersMark() {
+    const mark = this.readMark();
+    return mark !== null && mark.id !== this.token;
   }
 
-  // Without a lock: the mark, taken where it is missing or stale, and read back.
-  askMark() {
-    this.byMark = true;
-    return new Promise((resolve) => {
-      try {
-        const mark = this.readMark();
-        if (mark !== null && mark.id !== this.token && Date.now() - mark.beat <= staleMs) {
-          resolve("elsewhere");
-          return;
-        }
-        this.writeMark();
-      } catch {
-        resolve("elsewhere");
-        return;
-      }
-      setTimeout(() => {
-        try {
-          resolve(this.readMark()?.id === this.token ? "ours" : "elsewhere");
-        } catch {
-          resolve("elsewhere");
-        }
-      }, 150);
-    });
-  }
-
-  // Another page has the mark now (ours went stale while this page slept):
-  // from here on this page keeps nothing.
-  stillOurs() {
-    if (!this.byMark || this.lock !== "ours") return true;
-    if (this.readMark()?.id === this.token) return true;
-    this.lost();
-    return false;
-  }
-
-  lost() {
-    this.lock = "elsewhere";
-    this.claim = "elsewhere";
-    clearInterval(this.beating);
-  }
-
-  answered(answer) {
-    this.lock = answer;
-    if (answer !== "ours") {
-      // Every later game of this page plays without the other page's game.
-      this.claim = "elsewhere";
-      this.held = null;
+  // Asks the lock, or where there is none to be had, the mark.
+  askWhoKeeps() {
+    const round = ++this.round;
+    let answered = false;
+    const answer = (event) => {
+      if (answered || round !== this.round) return;
+      answered = true;
+      this.on(event);
+    };
+    if (!navigator.locks?.request) {
+      answer("lockSilent");
       return;
     }
+    setTimeout(() => answer("lockSilent"), lockWaitMs);
+    try {
+      navigator.locks.request(keptKey, { ifAvailable: true }, (lock) => {
+        answer(lock ? "lockGranted" : "lockRefused");
+        // Held until the page goes or lets go; a late grant is let go at once.
+        if (!lock || round !== this.round || this.state !== "keeperByLock") return undefined;
+        return new Promise((resolve) => { this.release = resolve; });
+      }).catch(() => answer("lockSilent"));
+    } catch {
+      answer("lockSilent");
+    }
+  }
+
+  // Without the lock: another page's live mark says it keeps the game; a
+  // missing or stale one is taken.
+  askMark() {
+    let mark;
+    try {
+      mark = this.readMark();
+    } catch {
+      this.on("markFound");
+      return;
+    }
+    const live = mark !== null && mark.id !== this.token && Date.now() - mark.beat <= staleMs;
+    this.on(live ? "markFound" : "markStale");
+  }
+
+  takeMark() {
+    const round = this.round;
     try {
       this.writeMark();
-      if (this.held !== null) localStorage.setItem(keptKey, this.held);
-    } catch { /* told at the next write */ }
-    this.held = null;
-    if (this.byMark) {
-      this.beating = setInterval(() => {
-        try {
-          if (this.stillOurs()) this.writeMark();
-        } catch { /* the mark goes stale; told at the next write */ }
-      }, beatMs);
-      addEventListener("storage", (e) => {
-        if (e.key === openKey && this.lock === "ours" && !e.newValue?.startsWith(this.token)) this.lost();
-      });
+    } catch {
+      this.on("markFound");
+      return;
     }
-    addEventListener("pagehide", () => {
+    setTimeout(() => {
+      if (round !== this.round) return;
+      let ours = false;
+      try { ours = this.readMark()?.id === this.token; } catch { /* not ours, then */ }
+      this.on(ours ? "markOurs" : "markFound");
+    }, readBackMs);
+  }
+
+  // Another page wrote the record since this page's game loaded or wrote it
+  // (while this one sat in the back/forward cache, say): its game is newer.
+  moved() {
+    return this.seen !== undefined && localStorage.getItem(keptKey) !== this.seen;
+  }
+
+  // Becomes the keeper: the mark goes up, what was held back is written, and the beat starts.
+  keep() {
+    if (this.moved()) {
+      this.on("storage");
+      return;
+    }
+    this.writeMark();
+    if (this.held !== null) this.write(this.held);
+    this.held = null;
+    this.beating ??= setInterval(() => {
       try {
-        if (this.readMark()?.id === this.token) localStorage.removeItem(openKey);
-      } catch { /* the mark stays; the next page asks the lock, or waits for it to go stale */ }
-    });
-    addEventListener("pageshow", (e) => {
-      try {
-        if (e.persisted && this.lock === "ours") this.writeMark();
-      } catch { /* as above */ }
-    });
+        if (this.othersMark()) this.on("markFound");
+        else this.writeMark();
+      } catch { /* the mark goes stale; told at the next write */ }
+    }, beatMs);
+  }
+
+  // Stops keeping: the beat, the mark and the lock go, and any answer still to come is ignored.
+  letGo() {
+    ++this.round;
+    clearInterval(this.beating);
+    this.beating = null;
+    this.release?.();
+    this.release = null;
+    if (this.readMark()?.id === this.token) localStorage.removeItem(openKey);
+  }
+
+  write(record) {
+    localStorage.setItem(keptKey, record);
+    this.seen = record;
   }
 
   // What the game asks of its storage (see BrowserStorage): answers are
@@ -161,21 +220,31 @@ class KeptGame {
   ask(what, arg) {
     try {
       switch (what) {
-        case "claim": return this.claim;
-        case "load": return localStorage.getItem(keptKey);
+        case "claim":
+          if (this.state === "cannotKeep") return `unavailable:${noStorage}`;
+          return this.state === "lost" ? "elsewhere" : "ours";
+        case "load":
+          this.seen = localStorage.getItem(keptKey);
+          return this.seen;
         case "store":
-          if (this.lock === "elsewhere" || !this.stillOurs()) return "gra jest otwarta w innym oknie";
-          if (this.lock === null) this.held = arg;
-          else localStorage.setItem(keptKey, arg);
+          if (this.state === "cannotKeep") return noStorage;
+          if (this.state === "keeperByLock" || this.state === "keeperByMark") {
+            if (this.othersMark()) this.on("markFound");
+            else if (this.moved()) this.on("storage");
+          }
+          if (this.state === "lost") return "gra jest otwarta w innym oknie";
+          if (this.state === "alone" || this.state === "asking") this.held = arg;
+          else this.write(arg);
           return "ok";
         case "set_aside": {
-          if (this.lock === "elsewhere") return "";
+          if (this.state === "lost" || this.state === "cannotKeep") return "";
           // Never over another one set aside.
           const stamp = new Date().toISOString().replace(/[-:]/g, "").replace("T", "-").slice(0, 15);
           let name = `${keptKey}.bad-${stamp}`;
           for (let n = 2; localStorage.getItem(name) !== null; ++n) name = `${keptKey}.bad-${stamp}-${n}`;
           localStorage.setItem(name, localStorage.getItem(keptKey) ?? "");
           localStorage.removeItem(keptKey);
+          this.seen = null;
           return name;
         }
       }
@@ -304,39 +373,48 @@ class Transcript {
   }
 }
 
+// `value` without `text` at `at`, or null where it does not stand there.
+function cut(value, at, text) {
+  if (!text || !value.startsWith(text, at)) return null;
+  return value.slice(0, at) + value.slice(at + text.length);
+}
+
 // The input line: lines sent with Enter wait in a queue until the game reads
-// them, as keys typed ahead do on a terminal.
+// them, as keys typed ahead do on a terminal. Enter is taken from the field
+// itself, not through a form: a frame sandboxed without forms (a class
+// site's embed) blocks every form's submission.
 class Input {
-  constructor(form, field, relay) {
-    this.form = form;
+  constructor(field, relay) {
     this.field = field;
     this.relay = relay;
     this.queued = [];
     this.waiting = null;  // resolves the read or key wait that waits
     this.keyWait = false;
-    form.addEventListener("submit", (e) => {
+    field.addEventListener("keydown", (e) => {
+      if (e.key !== "Enter" || e.isComposing || e.defaultPrevented) return;  // a key wait's Enter is the wait's
       e.preventDefault();
       this.submit();
     });
-    // While the game waits for one key, that key is the wait's, not the field's.
+    // While the game waits for one key, that key is the wait's, not the
+    // field's; the page's own controls keep theirs, by key or tap.
+    const control = (e) => e.target !== field && e.target.closest?.("button, select, #speed-label");
     const takeKey = (e) => {
-      if (!this.keyWait) return;
-      e.preventDefault();
+      if (!this.keyWait || control(e)) return;
+      if (e.type !== "pointerdown" || e.target !== field) e.preventDefault();  // a tap on the line still focuses it
       this.endKeyWait();
     };
     // A phone's soft keyboard names no key (229, "Unidentified") and sends
     // its text afterwards, by itself or as a composition, which no
-    // preventDefault stops: what it puts in the field then is taken out again.
-    this.eating = null;  // the field's text before such a key, while its text is still to come
+    // preventDefault stops: what it puts in the field then is taken out
+    // again. Its plain text comes at once; a composition may stay open as
+    // long as the keyboard likes (Gboard's often does), and is the wait's
+    // whole, whenever it ends.
+    this.eating = null;  // the field's text before such a key, while its plain text is still to come
+    this.eaten = null;   // the composition the wait took: where it began in the field, and its text
     const eatText = () => {
       if (this.eating === null) this.eating = field.value;
       clearTimeout(this.eatingEnds);
       this.eatingEnds = setTimeout(() => { this.eating = null; }, 1000);
-    };
-    const restore = () => {
-      if (this.eating === null) return;
-      field.value = this.eating;
-      this.eating = null;
     };
     document.addEventListener("keydown", (e) => {
       if (this.keyWait && (e.key === "Unidentified" || e.keyCode === 229)) {
@@ -359,21 +437,43 @@ class Input {
       eatText();
     });
     field.addEventListener("compositionstart", () => {
-      if (!this.keyWait) return;
+      if (!this.keyWait && this.eating === null) return;
       this.endKeyWait();
-      eatText();
+      this.eating = null;
+      this.eaten = { at: field.selectionStart, text: "" };
     });
-    field.addEventListener("input", (e) => { if (!e.isComposing) restore(); });
-    field.addEventListener("compositionend", () => setTimeout(restore));
-    document.addEventListener("pointerdown", (e) => {
-      if (this.keyWait && !e.target.closest("button")) takeKey(e);
+    field.addEventListener("compositionupdate", (e) => { if (this.eaten) this.eaten.text = e.data; });
+    field.addEventListener("input", (e) => {
+      if (e.isComposing || this.eating === null) return;
+      field.value = this.eating;
+      this.eating = null;
     });
+    field.addEventListener("compositionend", (e) => {
+      if (!this.eaten) return;
+      const { at } = this.eaten;
+      this.eaten = null;
+      // Some engines put the text in only after the event.
+      if (!this.uneat(at, e.data)) setTimeout(() => this.uneat(at, e.data));
+    });
+    document.addEventListener("pointerdown", takeKey);
+  }
+
+  // Takes `text` out of the field at `at`, where it stands there.
+  uneat(at, text) {
+    const rest = cut(this.field.value, at, text);
+    if (rest === null) return false;
+    this.field.value = rest;
+    this.field.setSelectionRange(at, at);
+    return true;
   }
 
   // The line in the field, sent as Enter sends it (a button's way: no
   // requestSubmit, which older Safari lacks).
   submit() {
-    this.send(this.field.value);
+    // A composition the wait took, still open, stays the wait's.
+    const line = (this.eaten && cut(this.field.value, this.eaten.at, this.eaten.text)) ?? this.field.value;
+    this.eaten = null;
+    this.send(line);
     this.field.value = "";
   }
 
@@ -412,7 +512,7 @@ class Input {
       else this.queued[0] = this.queued[0].slice(1);
       return Promise.resolve();
     }
-    if (this.field.value) {
+    if (this.field.value && !this.eaten) {
       this.field.value = this.field.value.slice(1);
       return Promise.resolve();
     }
@@ -429,6 +529,8 @@ class Input {
 
   reset() {
     this.queued = [];
+    this.eating = null;
+    this.eaten = null;
     this.field.value = "";
     this.keyWait = false;
     this.waiting = null;
@@ -440,19 +542,18 @@ class Input {
 const fresh = new URLSearchParams(location.search).has("nowa");
 if (fresh) history.replaceState(null, "", location.pathname + location.hash);
 
-// The text speed, the player's choice on this device: 0 normal (50 ms a
-// letter), 1 fast (10 ms), 2 at once. Kept apart from the game.
+// The text speed, the player's choice on this device, kept apart from the
+// game. Each speed is named once, by its option in the page's control: the
+// option's place is the number the game knows it by (see game.js), its value
+// the name kept for the next visits.
 const speedKey = "szkolne-rpg-tempo";
-const speeds = ["normal", "fast", "instant"];
-let speed = 0;
-try { speed = Math.max(0, speeds.indexOf(localStorage.getItem(speedKey))); } catch { /* the default */ }
 
 // The page's parts, once it has been read (start).
 let ui = null;
 
 // What the game asks of the page (see game.js).
 const gamePage = {
-  speed: () => speed,
+  speed: () => ui.speed.selectedIndex,
   output(text) { ui.transcript.write(text); },
   clear() { ui.transcript.clear(); },
   readLine(number) {
@@ -489,9 +590,10 @@ const keptGame = new KeptGame();
 function start() {
   const $ = (id) => document.getElementById(id);
   const transcript = new Transcript($("transcript"), document.querySelector("main"));
-  const input = new Input($("prompt"), $("line"), $("relay"));
+  const input = new Input($("line"), $("relay"));
   const field = $("line");
-  ui = { $, transcript, input, field, notice: $("notice") };
+  const speed = $("speed");
+  ui = { $, transcript, input, field, speed, notice: $("notice") };
 
   // A button types its word into the line and sends it, without taking the
   // focus: a phone's keyboard stays as it was.
@@ -508,11 +610,10 @@ function start() {
   }
   $("retry").addEventListener("click", () => location.reload());
   // Takes effect from the next line, and stays for the next visits.
-  const speedControl = $("speed");
-  speedControl.value = speeds[speed];
-  speedControl.addEventListener("change", () => {
-    speed = Math.max(0, speeds.indexOf(speedControl.value));
-    try { localStorage.setItem(speedKey, speeds[speed]); } catch { /* for this visit only */ }
+  try { speed.value = localStorage.getItem(speedKey); } catch { /* the default */ }
+  if (speed.selectedIndex < 0) speed.selectedIndex = 0;
+  speed.addEventListener("change", () => {
+    try { localStorage.setItem(speedKey, speed.value); } catch { /* for this visit only */ }
   });
   $("new-game").addEventListener("click", () => {
     let kept = null;

@@ -4,12 +4,20 @@
 "use strict";
 
 const cacheName = "szkolne-rpg-@VERSION@";
-const files = @FILES@;
+const files = @FILES@;  // the page once, as "./"
+
+// The page under its other name is the same entry.
+const entry = (request) => {
+  const url = new URL(request.url);
+  return url.pathname.endsWith("/index.html") ? new URL("./", url).href : request;
+};
 
 self.addEventListener("install", (event) => {
-  // Past the HTTP cache: a host that lets files be cached for a while would
-  // otherwise hand the new version's cache the old version's files.
-  const fresh = files.map((file) => new Request(file, { cache: "reload" }));
+  // Checked with the host, never taken unchecked from the HTTP cache: a host
+  // that lets files be cached for a while would otherwise hand the new
+  // version's cache the old version's files. What the browser holds already
+  // (the page it has just loaded) comes back as "not modified", not again.
+  const fresh = files.map((file) => new Request(file, { cache: "no-cache" }));
   event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(fresh)).then(() => self.skipWaiting()));
 });
 
@@ -25,6 +33,6 @@ self.addEventListener("fetch", (event) => {
   if (event.request.method !== "GET") return;
   event.respondWith(
     caches.open(cacheName)
-      .then((cache) => cache.match(event.request, { ignoreSearch: true }))
+      .then((cache) => cache.match(entry(event.request), { ignoreSearch: true }))
       .then((hit) => hit ?? fetch(event.request)));
 });

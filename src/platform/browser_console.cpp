@@ -35,7 +35,7 @@ SZKOLNE_FROM_PAGE(wait_key) void page_wait_key();
 // "unavailable:why"), its localStorage, and the notice line.
 SZKOLNE_FROM_PAGE(storage) char* page_storage(const char* what, const char* arg);
 SZKOLNE_FROM_PAGE(notice) void page_notice(const char* text);
-// The text speed chosen on the page: 0 normal, 1 fast, 2 at once.
+// The text speed chosen on the page, by its number (see speed_numbered).
 SZKOLNE_FROM_PAGE(speed) int page_speed();
 }
 
@@ -86,6 +86,9 @@ public:
     }
     std::string set_aside() override { return ask("set_aside").value_or(""); }
     std::string fresh_hint() const override { return "przycisk Nowa gra"; }
+    // The page refuses a store only when another page keeps the game or the
+    // browser's storage is gone: trying again would not help.
+    int failures_to_give_up() const override { return 1; }
 };
 
 // Whole lines from the page's input line, parsed by the same reader as
@@ -124,8 +127,7 @@ public:
     void notice(std::string_view text) override { page_notice(std::string(text).c_str()); }
     // The page's control may change between lines; the page shows lines whole to readers itself.
     void refresh_typing() override {
-        const int speed = page_speed();
-        typing.speed = speed == 1 ? TextSpeed::fast : speed == 2 ? TextSpeed::at_once : TextSpeed::normal;
+        typing.speed = speed_numbered(page_speed()).value_or(TextSpeed::normal);
     }
 
 protected:

@@ -324,7 +324,9 @@ Speech platform_speech() {
     return speech_from_environment(get, codeset);
 }
 
-void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+bool print(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
 
 std::unique_ptr<Console> make_terminal() { return std::make_unique<PosixConsole>(); }
 

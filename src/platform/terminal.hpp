@@ -17,7 +17,8 @@ namespace szkolne {
 Speech platform_speech();
 // Writes text of the player's language to standard output or errors, in the
 // form the platform shows it (a Windows console takes it in wide characters).
-void print(std::FILE* stream, std::string_view text);
+// False when it could not all be written.
+bool print(std::FILE* stream, std::string_view text);
 
 // The real terminal, its random sequence seeded once from the clock.
 std::unique_ptr<Console> make_terminal();

@@ -30,18 +30,19 @@ namespace {
 // Text of the player's language on standard output or errors: a console
 // takes it in wide characters, whatever its code page, and shows the
 // diacritics; a file or a pipe gets it without them, as the game's own texts.
-void say(DWORD which, std::string_view utf8) {
+// False when not all of it was written (a closed pipe, a full disk).
+bool say(DWORD which, std::string_view utf8) {
+    if (utf8.empty()) return true;
     const HANDLE h = ::GetStdHandle(which);
     DWORD mode = 0, done = 0;
     if (::GetConsoleMode(h, &mode)) {
         const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(n), L'\0');
         ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-        ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
-        return;
+        return ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr) && done == wide.size();
     }
     const std::string plain = without_diacritics(utf8);
-    ::WriteFile(h, plain.data(), static_cast<DWORD>(plain.size()), &done, nullptr);
+    return ::WriteFile(h, plain.data(), static_cast<DWORD>(plain.size()), &done, nullptr) && done == plain.size();
 }
 
 
@@ -189,11 +190,11 @@ Speech platform_speech() {
     return s;
 }
 
-void print(std::FILE* stream, std::string_view text) {
+bool print(std::FILE* stream, std::string_view text) {
     std::fflush(stream);
     std::string lines;  // with Windows' line breaks, as a text-mode stream writes them
     for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    say(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, lines);
+    return say(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, lines);
 }
 
 std::unique_ptr<Console> make_terminal() { return std::make_unique<WindowsConsole>(); }

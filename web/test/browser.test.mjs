@@ -362,30 +362,35 @@ test("a second tab says the game is open elsewhere and keeps nothing", async () 
   await close();
 });
 
-// For a page opened in the same instant as another: its lock request goes
-// out only once its game has started with the kept one (the page's own
-// answer usually comes before that), and window.lockAnswered tells when the
-// answer has come.
+// For a page opened in the same instant as another: it looks for the mark
+// before the other page has left it (the mark is taken away as the page
+// starts, before its scripts run); its lock request goes out, and the other
+// page's storage events (its mark renewed) reach it, only once its game has
+// started with the kept one (the page's own answer usually comes before
+// that); window.lockAnswered tells when the answer has come.
 function lateLock() {
-  const request = navigator.locks.request.bind(navigator.locks);
-  navigator.locks.request = (name, options, callback) => new Promise((resolve) => {
+  localStorage.removeItem("szkolne-rpg.open");
+  const started = () => new Promise((resolve) => {
     const poll = setInterval(() => {
       if (!document.getElementById("notice")?.textContent.startsWith("Wczytano")) return;
       clearInterval(poll);
       resolve();
     }, 10);
-  }).then(() => request(name, options, (lock) => {
+  });
+  const request = navigator.locks.request.bind(navigator.locks);
+  navigator.locks.request = (name, options, callback) => started().then(() => request(name, options, (lock) => {
     window.lockAnswered = true;
     return callback(lock);
   }));
+  const listen = window.addEventListener.bind(window);
+  window.addEventListener = (type, listener, options) =>
+    listen(type, type === "storage" ? (e) => started().then(() => listener(e)) : listener, options);
 }
 
 test("a page opened in the same instant as another plays at once, keeps nothing and says why", async () => {
   const { page, context, errors, close, kept } = await pageThatKeeps();
-  // As if the second page had looked before the first left its mark: it
-  // starts as the keeper (at the kept place), and the lock, which here
-  // answers only once that game has started, then tells it otherwise.
-  await page.evaluate(() => localStorage.removeItem("szkolne-rpg.open"));
+  // The second page starts as the keeper (at the kept place), and the lock,
+  // which here answers only once that game has started, then tells it otherwise.
   const { page: second } = await newPage(context, server.url, errors, lateLock);
   await noticeSays(second, restored);
   await second.waitForFunction(() => window.lockAnswered === true, null, { timeout: 5000 });
@@ -405,7 +410,6 @@ test("a page that lost the lock plays again without the other page's game", asyn
   await waitFor(page, "Kliknij enter, by wrocic do menu:", 15000);
   await page.keyboard.press("x");
   await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("command=3"), null, { timeout: 5000 });
-  await page.evaluate(() => localStorage.removeItem("szkolne-rpg.open"));  // opened in the same instant
   const { page: second } = await newPage(context, server.url, errors, lateLock);
   await noticeSays(second, restored);
   await second.waitForFunction(() => window.lockAnswered === true, null, { timeout: 5000 });
@@ -442,6 +446,58 @@ test("without Web Locks a second page keeps nothing, and a reload of the only pa
   await page.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=gra"), null, { timeout: 5000 });
   assert.deepEqual(errors, []);
   await close();
+});
+
+// As a player found it on a school's plain-http server: play in one tab, go
+// elsewhere in it, play a few turns in a second tab, press Back in the first.
+test("without Web Locks a tab back from the back/forward cache keeps nothing, and the other tab goes on keeping", async () => {
+  const cachingBrowser = await launchChromium({ backForwardCache: true });
+  const context = await cachingBrowser.newContext(desktop);
+  try {
+    // Quick text; whether a page came back from the cache; and in each page,
+    // what other tabs wrote to the kept game or its mark.
+    await context.addInitScript(() => {
+      if (!location.protocol.startsWith("http")) return;  // the page elsewhere has no storage
+      localStorage.setItem("szkolne-rpg-tempo", "instant");
+      addEventListener("pageshow", (e) => { window.restored = e.persisted; });
+      window.othersWrote = [];
+      addEventListener("storage", (e) => { if (e.key?.startsWith("szkolne-rpg")) window.othersWrote.push(e.key); });
+    });
+    const url = server.url.replace("127.0.0.1", insecureHost);
+    const errors = [];
+    const { page: first } = await newPage(context, url, errors);
+    await waitFor(first, "3. O grze");
+    await send(first, "1");
+    await waitFor(first, "3. Biolchem");
+    await first.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=klasa"), null, { timeout: 8000 });
+    await first.goto('data:text/html,<link rel="icon" href="data:,">elsewhere');
+
+    const { page: second } = await newPage(context, url, errors);
+    await noticeSays(second, restored);
+    await waitFor(second, "3. Biolchem");
+    await send(second, "2");
+    await waitFor(second, "Gdzie chcesz isc?", 10000);
+    await second.waitForFunction(() => localStorage.getItem("szkolne-rpg")?.includes("activity=gra"), null, { timeout: 5000 });
+    const kept = await second.evaluate(() => localStorage.getItem("szkolne-rpg"));
+
+    await first.goBack({ waitUntil: "commit" });
+    await first.waitForFunction(() => window.restored === true, null, { timeout: 5000 });
+    await waitFor(first, "3. Biolchem");
+    await send(first, "1");
+    await noticeSays(first, "Nie można zapisać gry (gra jest otwarta w innym oknie); grasz dalej bez zapisu.");
+    // Past the mark's stale age, while the storage events the first tab
+    // missed come in and the second renews its mark.
+    await first.waitForTimeout(7000);
+    assert.deepEqual(await second.evaluate(() => window.othersWrote), [], "the tab back from the cache wrote");
+    assert.equal(await second.evaluate(() => localStorage.getItem("szkolne-rpg")), kept, "the older game was kept");
+    await send(second, "NORTH");
+    await second.waitForFunction((before) => localStorage.getItem("szkolne-rpg") !== before, kept, { timeout: 5000 });
+    assert.match(await second.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=1\nactivity=gra\n/);
+    assert.equal(await second.evaluate(() => document.getElementById("notice").textContent), restored, "the second tab stopped keeping");
+    assert.deepEqual(errors, []);
+  } finally {
+    await cachingBrowser.close();
+  }
 });
 
 // A lock request that fails, or never answers (a page in another site's
@@ -506,17 +562,28 @@ async function offlineReady(page) {
   });
 }
 
-test("after a first visit the page plays with the network cut", async () => {
-  const { page, context, errors, close } = await open(server.url);
-  await waitFor(page, "3. O grze");
-  await offlineReady(page);
-  await context.setOffline(true);
-  await page.reload();
-  await waitFor(page, "3. O grze", 10000);
-  await send(page, "1");
-  await waitFor(page, "3. Biolchem");
-  assert.deepEqual(errors, []);
-  await close();
+test("a first visit downloads the page once, and after it the page plays with the network cut, by either name", async () => {
+  // As GitHub Pages does: every file may be cached for ten minutes, and has its ETag.
+  const host = await serve(site, 0, { cacheControl: "max-age=600" });
+  const { page, context, errors, close } = await open(host.url);
+  try {
+    await waitFor(page, "3. O grze");
+    await offlineReady(page);
+    const page200 = host.answers.filter(([path, status]) => ["/", "/index.html"].includes(path) && status === 200);
+    assert.equal(page200.length, 1, `the page was sent whole more than once: ${JSON.stringify(host.answers)}`);
+    await context.setOffline(true);
+    for (const path of ["", "index.html"]) {
+      await page.goto(host.url + path);
+      await waitFor(page, "3. O grze", 10000);
+      await send(page, "1");
+      await waitFor(page, "3. Biolchem");
+      await page.evaluate(() => localStorage.clear());
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+    host.close();
+  }
 });
 
 test("a new build of the site replaces the old one whole, also from a host that lets files be cached", async () => {
@@ -615,14 +682,24 @@ test("a server that labels the page with another charset cannot break the game's
 });
 
 // What a phone's soft keyboard sends (Android in Chrome): a keydown that
-// names no key, then its text, by itself or as a composition.
+// names no key, then its text, by itself or as a composition, which Gboard
+// often leaves open ("left composing").
 async function softKey(page, how, text) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Unidentified", code: "", windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
-  if (how === "composed") await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
-  await cdp.send("Input.insertText", { text });
+  if (how !== "plain") await cdp.send("Input.imeSetComposition", { text, selectionStart: text.length, selectionEnd: text.length });
+  if (how !== "left composing") await cdp.send("Input.insertText", { text });
   await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified", code: "", windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
   await cdp.detach();
+}
+
+// A fresh page (`options` as for open) waiting at the about screen's "Kliknij enter".
+async function atKeyWait(options = desktop) {
+  const opened = await open(server.url, options);
+  await waitFor(opened.page, "3. O grze");
+  await send(opened.page, "3");
+  await waitFor(opened.page, "Kliknij enter, by wrocic do menu:", 15000);
+  return opened;
 }
 
 test("a phone's soft keyboard ends Kliknij enter and leaves nothing in the field; a composed line is read whole", async () => {
@@ -648,11 +725,79 @@ test("a phone's soft keyboard ends Kliknij enter and leaves nothing in the field
   await close();
 });
 
-test("the browser's own keys pass through Kliknij enter", async () => {
-  const { page, errors, close } = await open(server.url);
+test("a composition Kliknij enter took stays the wait's, however long it stays open", async () => {
+  const { page, errors, close } = await atKeyWait(phone);
+  await page.focus("#line");
+  await softKey(page, "left composing", "a");
   await waitFor(page, "3. O grze");
-  await send(page, "3");
-  await waitFor(page, "Kliknij enter, by wrocic do menu:", 15000);
+  await page.waitForTimeout(1500);  // longer than any timer the page might set
+  // The next key commits the composition, then types its own letter.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Input.insertText", { text: "a" });
+  await cdp.send("Input.insertText", { text: "1" });
+  await cdp.detach();
+  assert.equal(await page.inputValue("#line"), "1", "the letter of the key wait stayed in the field");
+  await page.keyboard.press("Enter");
+  await waitFor(page, "3. Biolchem");
+  assert.doesNotMatch(await screen(page), /Nie ma takiej opcji/);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a tap on Tempo tekstu during a key wait changes the speed, and leaves the wait standing", async () => {
+  const { page, errors, close } = await atKeyWait(phone);
+  const waiting = await screen(page);
+  await page.tap("#speed");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "speed", "the tap never reached the control");
+  // The tap opened the list of speeds: two down, and Enter chooses.
+  for (const key of ["ArrowDown", "ArrowDown", "Enter"]) await page.keyboard.press(key);
+  assert.equal(await page.inputValue("#speed"), "instant");
+  assert.equal(await page.evaluate(() => localStorage.getItem("szkolne-rpg-tempo")), "instant");
+  assert.equal(await screen(page), waiting, "the control's tap or keys ended the wait");
+  // A tap on the input line ends the wait, and the next lines come at once.
+  await page.tap("#line");
+  await waitFor(page, "3. O grze");
+  await send(page, "1");
+  await waitFor(page, "3. Biolchem");
+  await send(page, "1");
+  await waitFor(page, "by sprawdzic o co chodzi.", 1500);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("the single file plays inside a frame sandboxed with scripts alone, as a class site embeds it", async () => {
+  // The file as a class site's embed box takes it: the text, pasted.
+  const html = readFileSync(join(build, "szkolne-rpg.html"), "utf8");
+  const attribute = html.replace(/&/g, "&amp;").replace(/"/g, "&quot;");
+  const context = await browser.newContext(desktop);
+  await context.addInitScript(() => {
+    window.notices = [];
+    document.addEventListener("DOMContentLoaded", () => {
+      const notice = document.getElementById("notice");
+      if (notice) new MutationObserver(() => window.notices.push(notice.textContent)).observe(notice, { childList: true, characterData: true, subtree: true });
+    });
+  });
+  const { page, errors } = await newPage(context, null);
+  await page.setContent(`<!doctype html><title>Klasa 2b</title><iframe sandbox="allow-scripts" style="width: 900px; height: 600px" srcdoc="${attribute}"></iframe>`);
+  const frame = page.frames().find((f) => f !== page.mainFrame());
+  const frameSays = (text, timeout = 10000) =>
+    frame.waitForFunction((t) => window.visibleText().includes(t), text, { timeout, polling: 50 });
+  await frameSays("3. O grze");
+  await frame.waitForFunction(() => document.activeElement?.id === "line", null, { timeout: 5000 });
+  await page.keyboard.type("1");
+  await page.keyboard.press("Enter");
+  await frameSays("3. Biolchem");
+  await page.keyboard.type("2");
+  await page.keyboard.press("Enter");
+  await frameSays("Wchodzisz do szkoly");
+  assert.deepEqual(await frame.evaluate(() => window.notices),
+                   ["Nie można zapisać gry (pamięć przeglądarki jest niedostępna); grasz dalej bez zapisu."]);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the browser's own keys pass through Kliknij enter", async () => {
+  const { page, errors, close } = await atKeyWait();
   const before = await screen(page);
   for (const key of ["Tab", "Control+a", "Alt+ArrowLeft", "F12"]) await page.keyboard.press(key);
   await page.waitForTimeout(200);

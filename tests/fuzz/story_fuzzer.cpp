@@ -1,0 +1,55 @@
+// libFuzzer target: the story reader on any bytes, and every story it accepts played on whatever the player types.
+//
+// The bytes up to the first NUL are the story (a story cannot hold a NUL),
+// the rest is what the player types. Any bytes must give either a story or
+// problems that each name a line, a column and what is wrong. A story that
+// is accepted must play: the game ends when the input does, within a number
+// of console operations bounded by the input and the story's size (so no
+// scene or finale can play for ever without reading), and every record it
+// keeps reads back as itself against that story.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "game/game.hpp"
+#include "game/record.hpp"
+#include "kept_check.hpp"
+#include "scripted_console.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::size_t nul = bytes.find('\0');
+    const std::string_view text = bytes.substr(0, nul);
+    const std::string input(nul == std::string_view::npos ? std::string_view{} : bytes.substr(nul + 1));
+
+    const szkolne::Reading r = szkolne::read_story(text);
+    for (const szkolne::Problem& p : r.problems)
+        if (p.line < 1 || p.column < 1 || p.message.empty()) std::abort();
+    if (!r.story) {
+        if (r.problems.empty()) std::abort();  // refused without a word of why
+        return 0;
+    }
+    const szkolne::Story& story = *r.story;
+
+    szkolne::test::ScriptedConsole con(input);
+    con.keep_events(false);
+    std::uint32_t state = static_cast<std::uint32_t>(size) | 1u;
+    con.set_random([&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    });
+    // Between two reads the game plays at most the whole story (a wrong
+    // answer may replay the finale), a duel and a turn; each read takes a byte.
+    con.set_budget(100000 + (input.size() + 1) * (8 * text.size() + 100000));
+
+    szkolne::test::MemoryStorage storage;
+    szkolne::Game game{szkolne::fresh_state(story), con, 0, &storage, {}, story};
+    const int status = szkolne::run(game, szkolne::begin(game, false));  // OutOfBudget escapes: a finding
+    if (status != 0) std::abort();
+    for (const std::string& kept : storage.stored)
+        if (!szkolne::test::read_back_fault(kept, story).empty()) std::abort();
+    return 0;
+}
