@@ -39,7 +39,7 @@ async function playInNode(lines) {
   vm.runInContext(storyScript, context);
   vm.runInContext(code, context);
   vm.runInContext(runtime, context);
-  const story = vm.runInContext("szkolneStory", context);
+  const storyFile = vm.runInContext("szkolneStory", context);
   const load = vm.runInContext("(page) => szkolneGame(szkolneCodeBytes(szkolneCode), page)", context);
   const game = load({
     output: (text) => story.push(text),
@@ -60,7 +60,7 @@ async function playInNode(lines) {
     now: () => now,
     seed: () => seed,
     speed: () => 0,
-    story: () => story,
+    story: () => storyFile,
   });
   assert.equal(game.story(true).title, "Szkolne RPG");
   const status = await game.play(false);
