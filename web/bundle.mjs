@@ -174,7 +174,8 @@ const version = hash.digest("hex").slice(0, 16);
 // The page is cached once, as "./"; the worker answers index.html from it.
 const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html")];
 files["sw.js"] = Buffer.from(lean("sw.js", readFileSync(join(web, "sw.js"), "utf8"))
-  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)));
+  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached))
+  .replaceAll('"szkolne-rpg-', `"${keptKey}-`));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 
 // The single file: the same page, without what only a server can give.

@@ -6,7 +6,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -35,6 +35,7 @@ before(async () => {
     const made = bundle(join(stories, `${name}.story`), join(root, name));
     assert.equal(made.status, 0, made.stderr);
   }
+  cpSync(join(build, "site"), join(root, "own", "site"), { recursive: true });
   server = await serve(root);
   browser = await launchChromium();
 });
@@ -123,27 +124,37 @@ test("the example story's page: its title, its game, its own kept game, and no a
   }
 });
 
-test("two stories on one host keep two games, apart from each other and from the game's own", async () => {
+test("two stories on one host keep two games and two offline copies, apart from each other and from the game's own", async () => {
   const context = await browser.newContext();
   try {
     const kept = {};
-    for (const name of ["mala-szkola", "wrogi"]) {
+    for (const name of ["mala-szkola", "wrogi", "own"]) {
       const page = await context.newPage();
       await page.addInitScript(defineVisibleText);
       await page.addInitScript(() => localStorage.setItem("szkolne-rpg-tempo", "instant"));
       await page.goto(`${server.url}${name}/site/`);
       await send(page, "1");  // the class menu: a change, which is kept
-      await page.waitForFunction(() => Object.keys(localStorage).some((k) => /^szkolne-rpg-[0-9a-f]{8}$/.test(k)
-        && localStorage.getItem(k).includes("activity=klasa")), null, { timeout: 8000 });
       kept[name] = await page.evaluate(() => szkolneKept);
+      await page.waitForFunction((key) => localStorage.getItem(key)?.includes("activity=klasa"), kept[name], { timeout: 8000 });
+      // Its offline copy: the last site to take over its worker drops no other site's cache.
+      await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller) {
+          await new Promise((r) => navigator.serviceWorker.addEventListener("controllerchange", r, { once: true }));
+        }
+      });
       await page.close();
     }
-    assert.notEqual(kept["mala-szkola"], kept.wrogi);
+    assert.equal(kept.own, "szkolne-rpg");
+    assert.equal(new Set(Object.values(kept)).size, 3, `keys: ${JSON.stringify(kept)}`);
     const page = await context.newPage();
     await page.goto(`${server.url}mala-szkola/site/`);
     const all = await keys(page);
     for (const key of Object.values(kept)) assert.ok(all.includes(key), `${key} not kept: ${all}`);
-    assert.ok(!all.includes("szkolne-rpg"), `the game's own key was written: ${all}`);
+    const caches = await page.evaluate(() => caches.keys());
+    for (const key of Object.values(kept)) {
+      assert.equal(caches.filter((c) => new RegExp(`^${key}-[0-9a-f]{16}$`).test(c)).length, 1, `${key}'s cache: ${caches}`);
+    }
   } finally {
     await context.close();
   }
