@@ -58,8 +58,11 @@ windows:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo $(FLAGS) >/dev/null
 	cmake --build build-win $(PARALLEL)
 
+# Also the terminal's test build here, to tell the same seeded game as Windows'.
 test-windows: windows
-	tools/test-windows.sh build-win
+	@cmake -S . -B $(BUILD) $(FLAGS) >/dev/null
+	cmake --build $(BUILD) $(PARALLEL) --target szkolne-rpg-testclock
+	tools/test-windows.sh build-win $(BUILD)/tests/szkolne-rpg-testclock
 
 # The browser build: build-web/site/, exactly what is published, and
 # build-web/szkolne-rpg.html, which plays straight from disk. They play the

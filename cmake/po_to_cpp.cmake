@@ -1,67 +1,39 @@
 # Turns a gettext catalogue into C++: cmake -DPO=pl.po -DOUT=catalogue.cpp -P po_to_cpp.cmake
 # With -DLEAVE_OUT=<sources>, a message said only by those sources (its "#:"
 # lines) is left out: a build that never runs them need not carry it.
-# The strings keep their C escapes (a .po file uses the same), so each is
-# written out as the literal it already is; a message of several lines
-# becomes adjacent literals. Entries without a translation are left out.
+# The catalogue is read as text by po_to_cpp.awk (CMake's own lists would
+# take its brackets and semicolons for syntax), on the machine that builds,
+# whatever the target. Where msgfmt is found it checks the catalogue first
+# (--check-format: every translation puts in what its English does).
 cmake_policy(VERSION 3.20)
-file(READ "${PO}" text)
-# CMake lists split at ';', which the messages contain: hide them first.
-string(REPLACE ";" "@SEMICOLON@" text "${text}")
-string(REPLACE "\n" ";" lines "${text}")
 
-set(entries "")
-set(part "")
-set(msgid "")
-set(msgstr "")
-set(said_by "")       # the sources of the entry being read
-set(next_said_by "")  # those of the entry to come, read before its msgid
-macro(finish_entry)
-  set(needed TRUE)
-  if(said_by AND LEAVE_OUT)
-    set(needed FALSE)
-    foreach(source IN LISTS said_by)
-      if(NOT source IN_LIST LEAVE_OUT)
-        set(needed TRUE)
-      endif()
-    endforeach()
+find_program(MSGFMT msgfmt)
+if(MSGFMT)
+  execute_process(COMMAND ${MSGFMT} --check-format -o "${OUT}.mo" "${PO}"
+                  RESULT_VARIABLE checked ERROR_VARIABLE said)
+  file(REMOVE "${OUT}.mo")
+  if(NOT checked EQUAL 0)
+    message(FATAL_ERROR "msgfmt --check-format refuses ${PO}:\n${said}")
   endif()
-  # The header (an empty msgid) and untranslated messages are left out.
-  if(needed AND NOT msgid STREQUAL "" AND NOT msgid STREQUAL "\"\"" AND NOT msgstr STREQUAL "" AND NOT msgstr STREQUAL "\"\"")
-    string(APPEND entries "    {${msgid},\n     ${msgstr}},\n")
-  endif()
-  set(msgid "")
-  set(msgstr "")
-  set(part "")
-endmacro()
+endif()
 
-foreach(line IN LISTS lines)
-  if(line MATCHES "^#: (.*)$")
-    string(REPLACE " " ";" sources "${CMAKE_MATCH_1}")
-    list(APPEND next_said_by ${sources})
-  elseif(line MATCHES "^msgid (\".*\")$")
-    finish_entry()
-    set(said_by "${next_said_by}")
-    set(next_said_by "")
-    set(part msgid)
-    set(msgid "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^msgstr (\".*\")$")
-    set(part msgstr)
-    set(msgstr "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^(\".*\")$" AND NOT part STREQUAL "")
-    # A message goes on: an empty start ("") is dropped.
-    if(${part} STREQUAL "\"\"")
-      set(${part} "${CMAKE_MATCH_1}")
-    else()
-      string(APPEND ${part} "\n     ${CMAKE_MATCH_1}")
-    endif()
-  endif()
-endforeach()
-finish_entry()
-string(REPLACE "@SEMICOLON@" ";" entries "${entries}")
+find_program(AWK NAMES awk gawk mawk nawk)
+if(NOT AWK)
+  message(FATAL_ERROR "turning ${PO} into C++ needs awk (on Windows, Git for Windows has one in usr/bin)")
+endif()
+# A list would be split into separate arguments: awk gets it with commas.
+string(REPLACE ";" "," leave_out "${LEAVE_OUT}")
+execute_process(COMMAND ${AWK} -v "leave_out=${leave_out}" -f "${CMAKE_CURRENT_LIST_DIR}/po_to_cpp.awk" "${PO}"
+                OUTPUT_FILE "${OUT}.entries" RESULT_VARIABLE made ERROR_VARIABLE said)
+if(NOT made EQUAL 0)
+  file(REMOVE "${OUT}.entries")
+  message(FATAL_ERROR "${PO} cannot be built in:\n${said}")
+endif()
+file(READ "${OUT}.entries" entries)
+file(REMOVE "${OUT}.entries")
 
 get_filename_component(name "${PO}" NAME)
-file(WRITE "${OUT}.new" "// Made from po/${name} by cmake/po_to_cpp.cmake: change the catalogue, not this.
+file(WRITE "${OUT}.new" "// Made from po/${name} by cmake/po_to_cpp.awk: change the catalogue, not this.
 #include \"console/language.hpp\"
 
 namespace szkolne {

@@ -9,10 +9,11 @@
 
 namespace {
 
+// Output that could not be written is status 1, as the help says.
 int answer(const std::string& out, const std::string& err, int status) {
-    szkolne::print(stdout, out);
+    const bool written = szkolne::print(stdout, out);
     szkolne::print(stderr, err);
-    return std::fflush(stdout) == 0 ? status : 1;
+    return written && std::fflush(stdout) == 0 ? status : 1;
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
         }
     }
     const szkolne::Story& story = own ? *own : szkolne::builtin_story();
-    const auto console = szkolne::make_terminal();
+    const auto console = szkolne::make_terminal(start.seed);
     console->typing = szkolne::settle_typing(*szkolne::make_settings(), *console, start);
     const auto storage = szkolne::make_storage(szkolne::keep_name(story));
     szkolne::Game game{szkolne::fresh_state(story), *console, 0, storage.get(), {}, story};

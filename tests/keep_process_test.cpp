@@ -1,5 +1,6 @@
 // The kept game on the real binary: killed at any instant, bad records, a
-// folder that cannot be written, a full disk, two games at once, a hang-up.
+// folder that cannot be written, a full disk, two games at once, a hang-up;
+// and whole games replayed with --seed.
 // Each test keeps its records in a folder of its own (XDG_STATE_HOME).
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "console/dice.hpp"
 #include "game/record.hpp"
 #include "memory_storage.hpp"
 #include "pty_session.hpp"
@@ -243,8 +245,10 @@ TEST_P(StorageTrouble, IsSaidOnceAndTheGamePlaysOn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StorageTrouble,
     ::testing::Values(TroubleCase{"folder_cannot_be_made", true, RLIM_INFINITY,
-                                  "Nie mozna zapisac gry (zla sciezka zapisu); grasz dalej bez zapisu."},
-                      TroubleCase{"disk_full", false, 16, "Nie mozna zapisac gry (plik za duzy); grasz dalej bez zapisu."}),
+                                  "Nie mozna zapisac gry (plik w miejscu katalogu); grasz dalej bez zapisu."},
+                      // One hand-over before the input ends: the store is to be tried again at the next.
+                      TroubleCase{"disk_full", false, 16,
+                                  "Nie mozna teraz zapisac gry (plik za duzy); gra sprobuje znowu przy nastepnym kroku."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnreadableCase {
@@ -323,8 +327,15 @@ TEST(KeptGame, ASecondGameAtOnceSaysSoAndKeepsNothing) {
     EXPECT_EQ(exit_code(first.wait()), 0);
 }
 
-// The test build of the game: no pause lasts, blows seeded from SZKOLNE_SEED.
+// The test build of the game: no pause lasts; the blows come from --seed.
 constexpr std::uint32_t seed = 20261215;
+const std::vector<std::string> seeded = {"--seed", std::to_string(seed)};
+
+// The blows of a game given --seed, for the same game played in-process.
+void draw_as_seeded(ScriptedConsole& con, std::uint64_t with = seed) {
+    auto dice = std::make_shared<Dice>(with, 0);
+    con.set_random([dice] { return dice->next(); });
+}
 
 // A whole game with walks off the map and back (turns with no pause at all,
 // so records come densely), every duel, and the finale's endings. After each
@@ -337,8 +348,7 @@ std::string long_game() { return read_file(fs::path(SZKOLNE_TEST_DATA) / "long_g
 // game stores at a hand-over, in order.
 std::vector<std::string> records_of(const std::string& input) {
     ScriptedConsole con(input);
-    auto rng = std::make_shared<std::mt19937>(seed);
-    con.set_random([rng] { return static_cast<std::uint32_t>((*rng)()); });
+    draw_as_seeded(con);
     con.keep_events(false);
     MemoryStorage storage;
     szkolne::Game g{{}, con, 0, &storage};
@@ -349,8 +359,7 @@ std::vector<std::string> records_of(const std::string& input) {
 // What the game shows from a record when the input is already over, played in-process.
 std::string first_screen_of(const std::string& record) {
     ScriptedConsole con("");
-    auto rng = std::make_shared<std::mt19937>(seed);
-    con.set_random([rng] { return static_cast<std::uint32_t>((*rng)()); });
+    draw_as_seeded(con);
     const Parsed p = from_record(record);
     szkolne::Game g{p.kept->st, con};
     run(g, p.kept->next);
@@ -478,6 +487,45 @@ TEST(KeptGame, ARecordWrittenByVersion100GoesOnInTheGamesOwnStoryAtTheSameTurn) 
         EXPECT_EQ(g.out(), first_screen_of(record));
         EXPECT_TRUE(g.out().starts_with("Blok D\nZ tym bosem juz wygrales!\n")) << g.out();
     }
+// A fresh game played by the test build from piped input with `--seed`: what it told.
+std::string replayed(const std::string& input, std::uint64_t with) {
+    TempFolder t;
+    Game g(SZKOLNE_TEST_CLOCK_BINARY, t.path, input, {.args = {"--new", "--seed", std::to_string(with)}});
+    EXPECT_EQ(exit_code(g.wait()), 0) << g.err();
+    return g.out();
+}
+
+// The blows dealt in a story, in order: its duels.
+std::vector<std::string> blows_in(const std::string& story) {
+    std::vector<std::string> blows;
+    std::istringstream lines(story);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" zadaje: ") != std::string::npos) blows.push_back(line);
+    return blows;
+}
+
+// One seed and one input: the same game byte for byte on every run, and the
+// game that the seed's sequence gives when played in-process.
+TEST(Replay, OneSeedAndOneInputTellTheSameGameOnEveryRun) {
+    const std::string input = long_game();
+    const std::string first = replayed(input, seed);
+    EXPECT_EQ(replayed(input, seed), first);
+
+    ScriptedConsole con(input);
+    draw_as_seeded(con);
+    szkolne::Game g{{}, con};
+    run(g, begin(g, true));
+    EXPECT_EQ(first, con.output());
+    EXPECT_GT(blows_in(first).size(), 100u);
+}
+
+// Two seeds, one input: the duels go differently.
+TEST(Replay, TwoSeedsDealDifferentBlows) {
+    const std::string input = long_game();
+    const std::vector<std::string> one = blows_in(replayed(input, 1)), two = blows_in(replayed(input, 2));
+    ASSERT_FALSE(one.empty());
+    ASSERT_FALSE(two.empty());
+    EXPECT_NE(one, two);
 }
 
 // SIGKILL at hundreds of random moments over a whole game: after each, the
@@ -488,7 +536,6 @@ TEST(KillAtAnyInstant, LeavesAWholeRecordOfAHandOverAndTheNextRunStartsThere) {
     const std::vector<std::string> expected = records_of(input);
     ASSERT_GT(expected.size(), 80u);
     const std::set<std::string> handovers(expected.begin(), expected.end());
-    const std::vector<std::string> env = {"SZKOLNE_SEED=" + std::to_string(seed)};
 
     // Whole runs first: the same records, and how long a game takes (the
     // quickest of three, so that kills do not fall past the end of a game
@@ -497,7 +544,7 @@ TEST(KillAtAnyInstant, LeavesAWholeRecordOfAHandOverAndTheNextRunStartsThere) {
     for (int run = 0; run < 3; ++run) {
         TempFolder whole;
         const auto t0 = std::chrono::steady_clock::now();
-        Game g(SZKOLNE_TEST_CLOCK_BINARY, whole.path, input, {.env = env});
+        Game g(SZKOLNE_TEST_CLOCK_BINARY, whole.path, input, {.args = seeded});
         ASSERT_EQ(exit_code(g.wait()), 0) << g.err();
         span = std::min(span, std::chrono::steady_clock::now() - t0);
         EXPECT_EQ(read_file(whole.game() / "zapis.txt"), expected.back());
@@ -510,7 +557,7 @@ TEST(KillAtAnyInstant, LeavesAWholeRecordOfAHandOverAndTheNextRunStartsThere) {
     std::set<std::string> landed_on;
     for (int k = 0; k < kills; ++k) {
         TempFolder t;
-        Game victim(SZKOLNE_TEST_CLOCK_BINARY, t.path, input, {.env = env});
+        Game victim(SZKOLNE_TEST_CLOCK_BINARY, t.path, input, {.args = seeded});
         std::this_thread::sleep_for(std::chrono::microseconds(when(pick)));
         ::kill(victim.pid(), SIGKILL);
         victim.wait();
@@ -523,7 +570,7 @@ TEST(KillAtAnyInstant, LeavesAWholeRecordOfAHandOverAndTheNextRunStartsThere) {
         landed_on.insert(kept);
         mid_game += kept != expected.back();
 
-        Game next(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.env = env});
+        Game next(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = seeded});
         ASSERT_EQ(exit_code(next.wait()), 0);
         EXPECT_EQ(next.err(), restored) << "kill " << k;
         EXPECT_EQ(next.out(), first_screen_of(kept)) << "kill " << k << "\n" << kept;
@@ -536,10 +583,8 @@ TEST(KillAtAnyInstant, LeavesAWholeRecordOfAHandOverAndTheNextRunStartsThere) {
 // On a terminal: the window closed (SIGHUP) at a turn, and the next run is at that turn.
 TEST(KeptGame, AGameClosedBySighupAtATurnStartsThereAgain) {
     TempFolder t;
-    // The terminal sessions start the game with this process's environment.
-    ::setenv("SZKOLNE_SEED", std::to_string(seed).c_str(), 1);
     {
-        PtySession s(SZKOLNE_TEST_CLOCK_BINARY, {.state_home = t.path.string()});
+        PtySession s(SZKOLNE_TEST_CLOCK_BINARY, {.args = seeded, .state_home = t.path.string()});
         ASSERT_TRUE(s.expect("3. O grze", 5s));
         s.send("1\n1\n");
         ASSERT_TRUE(s.expect("Gdzie chcesz isc?", 5s));
@@ -555,12 +600,11 @@ TEST(KeptGame, AGameClosedBySighupAtATurnStartsThereAgain) {
     EXPECT_EQ(kept.kept->next, Activity::gra);
     EXPECT_EQ(kept.kept->st.y, 2);  // Korytarz
     {
-        PtySession s(SZKOLNE_TEST_CLOCK_BINARY, {.state_home = t.path.string()});
+        PtySession s(SZKOLNE_TEST_CLOCK_BINARY, {.args = seeded, .state_home = t.path.string()});
         ASSERT_TRUE(s.expect("Wczytano zapisana gre.", 5s));
         ASSERT_TRUE(s.expect("Korytarz\r\nZ tym bosem juz wygrales!", 5s)) << s.output();
         ASSERT_TRUE(s.expect("Gdzie chcesz isc?", 5s));
     }
-    ::unsetenv("SZKOLNE_SEED");
 }
 
 }  // namespace

@@ -68,6 +68,25 @@ TEST(Record, ReadsBackWhatItWrote) {
     EXPECT_EQ(from_record(to_record(State{}, Activity::menu)).kept->st, State{});
 }
 
+// The record accepts exactly the words the reader can give: for every byte,
+// a word with it inside is kept and read back when the reader returns it
+// whole, and refused when the reader ends the word there.
+TEST(Record, AcceptsAWordByteExactlyWhenTheReaderKeepsItInAWord) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string typed = std::string("A") + static_cast<char>(b) + "B";
+        ScriptedConsole con(typed + "\n");
+        const bool one_word = con.read_word() == typed;
+        State st = at_a_turn();
+        st.ruch = typed;
+        const std::string record = to_record(st, Activity::gra);
+        const Parsed back = from_record(record);
+        EXPECT_EQ(back.kept.has_value(), one_word) << "byte " << b << ": " << back.why;
+        if (back.kept) {
+            EXPECT_EQ(back.kept->st.ruch, typed) << "byte " << b;
+        }
+    }
+}
+
 TEST(Record, IsReadableAndItsChecksumIsZlibsCrc32) {
     const std::string r = to_record(at_a_turn(), Activity::gra);
     EXPECT_TRUE(r.starts_with("szkolne-rpg=1\nactivity=gra\nplayer_code=0\ncommand=1\n")) << r;
@@ -412,7 +431,8 @@ struct TroubleCase {
 
 class Trouble : public ::testing::TestWithParam<TroubleCase> {};
 
-// Storage that cannot be had or fails on the way: said once, and play goes
+// Storage that cannot be had or fails on the way: said (a failing store
+// once when it is tried again, and once when keeping stops), and play goes
 // on to its end as it would have.
 TEST_P(Trouble, IsSaidOnceAndPlayGoesOn) {
     const TroubleCase& c = GetParam();
@@ -426,7 +446,7 @@ TEST_P(Trouble, IsSaidOnceAndPlayGoesOn) {
     p.status = run(p.g, begin(p.g, false));
     plain.from();
     EXPECT_EQ(p.status, 0);
-    EXPECT_EQ(p.con.notices(), std::string(c.said) + "\n") << c.name;
+    EXPECT_EQ(p.con.notices(), c.said) << c.name;
     EXPECT_EQ(p.g.st, plain.g.st);
     EXPECT_EQ(p.con.output(), plain.con.output());
     EXPECT_LE(storage.stored.size(), static_cast<std::size_t>(std::max(c.fail_after, 0)));
@@ -435,13 +455,62 @@ TEST_P(Trouble, IsSaidOnceAndPlayGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Trouble,
     ::testing::Values(TroubleCase{"open_elsewhere", Storage::Claim::elsewhere, -1,
-                                  "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu."},
+                                  "Gra jest juz otwarta w innym oknie; tutaj grasz bez zapisu.\n"},
                       TroubleCase{"cannot_be_had", Storage::Claim::unavailable, -1,
-                                  "Nie mozna zapisac gry (brak miejsca); grasz dalej bez zapisu."},
+                                  "Nie mozna zapisac gry (brak miejsca); grasz dalej bez zapisu.\n"},
                       TroubleCase{"disk_full_at_once", Storage::Claim::ours, 0,
-                                  "Nie mozna zapisac gry (dysk pelny); grasz dalej bez zapisu."},
+                                  "Nie mozna teraz zapisac gry (dysk pelny); gra sprobuje znowu przy nastepnym kroku.\n"
+                                  "Nie mozna zapisac gry (dysk pelny); grasz dalej bez zapisu.\n"},
                       TroubleCase{"disk_full_later", Storage::Claim::ours, 5,
-                                  "Nie mozna zapisac gry (dysk pelny); grasz dalej bez zapisu."}),
+                                  "Nie mozna teraz zapisac gry (dysk pelny); gra sprobuje znowu przy nastepnym kroku.\n"
+                                  "Nie mozna zapisac gry (dysk pelny); grasz dalej bez zapisu.\n"}),
+    NAMED_BY(p.name));
+
+struct HeldCase {
+    const char* name;
+    std::set<int> failing;  // the stores that fail, counted from 0
+    bool keeps;             // still keeping at the end
+    const char* said;
+};
+
+class HeldRecord : public ::testing::TestWithParam<HeldCase> {};
+
+// A store that fails now and then (a scanner holding the file) is tried
+// again at the next hand-over, said once; keeping stops only after three
+// failed hand-overs in a row. Play is the same either way, and a game that
+// kept on keeping ends with the record it would have had.
+TEST_P(HeldRecord, IsTriedAgainAtTheNextHandOver) {
+    const HeldCase& c = GetParam();
+    MemoryStorage held, clean;
+    held.failing_tries = c.failing;
+    Play p(whole_game_input), plain(whole_game_input);
+    rig_duels(p, {"Blok B"});
+    rig_duels(plain, {"Blok B"});
+    p.g.storage = &held;
+    plain.g.storage = &clean;
+    p.status = run(p.g, begin(p.g, false));
+    plain.status = run(plain.g, begin(plain.g, false));
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.con.notices(), c.said);
+    EXPECT_EQ(p.con.output(), plain.con.output());
+    EXPECT_EQ(p.g.storage != nullptr, c.keeps);
+    ASSERT_GT(clean.stored.size(), 8u);
+    if (c.keeps) {
+        EXPECT_EQ(held.record, clean.record);
+    } else {
+        EXPECT_EQ(held.tries, *c.failing.rbegin() + 1) << "stored after keeping stopped";
+    }
+}
+
+const char* const held_once = "Nie mozna teraz zapisac gry (plik zajety); gra sprobuje znowu przy nastepnym kroku.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldRecord,
+    ::testing::Values(HeldCase{"once", {1}, true, held_once}, HeldCase{"twice_in_a_row", {1, 2}, true, held_once},
+                      HeldCase{"now_and_then", {0, 2, 3, 5, 6, 8}, true, held_once},
+                      HeldCase{"three_in_a_row", {2, 3, 4}, false,
+                               "Nie mozna teraz zapisac gry (plik zajety); gra sprobuje znowu przy nastepnym kroku.\n"
+                               "Nie mozna zapisac gry (plik zajety); grasz dalej bez zapisu.\n"}),
     NAMED_BY(p.name));
 
 }  // namespace

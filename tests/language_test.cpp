@@ -63,6 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"language_list", {{"LANGUAGE", "pl:en"}, {"LANG", "en_US.UTF-8"}}, nullptr, polish_full},
         EnvCase{"language_list_skips_others", {{"LANGUAGE", "de:pl_PL"}, {"LANG", "C.UTF-8"}}, nullptr, polish_full},
         EnvCase{"language_english_first", {{"LANGUAGE", "en:pl"}, {"LANG", "pl_PL.UTF-8"}}, nullptr, english},
+        // LANGUAGE is not looked at in the C locale, as gettext has it.
+        EnvCase{"c_over_language", {{"LC_ALL", "C"}, {"LANGUAGE", "pl:en"}, {"LANG", "pl_PL.UTF-8"}}, nullptr,
+                english_plain},
+        EnvCase{"posix_over_language", {{"LANG", "POSIX"}, {"LANGUAGE", "pl"}}, nullptr, english_plain},
+        EnvCase{"no_locale_over_language", {{"LANGUAGE", "pl"}}, nullptr, english_plain},
+        EnvCase{"c_messages_over_language", {{"LC_MESSAGES", "C"}, {"LANGUAGE", "pl"}, {"LANG", "pl_PL.UTF-8"}},
+                nullptr, english},
         EnvCase{"empty_is_unset", {{"LC_ALL", ""}, {"LANG", "pl_PL.UTF-8"}}, nullptr, polish_full}),
     NAMED_BY(p.name));
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     std::vector<std::string> aside;    // records moved aside
     Claim claim_answer = Claim::ours;
     int fail_after = -1;               // stores that succeed before every later one fails (-1: never)
+    std::set<int> failing_tries;       // these stores fail (counted from 0, failed ones too), as a held file does
+    int tries = 0;
 
     Claim claim(std::string& why) override {
         why = "brak miejsca";
@@ -28,6 +31,10 @@ public:
         return record ? Loaded::record(*record) : Loaded::nothing();
     }
     bool store(std::string_view r, std::string& why) override {
+        if (failing_tries.contains(tries++)) {
+            why = "plik zajety";
+            return false;
+        }
         if (fail_after >= 0 && static_cast<int>(stored.size()) >= fail_after) {
             why = "dysk pelny";
             return false;

@@ -123,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {TextSpeed::normal, true}, "", false},
         SettleCase{"command_line_on_top", fast_whole, nullptr, false, asking(TextSpeed::at_once, std::nullopt),
                    {TextSpeed::at_once, true}, "", true},
+        SettleCase{"crlf_from_notepad", "szkolne-rpg-ustawienia=1\r\nspeed=fast\r\nwhole_lines=1\r\n", nullptr, false,
+                   {}, {TextSpeed::fast, true}, "", false},
+        SettleCase{"a_lone_cr_stays_in_its_value", "szkolne-rpg-ustawienia=1\nspeed=fast\r\r\n", nullptr, false, {},
+                   normal, "Plik ustawien jest uszkodzony (zla wartosc speed); obowiazuja domyslne.", false},
         SettleCase{"damaged", "szkolne-rpg-ustawienia=1\nspeed=turbo\n", nullptr, false, {}, normal,
                    "Plik ustawien jest uszkodzony (zla wartosc speed); obowiazuja domyslne.", false},
         SettleCase{"junk", std::string("\x7f" "ELF\0", 5), nullptr, false, {}, normal,
@@ -146,6 +150,25 @@ TEST(SettingsRecord, IsReadableAndReadsBack) {
     EXPECT_EQ(to_settings({}), "szkolne-rpg-ustawienia=1\nspeed=normal\nwhole_lines=0\n");
     for (TextSpeed s : {TextSpeed::normal, TextSpeed::fast, TextSpeed::at_once})
         for (bool whole : {false, true}) EXPECT_EQ(from_settings(to_settings({s, whole})).typing, (Typing{s, whole}));
+}
+
+// Each speed by every name it has: the command line's and the settings'
+// word, and the number the page's control sends (the page is written to them).
+TEST(SpeedNames, EachSpeedHasOneWordAndOnePageNumber) {
+    struct Names {
+        TextSpeed speed;
+        std::string_view word;
+        int page_number;
+    };
+    for (const Names& n : {Names{TextSpeed::normal, "normal", 0}, Names{TextSpeed::fast, "fast", 1},
+                           Names{TextSpeed::at_once, "instant", 2}}) {
+        EXPECT_EQ(speed_name(n.speed), n.word);
+        EXPECT_EQ(speed_named(n.word), n.speed);
+        EXPECT_EQ(speed_numbered(n.page_number), n.speed);
+    }
+    EXPECT_EQ(speed_numbered(3), std::nullopt);
+    EXPECT_EQ(speed_numbered(-1), std::nullopt);
+    EXPECT_EQ(speed_named("at_once"), std::nullopt);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // windows.h first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
 
 #include "game/game.hpp"
@@ -155,6 +157,33 @@ TEST(WindowsStorage, ARecordHeldByAnotherProgramIsWaitedForThenLeftAlone) {
     if (any != INVALID_HANDLE_VALUE) ::FindClose(any);
 }
 
+// A record held longer than one store's retries (a slow scan) costs that
+// hand-over only: said once, and the next hand-over stores again.
+TEST(WindowsStorage, ARecordHeldLongerThanTheRetriesIsStoredAtTheNextHandOver) {
+    const std::wstring folder = temp_folder();
+    WindowsStorage storage(folder);
+    Silent con;
+    Game g{{}, con, 0, &storage};
+    EXPECT_EQ(begin(g, false), Activity::menu);
+    g.st.hp = 30;
+    g.st.dmg = 6;
+    keep(g, Activity::gra);
+    ASSERT_EQ(storage.load().bytes, to_record(g.st, Activity::gra));
+    {
+        Holder scan(folder + L"\\zapis.txt", 400, L"read");
+        ASSERT_TRUE(scan.held());
+        g.st.y = 2;
+        keep(g, Activity::gra);
+        EXPECT_TRUE(con.said.starts_with("Nie mozna teraz zapisac gry (plik zajety przez inny program")) << con.said;
+        EXPECT_TRUE(con.said.ends_with("); gra sprobuje znowu przy nastepnym kroku.\n")) << con.said;
+        EXPECT_EQ(g.storage, &storage) << "keeping stopped";
+    }  // the scan is over
+    g.st.y = 1;
+    keep(g, Activity::gra);
+    EXPECT_EQ(storage.load().bytes, to_record(g.st, Activity::gra));
+    EXPECT_EQ(std::count(con.said.begin(), con.said.end(), '\n'), 1) << con.said;
+}
+
 TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
     const std::wstring folder = temp_folder();
     std::string why;
@@ -181,6 +210,81 @@ TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
         << con.said;
     EXPECT_EQ(run(g, Activity::menu), 0);
     EXPECT_TRUE(from_record(storage.load().bytes).kept);  // a fresh record in its place
+}
+
+// A program of the tests beside this one (tests/store_settings.cpp), started with `args`.
+PROCESS_INFORMATION start_beside(const wchar_t* program, const std::wstring& args) {
+    wchar_t self[MAX_PATH];
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring exe(self, n);
+    exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + program;
+    std::wstring line = L"\"" + exe + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) pi = {};
+    return pi;
+}
+
+// Two runs that store their settings at the same moments, 300 times each:
+// neither fails, and the file is one of the two whole, nothing left beside it.
+TEST(WindowsSettingsFile, TwoRunsStoringAtOnceNeverFailAndLeaveOneWhole) {
+    const std::wstring folder = temp_folder();
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    PROCESS_INFORMATION runs[] = {start_beside(L"store_settings.exe", L"\"" + folder + L"\" fast 300"),
+                                  start_beside(L"store_settings.exe", L"\"" + folder + L"\" instant 300")};
+    for (const PROCESS_INFORMATION& run : runs) {
+        ASSERT_NE(run.hProcess, nullptr);
+        EXPECT_EQ(::WaitForSingleObject(run.hProcess, 120000), WAIT_OBJECT_0);
+        DWORD failed = 1000;
+        ::GetExitCodeProcess(run.hProcess, &failed);
+        EXPECT_EQ(failed, 0u) << "stores that failed";
+        ::CloseHandle(run.hProcess);
+        ::CloseHandle(run.hThread);
+    }
+    const Loaded last = WindowsSettings(folder).load();
+    EXPECT_TRUE(last.bytes == to_settings({TextSpeed::fast, false}) || last.bytes == to_settings({TextSpeed::at_once, false}))
+        << last.bytes;
+    WIN32_FIND_DATAW found;
+    const HANDLE any = ::FindFirstFileW((folder + L"\\ustawienia.txt.new*").c_str(), &found);
+    EXPECT_EQ(any, INVALID_HANDLE_VALUE) << "a temporary file left behind";
+    if (any != INVALID_HANDLE_VALUE) ::FindClose(any);
+}
+
+// %APPDATA% and %LOCALAPPDATA% count only as full paths: a relative one
+// would lead into whatever folder the game was started in.
+TEST(WindowsFolders, ARelativeAppDataIsIgnored) {
+    struct Case {
+        const wchar_t* set;
+        std::wstring folder;
+    };
+    wchar_t saved[2][MAX_PATH];
+    const wchar_t* names[] = {L"APPDATA", L"LOCALAPPDATA"};
+    for (int i = 0; i < 2; ++i) ::GetEnvironmentVariableW(names[i], saved[i], MAX_PATH);
+    for (const Case& c : {Case{L"C:\\Users\\u\\AppData", L"C:\\Users\\u\\AppData\\szkolne-rpg"},
+                          Case{L"\\\\server\\home", L"\\\\server\\home\\szkolne-rpg"},
+                          Case{L"AppData", L""}, Case{L".\\AppData", L""}, Case{L"C:AppData", L""},
+                          Case{L"\\AppData", L""}}) {
+        for (const wchar_t* name : names) ::SetEnvironmentVariableW(name, c.set);
+        EXPECT_EQ(WindowsSettings::default_folder(), c.folder) << std::string(c.set, c.set + wcslen(c.set));
+        EXPECT_EQ(WindowsStorage::default_folder(), c.folder);
+    }
+    for (int i = 0; i < 2; ++i) ::SetEnvironmentVariableW(names[i], saved[i]);
+}
+
+// A folder in the settings file's place is said as such, on reading and on
+// storing, never as damage or an error number.
+TEST(WindowsSettingsFile, AFolderInTheFilesPlaceIsSaidAsSuch) {
+    const std::wstring folder = temp_folder();
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((folder + L"\\ustawienia.txt").c_str(), nullptr));
+    WindowsSettings settings(folder);
+    const Loaded found = settings.load();
+    EXPECT_EQ(found.kind, Loaded::Kind::unreadable);
+    EXPECT_EQ(found.why, "katalog w miejscu pliku");
+    std::string why;
+    EXPECT_FALSE(settings.store("szkolne-rpg-ustawienia=1\n", why));
+    EXPECT_EQ(why, "katalog w miejscu pliku");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine, then smoke-runs the game with piped input.
-# Usage: tools/test-windows.sh BUILD_DIR   (after `make windows`)
+# Usage: tools/test-windows.sh BUILD_DIR [LINUX_TESTCLOCK]   (after `make windows`)
+# With the Linux build's szkolne-rpg-testclock, a seeded whole game is also
+# compared byte for byte with the one it tells.
 set -euo pipefail
 build=${1:-build-win}
+linux_testclock=${2:-}
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 
@@ -31,6 +34,28 @@ if [[ $status -ne 0 ]] || ! grep -q 'Kliknij enter, by wrocic do menu: ' "$build
   exit 1
 fi
 echo "Windows smoke run: about screen, menu, farewell and its line break, no clears in a file, exit status 0"
+
+# One seed, one input: the same whole game, byte for byte, as on Linux. Both
+# test builds take no time over their pauses; the largest seed shows that all
+# 64 bits of it count the same on both.
+if [[ -n $linux_testclock ]]; then
+  for seed in 20261215 18446744073709551615; do
+    tools/wine-run.sh "$build/tests/szkolne-rpg-testclock.exe" --new --seed "$seed" \
+      <tests/data/long_game.txt >"$build/seeded-windows.txt" 2>/dev/null ||
+      { echo "Windows test build: a seeded game failed (status $?)" >&2; exit 1; }
+    state=$(mktemp -d)
+    XDG_STATE_HOME=$state XDG_CONFIG_HOME=$state "$linux_testclock" --new --seed "$seed" \
+      <tests/data/long_game.txt >"$build/seeded-linux.txt" 2>/dev/null
+    rm -rf "$state"
+    if ! grep -q 'Gracz zadaje: ' "$build/seeded-linux.txt" ||
+       ! cmp "$build/seeded-linux.txt" "$build/seeded-windows.txt"; then
+      echo "Windows and Linux told different games with --seed $seed:" >&2
+      diff "$build/seeded-linux.txt" "$build/seeded-windows.txt" | head -n 20 >&2
+      exit 1
+    fi
+  done
+  echo "Windows --seed: a whole game byte for byte as on Linux, for two seeds"
+fi
 
 # Wine gives a program the user's UI language from LC_ALL (or LANG): the
 # runs that read the game's lines about its record ask for Polish; into a
@@ -70,7 +95,23 @@ if [[ $status -ne 2 ]] || ! grep -q "unknown argument '--bogus'" "$build/bogus.t
   echo "Windows unknown option: status $status, said: $(cat "$build/bogus.txt")" >&2
   exit 1
 fi
-echo "Windows command line: --version, and an unknown option refused with status 2"
+# --help into a pipe whose reader has gone: the lost output is status 1, as
+# the help says. Started by wine directly (wine-run.sh would take the output
+# itself); a start that Wine fails (another status, nothing run) is tried again.
+for attempt in 1 2 3; do
+  status=$(python3 -c '
+import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.stdout.write(str(subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL).returncode))
+' wine "$build/szkolne-rpg.exe" --help)
+  [[ $status -eq 0 || $status -eq 1 ]] && break
+done
+if [[ $status -ne 1 ]]; then
+  echo "Windows --help into a closed pipe: status $status, not 1" >&2
+  exit 1
+fi
+echo "Windows command line: --version, an unknown option refused with status 2, --help into a closed pipe status 1"
 
 # The language around the game follows the user's UI language: Polish (here
 # into a file, so without diacritics) or English.

@@ -21,13 +21,16 @@ function szkolneCodeBytes(text) {
 //   output(text), clear(), notice(text), storage(what, arg) -> string | null,
 //   speed() -> the text speed, by the game's number for it,
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
-//   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number,
+//   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number (a game without a seed),
 //   story() -> { text, own }: the story the page carries, and whether it is
 //   the game's own (whose game is kept as it always was).
 // Returns { story(polish) -> { title, problems }, which reads the page's
 // story (title null when it has errors; problems: { line, column, message,
 // warning }, in Polish or English) and comes before the first game;
-// play(fresh) -> Promise<exit status>, one whole game a call };
+// play(fresh, seed) -> Promise<exit status>, one whole game a call }; with a
+// seed (a whole number, or its decimal text for one past 2^53) the blows are
+// those of `szkolne-rpg --seed`, so the same answers replay the same game (a
+// seed the game refuses: status 2, said by notice());
 // throws if the code does not compile, or the engine will not compile it on
 // the spot (szkolneGameLater then does it in the background).
 function szkolneGame(code, page) {
@@ -121,18 +124,25 @@ function szkolneRuntime(page) {
       if (at) wasm.free(at);
       return { title, problems };
     },
-    async play(fresh) {
-      let status = wasm.szkolne_play(fresh ? 1 : 0);
-      while (pending) {
-        wasm.asyncify_stop_unwind();
-        const waited = pending;
-        pending = null;
-        answer = await waited;
-        wasm.asyncify_start_rewind(saved);
-        rewinding = true;
-        status = wasm.szkolne_play(fresh ? 1 : 0);
+    async play(fresh, seed) {
+      // The seed crosses as text, which the game reads as --seed reads it; it
+      // stays until the game ends, since each rewind passes it again.
+      const seedText = seed === undefined || seed === null ? 0 : give(String(seed));
+      try {
+        let status = wasm.szkolne_play(fresh ? 1 : 0, seedText);
+        while (pending) {
+          wasm.asyncify_stop_unwind();
+          const waited = pending;
+          pending = null;
+          answer = await waited;
+          wasm.asyncify_start_rewind(saved);
+          rewinding = true;
+          status = wasm.szkolne_play(fresh ? 1 : 0, seedText);
+        }
+        return status;
+      } finally {
+        if (seedText) wasm.free(seedText);
       }
-      return status;
     },
   };
   return {

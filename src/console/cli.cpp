@@ -1,6 +1,7 @@
 // --help, --version, and a clear refusal of anything else.
 #include "console/cli.hpp"
 
+#include "console/dice.hpp"
 #include "console/language.hpp"
 
 #ifndef SZKOLNE_VERSION
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::string_view usage =
     "Usage: szkolne-rpg [--new] [--speed=SPEED] [--whole-lines | --no-whole-lines]\n"
-    "                   [--story FILE]\n"
+    "                   [--seed=N] [--story FILE]\n"
     "       szkolne-rpg --check FILE\n"
     "       szkolne-rpg --help | --version\n"
     "\n"
@@ -38,6 +39,10 @@ constexpr std::string_view usage =
     "                        each story keeps a game of its own\n"
     "      --check FILE      check the story in FILE and exit: each problem as\n"
     "                        FILE:LINE:COLUMN: message, nothing when it is sound\n"
+    "      --seed=N          draw the duels' blows from seed N, a whole number from\n"
+    "                        0 to 18446744073709551615: the same on every run and\n"
+    "                        platform, so with --new the same answers replay the\n"
+    "                        same game (szkolne-rpg --new --seed=7 < answers.txt)\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "  --speed and --whole-lines are remembered for the next runs.\n"
@@ -85,6 +90,11 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
             const std::string_view value = arg == "--speed" ? args[++i] : arg.substr(8);
             start.speed = speed_named(value);
             if (!start.speed) return refuse(tr("unknown speed '%s' (normal, fast or instant)", {value}));
+        } else if (arg == "--seed" || arg.starts_with("--seed=")) {
+            if (arg == "--seed" && i + 1 == args.size()) return refuse(tr("option '--seed' needs a value"));
+            const std::string_view value = arg == "--seed" ? args[++i] : arg.substr(7);
+            start.seed = seed_named(value);
+            if (!start.seed) return refuse(tr(not_a_seed, {value}));
         } else {
             return refuse(tr("unknown argument '%s'", {arg}));
         }

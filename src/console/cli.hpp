@@ -1,6 +1,7 @@
 // The command line, answered as a packaged program answers it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ struct Start {
     std::optional<bool> whole_lines;
     std::optional<std::string> story;  // --story FILE: play this story file
     std::optional<std::string> check;  // --check FILE: check it, and play nothing
+    // --seed=N: the blows drawn from this seed, the same on every platform (a replay).
+    std::optional<std::uint64_t> seed;
 };
 
 // Nothing when the arguments (after the program's name) ask for a game (and

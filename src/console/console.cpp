@@ -177,14 +177,17 @@ int letter_gap_ms(TextSpeed speed) {
 
 namespace {
 
+// Every name of each speed, here alone: the command line's and the
+// settings' word, and the number the page's "Tempo tekstu" control sends.
 struct SpeedName {
     TextSpeed speed;
     std::string_view name;
+    int page_number;
 };
 constexpr SpeedName speed_names[] = {
-    {TextSpeed::normal, "normal"},
-    {TextSpeed::fast, "fast"},
-    {TextSpeed::at_once, "instant"},
+    {TextSpeed::normal, "normal", 0},
+    {TextSpeed::fast, "fast", 1},
+    {TextSpeed::at_once, "instant", 2},
 };
 
 }  // namespace
@@ -198,6 +201,12 @@ std::string_view speed_name(TextSpeed speed) {
 std::optional<TextSpeed> speed_named(std::string_view name) {
     for (const auto& s : speed_names)
         if (s.name == name) return s.speed;
+    return std::nullopt;
+}
+
+std::optional<TextSpeed> speed_numbered(int page_number) {
+    for (const auto& s : speed_names)
+        if (s.page_number == page_number) return s.speed;
     return std::nullopt;
 }
 

@@ -64,6 +64,8 @@ int letter_gap_ms(TextSpeed speed);
 // The speeds by the names the command line and the settings use: normal, fast, instant.
 std::string_view speed_name(TextSpeed speed);
 std::optional<TextSpeed> speed_named(std::string_view name);
+// The speed by the number the page's control sends: 0 normal, 1 fast, 2 instant.
+std::optional<TextSpeed> speed_numbered(int page_number);
 
 class Console {
 public:

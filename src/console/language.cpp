@@ -100,7 +100,11 @@ Speech speech_from_environment(const char* (*get)(const char*), const char* (*co
     Speech s;
     s.language = Language::english;
     bool decided = false;
-    if (const char* list = get("LANGUAGE"); list != nullptr) {
+    // As gettext does: LANGUAGE counts only when the messages' locale is not
+    // C (or POSIX, or none at all), so LC_ALL=C gives English whatever it says.
+    const char* messages = first_set(get, {"LC_ALL", "LC_MESSAGES", "LANG"});
+    const bool plain_c = messages == nullptr || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0;
+    if (const char* list = get("LANGUAGE"); list != nullptr && !plain_c) {
         std::string_view rest(list);
         while (!rest.empty() && !decided) {
             const std::string_view entry = rest.substr(0, rest.find(':'));
@@ -113,10 +117,7 @@ Speech speech_from_environment(const char* (*get)(const char*), const char* (*co
             }
         }
     }
-    if (!decided) {
-        const char* name = first_set(get, {"LC_ALL", "LC_MESSAGES", "LANG"});
-        if (name != nullptr && names_polish(name)) s.language = Language::polish;
-    }
+    if (!decided && messages != nullptr && names_polish(messages)) s.language = Language::polish;
     const char* ctype = first_set(get, {"LC_ALL", "LC_CTYPE", "LANG"});
     switch (ctype != nullptr ? charset_named(ctype) : Charset::other) {
         case Charset::utf8: s.diacritics = true; break;

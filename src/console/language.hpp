@@ -29,8 +29,9 @@ std::string tr(std::string_view english, std::initializer_list<std::string_view>
 std::string without_diacritics(std::string_view utf8);
 
 // The speech a POSIX environment asks for. The language: the first of
-// LANGUAGE (a list: its first Polish or English entry), LC_ALL, LC_MESSAGES
-// and LANG that is set. The diacritics: the character set named by the
+// LANGUAGE (a list: its first Polish or English entry; ignored, as gettext
+// does, when the messages' locale is C or POSIX), LC_ALL, LC_MESSAGES and
+// LANG that is set. The diacritics: the character set named by the
 // first of LC_ALL, LC_CTYPE and LANG that is set (pl_PL.UTF-8, pl_PL.utf8);
 // only a name that says none asks `codeset` (the C library's nl_langinfo).
 // Read from the names, since a machine may lack the Polish locale itself.

@@ -1,7 +1,8 @@
-// What every real console shares: reads through a Reader, pauses on the pacer.
+// What every real console shares: reads through a Reader, pauses on the pacer, blows from the dice.
 #pragma once
 
 #include "console/console.hpp"
+#include "console/dice.hpp"
 #include "console/pacer.hpp"
 #include "console/reader.hpp"
 
@@ -28,11 +29,12 @@ public:
         pacer_.restart();
         return w;
     }
+    std::uint32_t random() final { return dice_.next(); }
 
 protected:
     enum class Read { number, word };
 
-    explicit PacedConsole(Pacer pacer = Pacer()) : pacer_(pacer) {}
+    PacedConsole(Pacer pacer, Dice dice) : pacer_(pacer), dice_(dice) {}
     // Told what is about to be read, before the reader asks for input (a
     // page shows a phone the number pad for a number).
     virtual void reading(Read) {}
@@ -43,6 +45,7 @@ protected:
 
 private:
     Pacer pacer_;
+    Dice dice_;
 };
 
 }  // namespace szkolne

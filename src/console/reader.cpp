@@ -8,7 +8,6 @@
 namespace szkolne {
 
 namespace {
-bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 }  // namespace
 

@@ -8,6 +8,10 @@
 
 namespace szkolne {
 
+// The bytes that end a word and that the reader skips before one. The kept
+// game's record accepts a word's bytes by this same rule.
+constexpr bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
 // A small buffer over some byte source. Both the terminal and the scripted
 // console read through it, so they parse input the same way.
 class Reader {

@@ -99,11 +99,20 @@ void keep(Game& g, Activity next) {
     std::string record = to_record(g.st, next, g.story);
     if (record == g.kept) return;
     std::string why;
-    if (!g.storage->store(record, why)) {
-        stop_keeping(g, tr("Cannot save the game (%s); playing on without saving.", {why}));
+    if (g.storage->store(record, why)) {
+        g.kept = std::move(record);
+        g.failed_stores = 0;
         return;
     }
-    g.kept = std::move(record);
+    // Tried again at the next hand-over (g.kept is still what is on the
+    // disk, so that one stores whatever it holds), said once; only a store
+    // that keeps failing ends keeping.
+    if (++g.failed_stores >= g.storage->failures_to_give_up()) {
+        stop_keeping(g, tr("Cannot save the game (%s); playing on without saving.", {why}));
+    } else if (!g.told_retry) {
+        g.told_retry = true;
+        tell(g, tr("Cannot save the game now (%s); trying again at the next step.", {why}));
+    }
 }
 
 int run(Game& g, Activity first) {

@@ -21,6 +21,8 @@ struct Game {
     Storage* storage = nullptr;  // where the game is kept; none: nothing is
     std::string kept{};           // the record stored last
     const Story& story = builtin_story();  // what is played
+    int failed_stores = 0;        // hand-overs in a row whose store failed
+    bool told_retry = false;      // the player has heard that a store is tried again
 };
 
 // The world as a story begins it: at its start, every teacher still to be met.

@@ -140,8 +140,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 // A word as the reader can return one: no blanks, at most Reader::max_word bytes.
 std::optional<std::string> decode_word(std::string_view v) {
     std::string out;

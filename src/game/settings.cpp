@@ -24,8 +24,13 @@ std::string to_settings(const Typing& typing) {
     return r;
 }
 
-ParsedSettings from_settings(std::string_view text) {
-    if (text.size() > 1024) return bad(tr("settings file too large"));
+ParsedSettings from_settings(std::string_view saved) {
+    if (saved.size() > 1024) return bad(tr("settings file too large"));
+    // Saved by an editor that ends lines with CR LF (Notepad): read as LF.
+    std::string lf;
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        if (!(saved[i] == '\r' && i + 1 < saved.size() && saved[i + 1] == '\n')) lf += saved[i];
+    const std::string_view text = lf;
     if (!text.starts_with(std::string(version_line) + "\n")) return bad(tr("not settings of this version"));
     if (text.back() != '\n') return bad(tr("incomplete file"));
     Typing t;

@@ -17,7 +17,8 @@ namespace szkolne {
 //   speed=normal           normal (50 ms a letter), fast (10 ms) or instant
 //   whole_lines=0          1: each line written whole when its last letter is due
 //
-// Nothing of the game is in it, and nothing of it is in the kept game.
+// Nothing of the game is in it, and nothing of it is in the kept game. Lines
+// may end with CR LF, as a Windows editor saves them.
 std::string to_settings(const Typing& typing);
 
 struct ParsedSettings {

@@ -60,6 +60,10 @@ public:
     // Moves an unreadable record aside, never deleting or overwriting one;
     // the name it has now, or "" when it could not be moved.
     virtual std::string set_aside() = 0;
+    // How many hand-overs in a row a store may fail before keeping stops. A
+    // file may be held for a while by another program (a virus scanner), so
+    // a failed store is tried again at the next hand-over.
+    virtual int failures_to_give_up() const { return 3; }
     // How the player starts afresh here: on a terminal, the command line.
     virtual std::string fresh_hint() const { return "szkolne-rpg --new"; }
 };

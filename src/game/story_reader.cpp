@@ -130,8 +130,13 @@ private:
     void line(const Line& l);
     void command(const Line& l);
     void text(const Line& l);
-    std::vector<Action>* actions(const Line& l, std::string_view what);
-    Step* step_for(const Line& l, std::string_view what, bool starts_step);
+    // `keyword`: the command being placed, or empty for a story line; named
+    // in a message only when there is one to give.
+    std::vector<Action>* actions(const Line& l, std::string_view keyword);
+    Step* step_for(const Line& l, std::string_view keyword, bool starts_step);
+    static std::string what(std::string_view keyword) {
+        return keyword.empty() ? tr("Story text") : "'*" + std::string(keyword) + "'";
+    }
     std::optional<int> number(const Line& l, const Token& t, int lo, int hi);
     std::vector<Token> tokens(std::string_view rest, std::size_t offset) const;
     std::string rest_text(const Line& l, std::size_t from, std::string_view keyword);
@@ -213,28 +218,28 @@ void Reader::set_once(const Line& l, std::string_view keyword, std::string& fiel
 }
 
 // The list of actions a scene or the finale's current step is adding to.
-std::vector<Action>* Reader::actions(const Line& l, std::string_view what) {
+std::vector<Action>* Reader::actions(const Line& l, std::string_view keyword) {
     if (section_ == Section::place) {
         Place& p = s_.places.back();
         if (p.kind == Place::Kind::plain) {
-            error(l, 0, tr("%s belongs in a scene: put '*entrance' or '*teacher' under '*place' first", {what}));
+            error(l, 0, tr("%s belongs in a scene: put '*entrance' or '*teacher' under '*place' first", {what(keyword)}));
             return nullptr;
         }
         place_has_content_.back() = true;
         return &p.scene;
     }
     if (section_ == Section::finale) {
-        Step* st = step_for(l, what, false);
+        Step* st = step_for(l, keyword, false);
         return st ? &st->actions : nullptr;
     }
-    error(l, 0, tr("%s belongs in a place's scene or in the finale", {what}));
+    error(l, 0, tr("%s belongs in a place's scene or in the finale", {what(keyword)}));
     return nullptr;
 }
 
 // The finale's step that takes what comes next; a new one after an exit.
-Step* Reader::step_for(const Line& l, std::string_view what, bool starts_step) {
+Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step) {
     if (section_ != Section::finale) {
-        error(l, 0, tr("%s belongs in the finale, under '*locked'", {what}));
+        error(l, 0, tr("%s belongs in the finale, under '*locked'", {what(keyword)}));
         return nullptr;
     }
     if (choice_open_) {
@@ -263,7 +268,7 @@ void Reader::text(const Line& l) {
         s_.about.push_back(prose(t).text);
         return;
     }
-    std::vector<Action>* list = actions(l, tr("Story text"));
+    std::vector<Action>* list = actions(l, {});
     if (!list) return;
     Prose p = prose(t);
     list->push_back({Action::Kind::type, std::move(p.text), p.line_break, 0});
@@ -437,7 +442,7 @@ void Reader::command(const Line& l) {
             section_ = Section::finale;
         }
     } else if (keyword == "pause" || keyword == "clear" || keyword == "empty" || keyword == "write") {
-        std::vector<Action>* list = actions(l, "'*" + std::string(keyword) + "'");
+        std::vector<Action>* list = actions(l, keyword);
         if (!list) return;
         if (keyword == "pause") {
             if (!need(1)) return;
@@ -448,7 +453,7 @@ void Reader::command(const Line& l) {
             list->push_back({keyword == "clear" ? Action::Kind::clear : Action::Kind::empty, {}, true, 0});
         }
     } else if (keyword == "step") {
-        Step* st = step_for(l, "'*step'", true);
+        Step* st = step_for(l, keyword, true);
         if (!st) return;
         if (args.size() != 1) {
             error(l, args.size() > 1 ? args[1].at : l.text.size(), tr("'*step' needs one name, without blanks"));
@@ -463,7 +468,7 @@ void Reader::command(const Line& l) {
         st->name = name;
         step_names_[name] = s_.finale.size() - 1;
     } else if (keyword == "goto" || keyword == "end" || keyword == "choice") {
-        Step* st = step_for(l, "'*" + std::string(keyword) + "'", false);
+        Step* st = step_for(l, keyword, false);
         if (!st) return;
         exit_lines_.back() = l.number;
         if (keyword == "goto") {

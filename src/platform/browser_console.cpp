@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <random>
 
+#include "console/dice.hpp"
 #include "console/language.hpp"
 #include "console/paced_console.hpp"
 #include "game/game.hpp"
@@ -36,7 +36,7 @@ SZKOLNE_FROM_PAGE(wait_key) void page_wait_key();
 // "unavailable:why"), its localStorage, and the notice line.
 SZKOLNE_FROM_PAGE(storage) char* page_storage(const char* what, const char* arg);
 SZKOLNE_FROM_PAGE(notice) void page_notice(const char* text);
-// The text speed chosen on the page: 0 normal, 1 fast, 2 at once.
+// The text speed chosen on the page, by its number (see speed_numbered).
 SZKOLNE_FROM_PAGE(speed) int page_speed();
 // The story the page carries, as data beside the game: its bytes (size at
 // `size`), and whether it is the game's own story (1), whose game is kept as
@@ -93,6 +93,9 @@ public:
     }
     std::string set_aside() override { return ask("set_aside").value_or(""); }
     std::string fresh_hint() const override { return "przycisk Nowa gra"; }
+    // The page refuses a store only when another page keeps the game or the
+    // browser's storage is gone: trying again would not help.
+    int failures_to_give_up() const override { return 1; }
 };
 
 // Whole lines from the page's input line, parsed by the same reader as
@@ -124,15 +127,16 @@ private:
 // stays off: width() is left unknown.
 class BrowserConsole final : public PacedConsole {
 public:
-    BrowserConsole() : PacedConsole(Pacer(&now, &sleep_until)), rng_(page_seed()) {}
+    // Blows from `seed` (a replay), or without one from the page's random
+    // number, which a replay never asks for.
+    explicit BrowserConsole(std::optional<std::uint64_t> seed)
+        : PacedConsole(Pacer(&now, &sleep_until), Dice(seed, seed ? 0 : page_seed())) {}
 
-    std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
     // Shown in the page's notice line, apart from the story.
     void notice(std::string_view text) override { page_notice(std::string(text).c_str()); }
     // The page's control may change between lines; the page shows lines whole to readers itself.
     void refresh_typing() override {
-        const int speed = page_speed();
-        typing.speed = speed == 1 ? TextSpeed::fast : speed == 2 ? TextSpeed::at_once : TextSpeed::normal;
+        typing.speed = speed_numbered(page_speed()).value_or(TextSpeed::normal);
     }
 
 protected:
@@ -144,7 +148,6 @@ protected:
 
 private:
     PageLines lines_;
-    std::mt19937 rng_;
 };
 
 }  // namespace
@@ -177,14 +180,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int polish) {
 
 // One whole game, from where the kept game stands (or, with `fresh`, the
 // main menu of a new world) until it ends; the page calls it again for
-// another. Returns the exit status a terminal would see.
+// another. With `seed` (a whole number in decimal, as --seed takes it; null
+// for none) the blows are a terminal's with that seed, so the same answers
+// replay the same game; a seed refused is said in the notice line, with a
+// terminal's status 2. Returns the exit status a terminal would see.
 // A page without a story that can be played gets status 2, as a terminal
 // given a story with errors, and nothing is kept.
-extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh) {
+extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh, const char* seed) {
     if (!story) return 2;
     // The page speaks Polish, and shows every letter of it.
     szkolne::set_speech({szkolne::Language::polish, true});
-    szkolne::BrowserConsole console;
+    std::optional<std::uint64_t> seeded;
+    if (seed != nullptr) {
+        seeded = szkolne::seed_named(seed);
+        if (!seeded) {
+            page_notice(szkolne::tr(szkolne::not_a_seed, {seed}).c_str());
+            return 2;
+        }
+    }
+    szkolne::BrowserConsole console(seeded);
     szkolne::BrowserStorage storage;
     szkolne::Game game{szkolne::fresh_state(*story), console, 0, &storage, {}, *story};
     const szkolne::Activity first = szkolne::begin(game, fresh != 0);

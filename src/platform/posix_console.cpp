@@ -204,24 +204,19 @@ EditKeys edit_keys(const termios& t) {
 
 #ifdef SZKOLNE_TEST_CLOCK
 // A build for the tests that kill the game at random moments and look at what
-// it kept: no pause lasts, and the seed comes from SZKOLNE_SEED, so a whole
-// game plays in milliseconds and the same way every time.
+// it kept: no pause lasts, so a whole game (given --seed) plays in
+// milliseconds and the same way every time.
 void no_sleep(Pacer::Clock::time_point) {}
 Pacer make_pacer() { return Pacer(&Pacer::Clock::now, &no_sleep); }
-std::mt19937::result_type make_seed() {
-    const char* seed = std::getenv("SZKOLNE_SEED");
-    return seed != nullptr ? static_cast<std::mt19937::result_type>(std::strtoul(seed, nullptr, 10))
-                           : static_cast<std::mt19937::result_type>(std::time(nullptr));
-}
 #else
 Pacer make_pacer() { return Pacer(); }
-std::mt19937::result_type make_seed() { return static_cast<std::mt19937::result_type>(std::time(nullptr)); }
 #endif
 
 }  // namespace
 
-PosixConsole::PosixConsole()
-    : PacedConsole(make_pacer()), out_is_tty_(::isatty(STDOUT_FILENO) != 0), rng_(make_seed()) {
+PosixConsole::PosixConsole(std::optional<std::uint64_t> seed)
+    : PacedConsole(make_pacer(), Dice(seed, static_cast<std::uint32_t>(std::time(nullptr)))),
+      out_is_tty_(::isatty(STDOUT_FILENO) != 0) {
     // A closed pipe must come back as an error from write(), not kill us mid-line.
     ::signal(SIGPIPE, SIG_IGN);
     install(SIGWINCH, on_resize);
@@ -288,8 +283,6 @@ void PosixConsole::wait_for_key() {
     if (keyboard_mode_) keyboard_.wait_key();
 }
 
-std::uint32_t PosixConsole::random() { return static_cast<std::uint32_t>(rng_()); }
-
 long PosixConsole::keys(char* buf, std::size_t cap, int timeout_ms) {
     return read_some(STDIN_FILENO, buf, cap, timeout_ms, take_the_terminal);
 }
@@ -324,9 +317,13 @@ Speech platform_speech() {
     return speech_from_environment(get, codeset);
 }
 
-void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+bool print(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
 
-std::unique_ptr<Console> make_terminal() { return std::make_unique<PosixConsole>(); }
+std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
+    return std::make_unique<PosixConsole>(seed);
+}
 
 std::unique_ptr<Storage> make_storage(std::string_view name) {
     return std::make_unique<PosixStorage>(PosixStorage::default_folder(), std::string(name));

@@ -1,7 +1,8 @@
 // The real terminal on Linux and macOS.
 #pragma once
 
-#include <random>
+#include <cstdint>
+#include <optional>
 
 #include "console/line_editor.hpp"
 #include "console/paced_console.hpp"
@@ -15,12 +16,12 @@ namespace szkolne {
 // them. Every way out, and Ctrl+Z, gives the shell its mode back.
 class PosixConsole final : public PacedConsole, private KeySource {
 public:
-    PosixConsole();  // seeds the random sequence from the clock
+    // Blows from `seed` (a replay), or without one from the clock.
+    explicit PosixConsole(std::optional<std::uint64_t> seed);
     ~PosixConsole() override;
     PosixConsole(const PosixConsole&) = delete;
     PosixConsole& operator=(const PosixConsole&) = delete;
 
-    std::uint32_t random() override;
     void notice(std::string_view text) override;
 
 protected:
@@ -57,7 +58,6 @@ private:
     Width echo_width_;    // the echo's, when standard output goes elsewhere
     StdinReader piped_;
     Keyboard keyboard_{*this};
-    std::mt19937 rng_;
 };
 
 }  // namespace szkolne

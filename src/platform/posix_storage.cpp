@@ -15,26 +15,32 @@
 
 #include "console/language.hpp"
 #include "game/record.hpp"
+#include "platform/file_io.hpp"
 
 namespace szkolne {
 
 namespace {
 
-// The reason in the game's own words (no diacritics), for the one line the player reads.
-std::string reason(int err) {
+const std::string settings_name(settings_file);
+
+Failure failure(int err) {
+    const auto is = [err](FileTrouble t) { return Failure{t, static_cast<unsigned long>(err)}; };
     switch (err) {
+        case ENOENT: return is(FileTrouble::missing);
         case ENOSPC:
-        case EDQUOT: return tr("no space left on the disk");
-        case EFBIG: return tr("the file is too large");
+        case EDQUOT: return is(FileTrouble::no_space);
+        case EFBIG: return is(FileTrouble::too_large);
         case EACCES:
-        case EPERM: return tr("no permission");
-        case EROFS: return tr("read-only disk");
-        case ENOTDIR:
-        case ELOOP: return tr("bad path to the save");
+        case EPERM: return is(FileTrouble::no_permission);
+        case EROFS: return is(FileTrouble::read_only);
+        case ENOTDIR: return is(FileTrouble::not_a_folder);
+        case EISDIR: return is(FileTrouble::is_folder);
+        case ELOOP: return is(FileTrouble::link_loop);
+        case ENAMETOOLONG: return is(FileTrouble::name_too_long);
         case EMFILE:
-        case ENFILE: return tr("too many open files");
-        case EIO: return tr("disk read or write error");
-        default: return tr("error %s", {std::to_string(err)});
+        case ENFILE: return is(FileTrouble::too_many_files);
+        case EIO: return is(FileTrouble::io);
+        default: return is(FileTrouble::other);
     }
 }
 
@@ -48,30 +54,20 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
-// The folder made, with any missing on the way, and opened (`flags` added);
-// -1 and the reason if it cannot be.
-int make_and_open(const std::string& folder, int flags, std::string& why) {
+// The folder made, with any missing on the way, and opened (unless
+// `follow`, never through a link); -1 and the reason if it cannot be.
+int make_and_open(const std::string& folder, bool follow, std::string& why) {
     if (folder.empty()) {
         why = tr("the home folder is unknown");
         return -1;
     }
     if (!make_folders(folder)) {
-        why = reason(errno);
+        why = reason(failure(errno));
         return -1;
     }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-    if (dir < 0) why = reason(errno);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (dir < 0) why = reason(!follow && errno == ELOOP ? Failure{FileTrouble::link_refused} : failure(errno));
     return dir;
-}
-
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Puts what was written on the disk itself. On macOS fsync only hands it to
@@ -84,64 +80,65 @@ int sync_to_disk(int fd) {
     return ::fsync(fd);
 }
 
-// A file of the folder `dir`, read whole (up to one byte past `limit`).
-Loaded read_whole(int dir, const std::string& name, std::size_t limit) {
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) return Loaded::nothing();
-        // A link in the file's place is none of ours: read as a bad one.
-        if (errno == ELOOP) return Loaded::record({});
-        // There, but not readable now (permissions, no file handles left):
-        // neither empty nor damaged, and never to be replaced.
-        return Loaded::cannot_read(reason(errno));
-    }
-    struct stat st {};
-    std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[1024];
-        // One byte past the limit is enough to know a file is too large.
-        while (text.size() <= limit) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                const int err = errno;
-                ::close(fd);
-                return Loaded::cannot_read(reason(err));
-            }
-            if (n == 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return Loaded::record(std::move(text));
-}
+// The files of one folder, reached through it (see file_io.hpp). The kept
+// game's record is never read through a link; the settings are.
+struct FolderFiles {
+    using Name = std::string;
+    using Handle = int;
+    int dir;
+    bool follow_links;
 
-// Puts `bytes` in place of the file `name` of the folder `dir`, whole or not
-// at all: a temporary file beside it, made afresh (never through a link), on
-// the disk before it takes the name; then the folder, so the new name is on
-// the disk too. A crash at any instant leaves the old file or the new one.
-bool replace_whole(int dir, const std::string& name, std::string_view bytes, std::string& why) {
-    const std::string temp = name + ".new";
-    ::unlinkat(dir, temp.c_str(), 0);  // left by a crash
-    const int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        why = reason(errno);
-        return false;
+    Failure open_read(const Name& name, Handle& fd) const {
+        fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW));
+        if (fd < 0) return !follow_links && errno == ELOOP ? Failure{FileTrouble::link_refused} : failure(errno);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return {};
+        ::close(fd);
+        return {S_ISDIR(st.st_mode) ? FileTrouble::is_folder : FileTrouble::not_plain};
     }
-    const bool written = write_all(fd, bytes) && sync_to_disk(fd) == 0;
-    const int err = errno;
-    if (::close(fd) != 0 || !written) {
-        why = reason(written ? errno : err);
-        ::unlinkat(dir, temp.c_str(), 0);
-        return false;
+    static Failure read(Handle fd, char* buf, std::size_t cap, std::size_t& got) {
+        ssize_t n;
+        while ((n = ::read(fd, buf, cap)) < 0 && errno == EINTR) {
+        }
+        if (n < 0) return failure(errno);
+        got = static_cast<std::size_t>(n);
+        return {};
     }
-    if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
-        why = reason(errno);
-        ::unlinkat(dir, temp.c_str(), 0);
-        return false;
+    static void close_read(Handle fd) { ::close(fd); }
+    void remove(const Name& name) const { ::unlinkat(dir, name.c_str(), 0); }
+    Failure create_new(const Name& name, Handle& fd) const {
+        fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd < 0 ? failure(errno) : Failure{};
     }
-    sync_to_disk(dir);
-    return true;
+    static Failure write_to_disk(Handle fd, std::string_view text) {
+        while (!text.empty()) {
+            const ssize_t n = ::write(fd, text.data(), text.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return failure(n < 0 ? errno : EIO);
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return sync_to_disk(fd) == 0 ? Failure{} : failure(errno);
+    }
+    static Failure close(Handle fd) { return ::close(fd) == 0 ? Failure{} : failure(errno); }
+    Failure rename_over(const Name& from, const Name& to) const {
+        if (::renameat(dir, from.c_str(), dir, to.c_str()) != 0) return failure(errno);
+        sync_to_disk(dir);  // the new name on the disk too
+        return {};
+    }
+};
+
+// `path` made the file its links lead to, however many (a link to a file not
+// there yet leads to where it will be made).
+Failure follow_links(std::string& path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n < 0) return errno == EINVAL || errno == ENOENT ? Failure{} : failure(errno);  // EINVAL: no link
+        if (static_cast<std::size_t>(n) == sizeof target) return failure(ENAMETOOLONG);
+        const std::string to(target, static_cast<std::size_t>(n));
+        path = to.starts_with('/') ? to : path.substr(0, path.rfind('/') + 1) + to;
+    }
+    return failure(ELOOP);
 }
 
 // $VARIABLE/szkolne-rpg when it is an absolute path (the XDG rules ignore a
@@ -170,17 +167,17 @@ PosixStorage::~PosixStorage() {
 Storage::Claim PosixStorage::claim(std::string& why) {
     // A write past a file-size limit must fail as an error, not kill the game.
     ::signal(SIGXFSZ, SIG_IGN);
-    dir_ = make_and_open(folder_, O_NOFOLLOW, why);
+    dir_ = make_and_open(folder_, false, why);
     if (dir_ < 0) return Claim::unavailable;
     lock_ = ::openat(dir_, (name_ + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock_ < 0) {
-        why = reason(errno);
+        why = reason(failure(errno));
         return Claim::unavailable;
     }
     while (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return Claim::elsewhere;
-        why = reason(errno);
+        why = reason(failure(errno));
         return Claim::unavailable;
     }
     // Only the game's own folder is narrowed; folders above it are left as they were.
@@ -188,10 +185,14 @@ Storage::Claim PosixStorage::claim(std::string& why) {
     return Claim::ours;
 }
 
-Loaded PosixStorage::load() { return read_whole(dir_, name_ + ".txt", max_record); }
+Loaded PosixStorage::load() {
+    FolderFiles files{dir_, false};
+    return read_whole(files, name_ + ".txt", max_record);
+}
 
 bool PosixStorage::store(std::string_view record, std::string& why) {
-    return replace_whole(dir_, name_ + ".txt", record, why);  // the lock is ours: so is any temporary file
+    FolderFiles files{dir_, false};
+    return replace_whole(files, name_ + ".txt", name_ + ".txt.new", record, why);  // the lock is ours: so is the temporary file
 }
 
 std::string PosixStorage::set_aside() {
@@ -228,16 +229,36 @@ Loaded PosixSettings::load() {
     if (folder_.empty()) return Loaded::nothing();
     const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // No folder (or a file where one would be): no settings kept.
-    if (dir < 0) return errno == ENOENT || errno == ENOTDIR ? Loaded::nothing() : Loaded::cannot_read(reason(errno));
-    Loaded found = read_whole(dir, std::string(settings_file), 1024);
+    if (dir < 0) return errno == ENOENT || errno == ENOTDIR ? Loaded::nothing() : Loaded::cannot_read(reason(failure(errno)));
+    // A link in the file's place (a dotfile manager's) is followed.
+    FolderFiles files{dir, true};
+    Loaded found = read_whole(files, settings_name, 1024);
     ::close(dir);
     return found;
 }
 
 bool PosixSettings::store(std::string_view record, std::string& why) {
-    const int dir = make_and_open(folder_, 0, why);
-    if (dir < 0) return false;
-    const bool done = replace_whole(dir, std::string(settings_file), record, why);
+    const int made = make_and_open(folder_, true, why);
+    if (made < 0) return false;
+    ::close(made);
+    // Through any links to the file they lead to, which is replaced in its
+    // own folder: the links stay.
+    std::string file = folder_ + "/" + settings_name;
+    if (const Failure f = follow_links(file)) {
+        why = reason(f);
+        return false;
+    }
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        why = reason(failure(errno));
+        return false;
+    }
+    FolderFiles files{dir, true};
+    // Two runs may store at once: each writes under a name of its own.
+    const std::string name = file.substr(slash + 1);
+    const bool done = replace_whole(files, name, name + ".new-" + std::to_string(::getpid()), record, why);
     ::close(dir);
     return done;
 }

@@ -1,8 +1,10 @@
 // The console and the kept game's storage of the platform the game was built for.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/console.hpp"
@@ -17,10 +19,12 @@ namespace szkolne {
 Speech platform_speech();
 // Writes text of the player's language to standard output or errors, in the
 // form the platform shows it (a Windows console takes it in wide characters).
-void print(std::FILE* stream, std::string_view text);
+// False when it could not all be written.
+bool print(std::FILE* stream, std::string_view text);
 
-// The real terminal, its random sequence seeded once from the clock.
-std::unique_ptr<Console> make_terminal();
+// The real terminal; its blows come from `seed` (--seed, a replay), or
+// without one from a sequence seeded once from the clock.
+std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed);
 // Where this platform keeps the game for the player who runs it, under the
 // story's name (see keep_name()).
 std::unique_ptr<Storage> make_storage(std::string_view name = builtin_keep_name);

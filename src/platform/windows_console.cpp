@@ -10,7 +10,6 @@
 #include <mmsystem.h>
 
 #include <ctime>
-#include <random>
 
 #include "console/paced_console.hpp"
 #include "platform/terminal.hpp"
@@ -30,18 +29,19 @@ namespace {
 // Text of the player's language on standard output or errors: a console
 // takes it in wide characters, whatever its code page, and shows the
 // diacritics; a file or a pipe gets it without them, as the game's own texts.
-void say(DWORD which, std::string_view utf8) {
+// False when not all of it was written (a closed pipe, a full disk).
+bool say(DWORD which, std::string_view utf8) {
+    if (utf8.empty()) return true;
     const HANDLE h = ::GetStdHandle(which);
     DWORD mode = 0, done = 0;
     if (::GetConsoleMode(h, &mode)) {
         const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(n), L'\0');
         ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-        ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
-        return;
+        return ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr) && done == wide.size();
     }
     const std::string plain = without_diacritics(utf8);
-    ::WriteFile(h, plain.data(), static_cast<DWORD>(plain.size()), &done, nullptr);
+    return ::WriteFile(h, plain.data(), static_cast<DWORD>(plain.size()), &done, nullptr) && done == plain.size();
 }
 
 
@@ -81,7 +81,13 @@ private:
 };
 
 Sleeper* sleeper = nullptr;  // the pacer's sleep function is a plain function
+#ifdef SZKOLNE_TEST_CLOCK
+// A build for the tests that play a whole game under Wine: no pause lasts,
+// so a game given --seed plays in moments, as the POSIX test build does.
+void sleep_until(Pacer::Clock::time_point) {}
+#else
 void sleep_until(Pacer::Clock::time_point t) { sleeper->until(t); }
+#endif
 
 // The key wait switches the console's input mode; Ctrl+C or closing the
 // window while it waits must put the mode back before the process goes.
@@ -94,18 +100,16 @@ BOOL WINAPI restore_on_exit(DWORD) {
 
 class WindowsConsole final : public PacedConsole {
 public:
-    WindowsConsole()
-        : PacedConsole(Pacer(&Pacer::Clock::now, &sleep_until)),
-          out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
-          rng_(static_cast<std::mt19937::result_type>(std::time(nullptr))) {
+    explicit WindowsConsole(std::optional<std::uint64_t> seed)
+        : PacedConsole(Pacer(&Pacer::Clock::now, &sleep_until),
+                       Dice(seed, static_cast<std::uint32_t>(std::time(nullptr)))),
+          out_(::GetStdHandle(STD_OUTPUT_HANDLE)) {
         sleeper = &sleeper_;
         DWORD mode = 0;
         out_is_console_ = ::GetConsoleMode(out_, &mode) != 0;
         vt_ = out_is_console_ && ::SetConsoleMode(out_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
         in_.handle = ::GetStdHandle(STD_INPUT_HANDLE);
     }
-
-    std::uint32_t random() override { return static_cast<std::uint32_t>(rng_()); }
 
     // Notices go to standard error, apart from the story.
     void notice(std::string_view text) override { say(STD_ERROR_HANDLE, std::string(text) + "\r\n"); }
@@ -177,7 +181,6 @@ private:
     bool vt_ = true;
     StdinReader in_;
     Sleeper sleeper_;
-    std::mt19937 rng_;
 };
 
 }  // namespace
@@ -189,14 +192,16 @@ Speech platform_speech() {
     return s;
 }
 
-void print(std::FILE* stream, std::string_view text) {
+bool print(std::FILE* stream, std::string_view text) {
     std::fflush(stream);
     std::string lines;  // with Windows' line breaks, as a text-mode stream writes them
     for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    say(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, lines);
+    return say(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE, lines);
 }
 
-std::unique_ptr<Console> make_terminal() { return std::make_unique<WindowsConsole>(); }
+std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
+    return std::make_unique<WindowsConsole>(seed);
+}
 
 std::unique_ptr<Storage> make_storage(std::string_view name) {
     return std::make_unique<WindowsStorage>(WindowsStorage::default_folder(), std::string(name));

@@ -8,6 +8,7 @@
 
 #include "console/language.hpp"
 #include "game/record.hpp"
+#include "platform/file_io.hpp"
 #include "platform/windows_storage.hpp"
 
 namespace szkolne {
@@ -17,18 +18,29 @@ namespace {
 // The names are ASCII: widened byte for byte.
 std::wstring wide(std::string_view name) { return std::wstring(name.begin(), name.end()); }
 
-// The reason in the game's own words, for the one line the player reads.
-std::string reason(DWORD err) {
+// Why a call failed. Access denied on a file is also what a held file often
+// gives (the player hears both), or what a folder in the file's place gives.
+Failure failure(DWORD err, const std::wstring* file = nullptr) {
+    const auto is = [err](FileTrouble t) { return Failure{t, err}; };
     switch (err) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return is(FileTrouble::missing);
         case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return tr("no space left on the disk");
-        case ERROR_ACCESS_DENIED: return tr("no permission");
+        case ERROR_HANDLE_DISK_FULL: return is(FileTrouble::no_space);
+        case ERROR_ACCESS_DENIED: {
+            if (file == nullptr) return is(FileTrouble::no_permission);
+            const DWORD attributes = ::GetFileAttributesW(file->c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return is(FileTrouble::is_folder);
+            return is(FileTrouble::held_or_no_permission);
+        }
         case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return tr("held by another program");
-        case ERROR_WRITE_PROTECT: return tr("read-only disk");
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_DIRECTORY: return tr("bad path to the save");
-        default: return tr("error %s", {std::to_string(err)});
+        case ERROR_LOCK_VIOLATION: return is(FileTrouble::held);
+        case ERROR_WRITE_PROTECT: return is(FileTrouble::read_only);
+        case ERROR_DIRECTORY: return is(FileTrouble::not_a_folder);
+        case ERROR_FILENAME_EXCED_RANGE: return is(FileTrouble::name_too_long);
+        case ERROR_TOO_MANY_OPEN_FILES: return is(FileTrouble::too_many_files);
+        default: return is(FileTrouble::other);
     }
 }
 
@@ -38,12 +50,6 @@ std::string reason(DWORD err) {
 // pause of the game), before it counts as failed.
 bool held_for_a_moment(DWORD err) {
     return err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED || err == ERROR_LOCK_VIOLATION;
-}
-
-// Why a file that may be held failed: access denied is also what a held
-// file often gives, so the player hears both.
-std::string file_reason(DWORD err) {
-    return err == ERROR_ACCESS_DENIED ? tr("held by another program, or no permission") : reason(err);
 }
 
 template <class Call>
@@ -56,73 +62,69 @@ auto patiently(Call call, decltype(call()) failed) {
     return result;
 }
 
-// A file read whole (up to one byte past `limit`), waited for while another program holds it.
-Loaded read_whole(const std::wstring& file, std::size_t limit) {
-    const HANDLE h = patiently(
-        [&] {
-            return ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        },
-        INVALID_HANDLE_VALUE);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD err = ::GetLastError();
-        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return Loaded::nothing();
-        // There, but held by another program or not ours to read: not damage,
-        // so it is neither set aside nor written over.
-        return Loaded::cannot_read(file_reason(err));
-    }
-    std::string text;
-    char buf[1024];
-    DWORD got = 0;
-    bool read = true;
-    while (text.size() <= limit && (read = ::ReadFile(h, buf, sizeof buf, &got, nullptr)) && got > 0)
-        text.append(buf, got);
-    const DWORD err = ::GetLastError();
-    ::CloseHandle(h);
-    if (!read) return Loaded::cannot_read(file_reason(err));
-    return Loaded::record(std::move(text));
-}
+// Files by their full paths (see file_io.hpp), each call waiting a moment
+// while another program holds the file.
+struct PathFiles {
+    using Name = std::wstring;
+    using Handle = HANDLE;
 
-bool replace_whole(const std::wstring& target, std::string_view bytes, std::string& why) {
-    // Written through to the disk under a temporary name, then put in the
-    // file's place in one move that is itself written through: a crash at
-    // any instant leaves the old file or the new one.
-    const std::wstring temp = target + L".new";
-    const HANDLE h = patiently(
-        [&] {
-            ::DeleteFileW(temp.c_str());  // left by a crash
-            return ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-        },
-        INVALID_HANDLE_VALUE);
-    if (h == INVALID_HANDLE_VALUE) {
-        why = reason(::GetLastError());
-        return false;
+    static Failure open_read(const Name& file, Handle& h) {
+        h = patiently(
+            [&] {
+                return ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+            },
+            INVALID_HANDLE_VALUE);
+        return h == INVALID_HANDLE_VALUE ? failure(::GetLastError(), &file) : Failure{};
     }
-    DWORD done = 0;
-    const bool written = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
-                         done == bytes.size() && ::FlushFileBuffers(h);
-    const DWORD err = ::GetLastError();
-    ::CloseHandle(h);
-    if (!written || !patiently(
-                        [&] {
-                            return ::MoveFileExW(temp.c_str(), target.c_str(),
-                                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-                        },
-                        FALSE)) {
-        why = file_reason(written ? ::GetLastError() : err);
-        ::DeleteFileW(temp.c_str());
-        return false;
+    static Failure read(Handle h, char* buf, std::size_t cap, std::size_t& got) {
+        DWORD n = 0;
+        if (!::ReadFile(h, buf, static_cast<DWORD>(cap), &n, nullptr)) return failure(::GetLastError());
+        got = n;
+        return {};
     }
-    return true;
-}
+    static void close_read(Handle h) { ::CloseHandle(h); }
+    static void remove(const Name& file) { ::DeleteFileW(file.c_str()); }
+    static Failure create_new(const Name& file, Handle& h) {
+        h = patiently(
+            [&] {
+                return ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+            },
+            INVALID_HANDLE_VALUE);
+        return h == INVALID_HANDLE_VALUE ? failure(::GetLastError(), &file) : Failure{};
+    }
+    // Written through to the disk, and flushed.
+    static Failure write_to_disk(Handle h, std::string_view bytes) {
+        DWORD done = 0;
+        if (::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size() &&
+            ::FlushFileBuffers(h))
+            return {};
+        return failure(::GetLastError());
+    }
+    static Failure close(Handle h) { return ::CloseHandle(h) ? Failure{} : failure(::GetLastError()); }
+    // One move that is itself written through.
+    static Failure rename_over(const Name& from, const Name& to) {
+        const BOOL moved = patiently(
+            [&] { return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); },
+            FALSE);
+        return moved ? Failure{} : failure(::GetLastError(), &to);
+    }
+};
 
-// %VARIABLE%\szkolne-rpg, or nothing when the variable is not set.
+// %VARIABLE%\szkolne-rpg, or nothing when the variable is not set or is
+// not a full path (C:\... or \\server\...): a relative one would lead
+// wherever the game was started, so it is ignored, as POSIX ignores a
+// relative XDG folder.
 std::wstring app_folder(const wchar_t* variable) {
     wchar_t buf[MAX_PATH];
     const DWORD n = ::GetEnvironmentVariableW(variable, buf, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return {};
-    return std::wstring(buf, n) + L"\\szkolne-rpg";
+    const std::wstring set(buf, n);
+    const bool drive = set.size() >= 3 && set[1] == L':' && (set[2] == L'\\' || set[2] == L'/');
+    const bool server = set.size() >= 2 && (set[0] == L'\\' || set[0] == L'/') && set[0] == set[1];
+    if (!drive && !server) return {};
+    return set + L"\\szkolne-rpg";
 }
 
 }  // namespace
@@ -139,13 +141,13 @@ Storage::Claim WindowsStorage::claim(std::string& why) {
         return Claim::unavailable;
     }
     if (!::CreateDirectoryW(folder_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        why = reason(::GetLastError());
+        why = reason(failure(::GetLastError()));
         return Claim::unavailable;
     }
     const HANDLE h = ::CreateFileW(path(wide(name_ + ".lock")).c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        why = reason(::GetLastError());
+        why = reason(failure(::GetLastError()));
         return Claim::unavailable;
     }
     OVERLAPPED at{};
@@ -153,17 +155,21 @@ Storage::Claim WindowsStorage::claim(std::string& why) {
         const DWORD err = ::GetLastError();
         ::CloseHandle(h);
         if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) return Claim::elsewhere;
-        why = reason(err);
+        why = reason(failure(err));
         return Claim::unavailable;
     }
     lock_ = h;
     return Claim::ours;
 }
 
-Loaded WindowsStorage::load() { return read_whole(path(wide(name_ + ".txt")), max_record); }
+Loaded WindowsStorage::load() {
+    PathFiles files;
+    return read_whole(files, path(wide(name_ + ".txt")), max_record);
+}
 
 bool WindowsStorage::store(std::string_view record, std::string& why) {
-    return replace_whole(path(wide(name_ + ".txt")), record, why);  // the lock is ours: so is any temporary file
+    PathFiles files;
+    return replace_whole(files, path(wide(name_ + ".txt")), path(wide(name_ + ".txt.new")), record, why);  // the lock is ours: so is the temporary file
 }
 
 std::string WindowsStorage::set_aside() {
@@ -181,7 +187,8 @@ std::wstring WindowsSettings::default_folder() { return app_folder(L"APPDATA"); 
 
 Loaded WindowsSettings::load() {
     if (folder_.empty()) return Loaded::nothing();
-    return read_whole(folder_ + L"\\" + wide(settings_file), 1024);
+    PathFiles files;
+    return read_whole(files, folder_ + L"\\" + wide(settings_file), 1024);
 }
 
 bool WindowsSettings::store(std::string_view record, std::string& why) {
@@ -190,10 +197,13 @@ bool WindowsSettings::store(std::string_view record, std::string& why) {
         return false;
     }
     if (!::CreateDirectoryW(folder_.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        why = reason(::GetLastError());
+        why = reason(failure(::GetLastError()));
         return false;
     }
-    return replace_whole(folder_ + L"\\" + wide(settings_file), record, why);
+    PathFiles files;
+    const std::wstring file = folder_ + L"\\" + wide(settings_file);
+    // Two runs may store at once: each writes under a name of its own.
+    return replace_whole(files, file, file + L".new-" + std::to_wstring(::GetCurrentProcessId()), record, why);
 }
 
 }  // namespace szkolne

@@ -1,8 +1,8 @@
 // The browser build's game, as the published page carries it (its wasm and
 // the script that runs it), played whole under Node in virtual time: every
 // pause, read and hand-over goes through the same asynchronous machinery as
-// in the page, and the story must come out byte for byte as the terminal's
-// test build tells it with the same seed.
+// in the page, and the story, replayed with a seed, must come out byte for
+// byte as the terminal's test build tells it with the same --seed.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -23,8 +23,12 @@ const longGame = () => readFileSync(join(testData, "long_game.txt"), "utf8") + "
 
 // Plays one game of the browser build: the page's side answers from `lines`,
 // a pause only moves the virtual clock, and a key wait takes nothing (as
-// piped input on a terminal).
-async function playInNode(lines) {
+// piped input on a terminal). With `stopped`, once the lines are used up the
+// game is left waiting at its next read, as for a player who stopped typing,
+// and what it told until then comes back (status null).
+async function playInNode(lines, seed, { stopped = false } = {}) {
+  let stop;
+  const waiting = new Promise((resolve) => { stop = resolve; });
   let now = 0;
   const story = [];
   let clears = 0, pausedMs = 0, reads = 0;
@@ -46,6 +50,10 @@ async function playInNode(lines) {
     clear: () => { ++clears; },
     readLine: async () => {
       ++reads;
+      if (stopped && !lines.length) {
+        stop(null);
+        return new Promise(() => {});
+      }
       assert.ok(lines.length, "the game asked for more than the input holds");
       return lines.shift();
     },
@@ -58,33 +66,57 @@ async function playInNode(lines) {
       return new Promise((resolve) => { setImmediate(resolve); });
     },
     now: () => now,
-    seed: () => seed,
+    seed: () => { throw new Error("a game with a seed asked the page for a random number"); },
     speed: () => 0,
     story: () => storyFile,
   });
   assert.equal(game.story(true).title, "Szkolne RPG");
-  const status = await game.play(false);
+  const status = await Promise.race([game.play(false, seed), waiting]);
   return { status, story: story.join(""), clears, pausedMs, reads, left: lines.length };
 }
 
-test("the browser build plays a whole game exactly as the terminal's test build", async () => {
+// What the terminal's test build tells with `--seed given` from piped
+// `input`, in a fresh folder of its own for its record and settings.
+function toldByTerminal(given, input) {
   assert.ok(terminal, "SZKOLNE_TESTCLOCK_BINARY names no terminal test build (make test-web builds one)");
-  const input = longGame();
-  const played = await playInNode(input.split("\n").slice(0, -1));
-  assert.equal(played.status, 0);
-  assert.equal(played.left, 0, "the game ended before its input did");
-
   const state = mkdtempSync(join(tmpdir(), "szkolne-state-"));
   try {
-    const told = spawnSync(terminal, [], { input, encoding: "utf8",
-      env: { ...process.env, SZKOLNE_SEED: String(seed), XDG_STATE_HOME: state, XDG_CONFIG_HOME: state } });
+    const told = spawnSync(terminal, ["--seed", String(given)], { input, encoding: "utf8",
+      env: { ...process.env, XDG_STATE_HOME: state, XDG_CONFIG_HOME: state } });
     assert.equal(told.status, 0, told.stderr);
-    // Piped, the terminal build leaves out its clears; the page's are counted.
-    assert.equal(played.story, told.stdout);
+    return told.stdout;
   } finally {
     rmSync(state, { recursive: true, force: true });
   }
+}
+
+test("the browser build plays a whole game exactly as the terminal's test build", async () => {
+  const input = longGame();
+  const played = await playInNode(input.split("\n").slice(0, -1), seed);
+  assert.equal(played.status, 0);
+  assert.equal(played.left, 0, "the game ended before its input did");
+  // Piped, the terminal build leaves out its clears; the page's are counted.
+  assert.equal(played.story, toldByTerminal(seed, input));
   // The story was typed, held and cleared, not just written.
   assert.ok(played.clears > 20, `${played.clears} clears`);
   assert.ok(played.pausedMs > 60000, `${played.pausedMs} ms of pauses`);
+});
+
+test("the browser build takes a seed as --seed does: the largest as text, and refuses the rest", async () => {
+  // Up to the first duel's end: Matfiz, one step north.
+  const firstDuel = (given) => playInNode(["1", "1", "NORTH"], given, { stopped: true });
+  const largest = await firstDuel("18446744073709551615");
+  const blows = (story) => story.split("\n").filter((line) => line.includes(" zadaje: "));
+  assert.ok(blows(largest.story).length > 0, largest.story);
+  assert.deepEqual(blows(largest.story), blows(toldByTerminal("18446744073709551615", "1\n1\nNORTH\n")));
+  assert.equal((await firstDuel(18446744073709551615n)).story, largest.story);
+  assert.equal((await firstDuel("18446744073709551615")).story, largest.story);
+  assert.notEqual((await firstDuel(0)).story, largest.story);
+
+  for (const refused of ["18446744073709551616", "-1", "1e3", " 7", ""]) {
+    const played = await playInNode([], refused);
+    assert.equal(played.status, 2, refused);
+    assert.equal(played.story,
+      `{notice: to nie jest ziarno: '${refused}' (liczba całkowita od 0 do 18446744073709551615)}`);
+  }
 });

@@ -1,0 +1,235 @@
+// The settings file and the kept game's file on a POSIX file system: two runs at once, links, and the reasons said.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "console/language.hpp"
+#include "param_names.hpp"
+#include "platform/posix_storage.hpp"
+
+namespace szkolne::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own, removed at the end.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "szkolne-files-XXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path settings_folder() const { return path / "szkolne-rpg"; }
+    fs::path settings() const { return settings_folder() / "ustawienia.txt"; }
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const std::string fast = "szkolne-rpg-ustawienia=1\nspeed=fast\nwhole_lines=0\n";
+const std::string instant = "szkolne-rpg-ustawienia=1\nspeed=instant\nwhole_lines=1\n";
+
+// Two runs that store their settings at the same moments: neither fails,
+// and the file, read at any moment, is one of the two whole.
+TEST(SettingsFile, TwoRunsStoringAtOnceNeverFailAndLeaveOneWhole) {
+    TempFolder t;
+    pid_t runs[2];
+    for (int i = 0; i < 2; ++i) {
+        runs[i] = ::fork();
+        ASSERT_GE(runs[i], 0);
+        if (runs[i] == 0) {
+            PosixSettings mine(t.settings_folder().string());
+            int failed = 0;
+            std::string why;
+            for (int n = 0; n < 300; ++n) failed += mine.store(i == 0 ? fast : instant, why) ? 0 : 1;
+            ::_exit(failed > 100 ? 100 : failed);
+        }
+    }
+    PosixSettings reader(t.settings_folder().string());
+    int reads = 0, ended = 0, status[2] = {0, 0};
+    while (ended < 2) {
+        const Loaded seen = reader.load();
+        if (seen.kind == Loaded::Kind::found) {
+            ++reads;
+            ASSERT_TRUE(seen.bytes == fast || seen.bytes == instant) << seen.bytes;
+        }
+        EXPECT_NE(seen.kind, Loaded::Kind::unreadable) << seen.why;
+        for (int i = 0; i < 2; ++i)
+            if (runs[i] > 0 && ::waitpid(runs[i], &status[i], WNOHANG) == runs[i]) {
+                runs[i] = 0;
+                ++ended;
+            }
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(WIFEXITED(status[i]));
+        EXPECT_EQ(WEXITSTATUS(status[i]), 0) << "stores that failed in run " << i;
+    }
+    EXPECT_GT(reads, 0);
+    const std::string last = read_file(t.settings());
+    EXPECT_TRUE(last == fast || last == instant) << last;
+    for (const auto& e : fs::directory_iterator(t.settings_folder()))
+        EXPECT_EQ(e.path().filename(), "ustawienia.txt") << "left behind";
+}
+
+struct LinkCase {
+    const char* name;
+    // Where the link leads, from the settings folder (relative) or absolute
+    // under the test's folder; the file it finally names.
+    std::function<fs::path(const TempFolder&)> make;
+    bool already_there;  // the file the link names holds settings already
+};
+
+class SettingsLink : public ::testing::TestWithParam<LinkCase> {};
+
+// A dotfile manager links the settings file to its own copy: the settings
+// are read through the link, and stored into the file it names, the link
+// staying a link.
+TEST_P(SettingsLink, IsReadAndStoredThroughAndStays) {
+    const LinkCase& c = GetParam();
+    TempFolder t;
+    fs::create_directories(t.settings_folder());
+    fs::create_directories(t.path / "dotfiles");
+    const fs::path target = c.make(t);
+    if (c.already_there) std::ofstream(target, std::ios::binary) << fast;
+    PosixSettings settings(t.settings_folder().string());
+    const Loaded found = settings.load();
+    if (c.already_there) {
+        ASSERT_EQ(found.kind, Loaded::Kind::found) << found.why;
+        EXPECT_EQ(found.bytes, fast);
+    } else {
+        EXPECT_EQ(found.kind, Loaded::Kind::none);
+    }
+    std::string why;
+    ASSERT_TRUE(settings.store(instant, why)) << why;
+    EXPECT_TRUE(fs::is_symlink(t.settings())) << "the link was replaced";
+    EXPECT_EQ(read_file(target), instant);
+    EXPECT_EQ(settings.load().bytes, instant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsLink,
+    ::testing::Values(
+        LinkCase{"absolute",
+                 [](const TempFolder& t) {
+                     fs::create_symlink(t.path / "dotfiles" / "ustawienia.txt", t.settings());
+                     return t.path / "dotfiles" / "ustawienia.txt";
+                 },
+                 true},
+        LinkCase{"relative",
+                 [](const TempFolder& t) {
+                     fs::create_symlink("../dotfiles/u.txt", t.settings());
+                     return t.path / "dotfiles" / "u.txt";
+                 },
+                 true},
+        LinkCase{"to_a_link",
+                 [](const TempFolder& t) {
+                     fs::create_symlink("u.txt", t.path / "dotfiles" / "link.txt");
+                     fs::create_symlink(t.path / "dotfiles" / "link.txt", t.settings());
+                     return t.path / "dotfiles" / "u.txt";
+                 },
+                 true},
+        LinkCase{"to_a_file_not_made_yet",
+                 [](const TempFolder& t) {
+                     fs::create_symlink(t.path / "dotfiles" / "u.txt", t.settings());
+                     return t.path / "dotfiles" / "u.txt";
+                 },
+                 false}),
+    NAMED_BY(p.name));
+
+// The kept game keeps its own rule: a link in the record's place is none of
+// the game's, read as a bad record (to be set aside), never followed.
+TEST(KeptGameFile, ALinkInTheRecordsPlaceIsNotFollowed) {
+    TempFolder t;
+    std::ofstream(t.path / "elsewhere.txt") << "szkolne-rpg=1\n";
+    PosixStorage storage((t.path / "stan").string());
+    std::string why;
+    ASSERT_EQ(storage.claim(why), Storage::Claim::ours) << why;
+    fs::create_symlink(t.path / "elsewhere.txt", t.path / "stan" / "zapis.txt");
+    const Loaded found = storage.load();
+    EXPECT_EQ(found.kind, Loaded::Kind::found);
+    EXPECT_EQ(found.bytes, "");
+}
+
+struct ReasonCase {
+    const char* name;
+    std::function<void(const TempFolder&)> make;
+    const char* load_says;   // nullptr: the load finds nothing
+    const char* store_says;
+};
+
+class SettingsReason : public ::testing::TestWithParam<ReasonCase> {};
+
+// What stands in the way is said in words that fit the settings file, on
+// reading and on storing (the game's own speech: Polish without diacritics).
+TEST_P(SettingsReason, SaysWhatHappened) {
+    const ReasonCase& c = GetParam();
+    TempFolder t;
+    c.make(t);
+    PosixSettings settings(t.settings_folder().string());
+    const Loaded found = settings.load();
+    if (c.load_says == nullptr) {
+        EXPECT_EQ(found.kind, Loaded::Kind::none);
+    } else {
+        EXPECT_EQ(found.kind, Loaded::Kind::unreadable);
+        EXPECT_EQ(found.why, c.load_says);
+    }
+    std::string why;
+    EXPECT_FALSE(settings.store(fast, why));
+    EXPECT_EQ(why, c.store_says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsReason,
+    ::testing::Values(
+        ReasonCase{"a_folder_in_the_files_place",
+                   [](const TempFolder& t) { fs::create_directories(t.settings()); }, "katalog w miejscu pliku",
+                   "katalog w miejscu pliku"},
+        ReasonCase{"a_file_in_the_folders_place",
+                   [](const TempFolder& t) { std::ofstream(t.settings_folder()) << "x"; }, nullptr,
+                   "plik w miejscu katalogu"},
+        ReasonCase{"a_link_into_a_missing_folder",
+                   [](const TempFolder& t) {
+                       fs::create_directories(t.settings_folder());
+                       fs::create_symlink(t.path / "gone" / "u.txt", t.settings());
+                   },
+                   nullptr, "brak katalogu po drodze"},
+        ReasonCase{"links_in_a_circle",
+                   [](const TempFolder& t) {
+                       fs::create_directories(t.settings_folder());
+                       fs::create_symlink("ustawienia.txt", t.settings());
+                   },
+                   "dowiazania prowadza w kolo", "dowiazania prowadza w kolo"}),
+    NAMED_BY(p.name));
+
+// A folder in the record's place is no damaged record: it cannot be read,
+// and is neither set aside nor written over.
+TEST(KeptGameFile, AFolderInTheRecordsPlaceIsSaidAsSuch) {
+    TempFolder t;
+    fs::create_directories(t.path / "stan" / "zapis.txt");
+    PosixStorage storage((t.path / "stan").string());
+    std::string why;
+    ASSERT_EQ(storage.claim(why), Storage::Claim::ours) << why;
+    const Loaded found = storage.load();
+    EXPECT_EQ(found.kind, Loaded::Kind::unreadable);
+    EXPECT_EQ(found.why, "katalog w miejscu pliku");
+    EXPECT_FALSE(storage.store("szkolne-rpg=1\n", why));
+    EXPECT_EQ(why, "katalog w miejscu pliku");
+}
+
+}  // namespace
+}  // namespace szkolne::test
