@@ -728,16 +728,6 @@ const Place* Story::at(int x, int y) const {
 
 Reading read_story(std::string_view bytes) { return Reader(bytes).read(); }
 
-const Story& builtin_story() {
-    static const Story story = [] {
-        Reading r = read_story(builtin_story_text());
-        Story s = std::move(*r.story);  // the build checks the built-in story
-        s.builtin = true;
-        return s;
-    }();
-    return story;
-}
-
 std::string describe(std::string_view file, const std::vector<Problem>& problems) {
     std::string out;
     for (const Problem& p : problems) {
