@@ -65,11 +65,15 @@ test-windows: windows
 	tools/test-windows.sh build-win $(BUILD)/tests/szkolne-rpg-testclock
 
 # The browser build: build-web/site/, exactly what is published, and
-# build-web/szkolne-rpg.html, which plays straight from disk. Debian's
-# emscripten finds its JavaScript parser only through NODE_PATH.
+# build-web/szkolne-rpg.html, which plays straight from disk. They play the
+# game's own story, or STORY=FILE (one with errors stops the build, each at
+# FILE:LINE:COLUMN). Debian's emscripten finds its JavaScript parser only
+# through NODE_PATH.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
+STORY ?=
 web:
 	@$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+	  -DSZKOLNE_STORY=$(if $(STORY),$(abspath $(STORY))) \
 	  -DSZKOLNE_TESTCLOCK_BINARY=$(abspath $(BUILD))/tests/szkolne-rpg-testclock $(FLAGS) >/dev/null
 	$(WEB_ENV) cmake --build build-web $(PARALLEL)
 

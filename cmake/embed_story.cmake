@@ -1,4 +1,4 @@
-# Turns a story file into C++ (a byte array and builtin_story_text()), so the game's own story travels inside the program.
+# Turns a story file into C++ (a byte array, builtin_story_text() and builtin_story()), so the game's own story travels inside the program.
 # Usage: cmake -DSTORY=stories/szkolne-rpg.story -DOUT=builtin_story.cpp -P embed_story.cmake
 file(READ ${STORY} hex HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
@@ -15,6 +15,16 @@ ${bytes}};
 }  // namespace
 
 std::string_view builtin_story_text() { return {bytes, sizeof bytes}; }
+
+const Story& builtin_story() {
+    static const Story story = [] {
+        Reading r = read_story(builtin_story_text());
+        Story s = std::move(*r.story);  // the build checks the built-in story
+        s.builtin = true;
+        return s;
+    }();
+    return story;
+}
 
 }  // namespace szkolne
 ")

@@ -421,12 +421,12 @@ TEST(KeptGame, AStoryWithErrorsIsRefusedAndNothingIsKept) {
     Game g(SZKOLNE_BINARY, t.path, "1\n1\n", {.args = {"--story", story.string()}});
     EXPECT_EQ(exit_code(g.wait()), 2);
     EXPECT_EQ(g.out(), "");
-    EXPECT_EQ(g.err(), story.string() + ":7:9: 0 jest poza zakresem: od 1 do 999\n");
+    EXPECT_EQ(g.err(), story.string() + ":7:9: 0 jest poza zakresem: od 1 do 99\n");
     EXPECT_FALSE(fs::exists(t.game()));
 
     Game check(SZKOLNE_BINARY, t.path, "", {.args = {"--check", story.string()}});
     EXPECT_EQ(exit_code(check.wait()), 1);
-    EXPECT_EQ(check.out(), story.string() + ":7:9: 0 jest poza zakresem: od 1 do 999\n");
+    EXPECT_EQ(check.out(), story.string() + ":7:9: 0 jest poza zakresem: od 1 do 99\n");
     std::ofstream(story) << school(true);
     Game clean(SZKOLNE_BINARY, t.path, "", {.args = {"--check", story.string()}});
     EXPECT_EQ(exit_code(clean.wait()), 0);
@@ -487,6 +487,8 @@ TEST(KeptGame, ARecordWrittenByVersion100GoesOnInTheGamesOwnStoryAtTheSameTurn) 
         EXPECT_EQ(g.out(), first_screen_of(record));
         EXPECT_TRUE(g.out().starts_with("Blok D\nZ tym bosem juz wygrales!\n")) << g.out();
     }
+}
+
 // A fresh game played by the test build from piped input with `--seed`: what it told.
 std::string replayed(const std::string& input, std::uint64_t with) {
     TempFolder t;

@@ -6,8 +6,9 @@ cd "$1"
 cpack -G DEB >/dev/null
 deb=$(ls -t szkolne-rpg_*.deb | head -n 1)
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/szkolne-rpg ./usr/share/man/man6/szkolne-rpg.6 ./usr/share/man/pl/man6/szkolne-rpg.6; do
+for path in ./usr/bin/szkolne-rpg ./usr/share/man/man6/szkolne-rpg.6 ./usr/share/man/pl/man6/szkolne-rpg.6 \
+  ./usr/share/man/man5/szkolne-rpg.5 ./usr/share/man/pl/man5/szkolne-rpg.5; do
   grep -q " $path\$" <<<"$contents" || { echo "$deb lacks $path" >&2; exit 1; }
 done
 [[ "$(dpkg-deb -f "$deb" Section)" == games ]] || { echo "$deb is not in section games" >&2; exit 1; }
-echo "$deb: game and its English and Polish manual pages in place"
+echo "$deb: game and its English and Polish manual pages (sections 6 and 5) in place"

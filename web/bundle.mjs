@@ -1,7 +1,12 @@
-// Lays out the browser build: BUILD_DIR/site/, exactly what is published (the
-// page with the game and its scripts inside, the offline worker, the manifest
-// and icons), and BUILD_DIR/szkolne-rpg.html, the same page alone, which plays
-// from disk. Usage: node bundle.mjs BUILD_DIR   (after the game is built there)
+// Lays out the browser build for one story: OUT_DIR/site/, exactly what is
+// published (the page with the game, its scripts and the story inside, the
+// offline worker, the manifest and icons), and OUT_DIR/szkolne-rpg.html, the
+// same page alone, which plays from disk. The story is data beside the game:
+// a page for another story is the same page with another story in it, and
+// making one compiles nothing. A story with errors stops here, each problem
+// as FILE:LINE:COLUMN: message.
+// Usage: node bundle.mjs BUILD_DIR [STORY [OUT_DIR]]   (after the game is built
+// in BUILD_DIR; STORY is the game's own by default, OUT_DIR is BUILD_DIR)
 import { createHash } from "node:crypto";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -10,11 +15,45 @@ import vm from "node:vm";
 import { png, svg } from "./icons.mjs";
 
 const web = dirname(fileURLToPath(import.meta.url));
-const out = process.argv[2];
-if (!out) throw new Error("usage: node bundle.mjs BUILD_DIR");
+const build = process.argv[2];
+if (!build) throw new Error("usage: node bundle.mjs BUILD_DIR [STORY [OUT_DIR]]");
+const ownStoryPath = join(web, "..", "stories", "szkolne-rpg.story");
+const storyPath = process.argv[3] || ownStoryPath;
+const out = process.argv[4] || build;
+const wasm = readFileSync(join(build, "szkolne-rpg.wasm"));
+
+// The game's code and runtime under Node, given `page` (see game.js).
+function gameInNode(page) {
+  const context = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
+  vm.runInContext(readFileSync(join(web, "game.js"), "utf8"), context);
+  return context.szkolneGame(wasm, page);
+}
+
+// The story, checked by the game's own reader: its problems in the
+// language of whoever builds (as `szkolne-rpg --check` speaks), and its
+// title. Past the reader's bound the rest is never looked at.
+const storyBytes = readFileSync(storyPath).subarray(0, 4 * 1024 * 1024 + 1);
+const polish = /^pl/.test([process.env.LANGUAGE, process.env.LC_ALL, process.env.LC_MESSAGES, process.env.LANG]
+  .find((v) => v) ?? "");
+const checked = gameInNode({ story: () => ({ text: storyBytes, own: false }) }).story(polish);
+for (const p of checked.problems) {
+  const warning = p.warning ? (polish ? "ostrzeżenie: " : "warning: ") : "";
+  console.error(`${storyPath}:${p.line}:${p.column}: ${warning}${p.message}`);
+}
+if (checked.title === null) process.exit(1);
+const story = {
+  title: checked.title,
+  text: new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(storyBytes),
+  // The game's own story keeps its game where it always has; any other
+  // story under a key of its own, from its title (FNV-1a over its UTF-8).
+  own: Buffer.compare(storyBytes, readFileSync(ownStoryPath)) === 0,
+};
+const fnv = [...Buffer.from(story.title)].reduce((h, byte) => Math.imul(h ^ byte, 16777619) >>> 0, 2166136261);
+const keptKey = story.own ? "szkolne-rpg" : `szkolne-rpg-${fnv.toString(16).padStart(8, "0")}`;
+
 const site = join(out, "site");
 rmSync(site, { recursive: true, force: true });
-mkdirSync(site);
+mkdirSync(site, { recursive: true });
 
 // The page carries the game and its scripts, so the menu waits for no request
 // besides the page itself, and the icon it shows is inside it too.
@@ -53,16 +92,15 @@ function lean(name, code) {
 // The game's first screen on a fresh page (the menu), as the game itself
 // writes it up to its first read, run here under Node: the page comes with it,
 // a line a div as the transcript shows it, and so shows it in its first frame.
-function firstScreen(wasm) {
-  const context = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
-  vm.runInContext(readFileSync(join(web, "game.js"), "utf8"), context);
+function firstScreen() {
   const written = [];
   let waited = null;
   const wait = (how) => () => {
     waited ??= how;
     return new Promise(() => {});  // the game goes no further
   };
-  const game = context.szkolneGame(wasm, {
+  const game = gameInNode({
+    story: () => story,
     output: (text) => { if (!waited) written.push(text); },
     clear: () => { if (!waited) written.push("\f"); },
     notice: (text) => { throw new Error(`the first screen has a notice: ${text}`); },
@@ -70,6 +108,7 @@ function firstScreen(wasm) {
     speed: () => 0, now: () => 0, seed: () => 1,
     readLine: wait("read"), waitKey: wait("key"), sleep: wait("pause"),
   });
+  game.story(true);
   game.play(false);  // runs at once up to its first wait
   const [clear, ...text] = written;
   if (waited !== "read" || clear !== "\f" || text.includes("\f")) {
@@ -77,9 +116,15 @@ function firstScreen(wasm) {
   }
   const lines = text.join("").split("\n");
   if (lines.at(-1) === "") lines.pop();
-  const escape = (line) => line.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-  return lines.map((line) => `<div>${escape(line)}</div>`).join("");
+  return lines.map((line) => `<div>${escapeHtml(line)}</div>`).join("");
 }
+
+// The story's texts are outside input: in the page they are text, never markup.
+const escapeHtml = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+  .replace(/"/g, "&quot;");
+// The story in a script, as a JSON string: every "<" escaped, so nothing in
+// it can end the script or open a comment.
+const storyScript = `const szkolneStory = { own: ${story.own}, text: ${JSON.stringify(story.text).replace(/</g, "\\u003c")} };`;
 
 const svgIcon = `<link rel="icon" href="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`;
 function page({ served }) {
@@ -94,8 +139,11 @@ function page({ served }) {
     swap('<link rel="manifest" href="manifest.webmanifest">\n', "");
     swap('<link rel="apple-touch-icon" href="icon-192.png">\n', "");
   }
-  const wasm = readFileSync(join(out, "szkolne-rpg.wasm"));
-  swap("<!-- the game's first screen -->", firstScreen(wasm));
+  swap("<title>Szkolne RPG</title>", `<title>${escapeHtml(story.title)}</title>`);
+  swap("<h1>Szkolne RPG</h1>", `<h1>${escapeHtml(story.title)}</h1>`);
+  swap('const szkolneKept = "szkolne-rpg";', `const szkolneKept = ${JSON.stringify(keptKey)};`);
+  swap("<!-- the game's first screen -->", firstScreen());
+  swap('<script src="story.js"></script>', `<script>\n${storyScript}\n</script>`);
   swap('<script src="game-code.js"></script>', `<script>\n${codeString(wasm)}\n</script>`);
   for (const script of ["game.js", "page.js"]) {
     swap(`<script src="${script}"></script>`, `<script>\n${inline(lean(script, readFileSync(join(web, script), "utf8")))}\n</script>`);
@@ -105,9 +153,16 @@ function page({ served }) {
   return "\uFEFF" + html;
 }
 
+// The manifest names the story: its title, JSON-escaped.
+function manifest() {
+  const fields = JSON.parse(readFileSync(join(web, "manifest.webmanifest"), "utf8"));
+  fields.name = fields.short_name = story.title;
+  return `${JSON.stringify(fields, null, 2)}\n`;
+}
+
 const files = {
   "index.html": Buffer.from(page({ served: true })),
-  "manifest.webmanifest": readFileSync(join(web, "manifest.webmanifest")),
+  "manifest.webmanifest": Buffer.from(manifest()),
   "icon.svg": Buffer.from(svg),
   "icon-192.png": png(192),
   "icon-512.png": png(512),
@@ -119,9 +174,10 @@ const version = hash.digest("hex").slice(0, 16);
 // The page is cached once, as "./"; the worker answers index.html from it.
 const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html")];
 files["sw.js"] = Buffer.from(lean("sw.js", readFileSync(join(web, "sw.js"), "utf8"))
-  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)));
+  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached))
+  .replaceAll('"szkolne-rpg-', `"${keptKey}-`));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 
 // The single file: the same page, without what only a server can give.
 writeFileSync(join(out, "szkolne-rpg.html"), page({ served: false }));
-console.log(`site ${version}: ${Object.keys(files).join(", ")}; and szkolne-rpg.html`);
+console.log(`${storyPath}: site ${version}: ${Object.keys(files).join(", ")}; and szkolne-rpg.html`);

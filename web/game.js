@@ -21,11 +21,16 @@ function szkolneCodeBytes(text) {
 //   output(text), clear(), notice(text), storage(what, arg) -> string | null,
 //   speed() -> the text speed, by the game's number for it,
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
-//   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number (a game without a seed).
-// Returns { play(fresh, seed) -> Promise<exit status> }, one whole game a
-// call; with a seed (a whole number, or its decimal text for one past 2^53)
-// the blows are those of `szkolne-rpg --seed`, so the same answers replay
-// the same game (a seed the game refuses: status 2, said by notice());
+//   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number (a game without a seed),
+//   story() -> { text, own }: the story the page carries, and whether it is
+//   the game's own (whose game is kept as it always was).
+// Returns { story(polish) -> { title, problems }, which reads the page's
+// story (title null when it has errors; problems: { line, column, message,
+// warning }, in Polish or English) and comes before the first game;
+// play(fresh, seed) -> Promise<exit status>, one whole game a call }; with a
+// seed (a whole number, or its decimal text for one past 2^53) the blows are
+// those of `szkolne-rpg --seed`, so the same answers replay the same game (a
+// seed the game refuses: status 2, said by notice());
 // throws if the code does not compile, or the engine will not compile it on
 // the spot (szkolneGameLater then does it in the background).
 function szkolneGame(code, page) {
@@ -52,13 +57,15 @@ function szkolneRuntime(page) {
     const all = bytes();
     return decoder.decode(all.subarray(at, size === undefined ? all.indexOf(0, at) : at + size));
   };
-  // A string for the game, in memory it frees; 0 for none.
-  const give = (answer) => {
+  // A string for the game, in memory it frees; 0 for none. Its size in
+  // bytes goes to `sizeAt` when the game asks for it.
+  const give = (answer, sizeAt = 0) => {
     if (answer === null || answer === undefined) return 0;
     const utf8 = encoder.encode(answer);
     const at = wasm.malloc(utf8.length + 1);
     bytes().set(utf8, at);
     bytes()[at + utf8.length] = 0;
+    if (sizeAt) new Int32Array(wasm.memory.buffer, sizeAt, 1)[0] = utf8.length;
     return at;
   };
 
@@ -84,8 +91,16 @@ function szkolneRuntime(page) {
     return 0;
   };
 
+  let problems = [];
   const imports = {
     page: {
+      story: (sizeAt, ownAt) => {
+        const { text: story, own } = page.story();
+        const at = give(story, sizeAt);
+        new Int32Array(wasm.memory.buffer, ownAt, 1)[0] = own ? 1 : 0;
+        return at;
+      },
+      problem: (line, column, message, warning) => { problems.push({ line, column, message: text(message), warning: warning !== 0 }); },
       output: (at, size) => page.output(text(at, size)),
       clear: () => page.clear(),
       notice: (at) => page.notice(text(at)),
@@ -102,6 +117,13 @@ function szkolneRuntime(page) {
     wasi_snapshot_preview1: { proc_exit: (status) => { throw new Error(`the game stopped (${status})`); } },
   };
   const play = {
+    story(polish) {
+      problems = [];
+      const at = wasm.szkolne_story(polish ? 1 : 0);
+      const title = at ? text(at) : null;
+      if (at) wasm.free(at);
+      return { title, problems };
+    },
     async play(fresh, seed) {
       // The seed crosses as text, which the game reads as --seed reads it; it
       // stays until the game ends, since each rewind passes it again.

@@ -12,4 +12,6 @@ mergeInto(LibraryManager.library, {
   storage: function() {},
   notice: function() {},
   speed: function() {},
+  story: function() {},
+  problem: function() {},
 });

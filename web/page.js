@@ -2,7 +2,8 @@
 "use strict";
 
 // The kept game: one localStorage key, the same record as on a terminal.
-const keptKey = "szkolne-rpg";
+// Each story has its own (the page names it: szkolneKept, in index.html).
+const keptKey = szkolneKept;
 
 // Whether this page may keep the game. The Web Lock on the kept game, held
 // while the page keeps it, decides; but the browser takes tens of
@@ -577,6 +578,7 @@ const gamePage = {
   },
   now: () => performance.now(),
   seed: () => crypto.getRandomValues(new Uint32Array(1))[0],
+  story: () => szkolneStory,
 };
 
 // Asked while the page is drawn: the lock's answer is usually in by the time
@@ -662,6 +664,19 @@ async function play() {
   if (!game) {
     transcript.drop();
     failed(codeCame ? "start" : "load");
+    return;
+  }
+  // A story with errors: its problems instead of a game, as text.
+  const { title, problems } = game.story(true);
+  if (title === null) {
+    transcript.drop();
+    for (const p of problems.filter((p) => !p.warning)) {
+      const item = document.createElement("li");
+      item.textContent = `wiersz ${p.line}, kolumna ${p.column}: ${p.message}`;
+      $("problems").append(item);
+    }
+    $("refused").hidden = false;
+    $("prompt").hidden = true;
     return;
   }
   const ended = $("ended");

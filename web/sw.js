@@ -3,6 +3,9 @@
 // before it takes over, then the old one is dropped: never a mix of the two.
 "use strict";
 
+// Each story's caches begin with its own name (bundle.mjs writes another
+// story's), so the sites of two stories on one host never drop each other's.
+const ours = "szkolne-rpg-";
 const cacheName = "szkolne-rpg-@VERSION@";
 const files = @FILES@;  // the page once, as "./"
 
@@ -24,7 +27,7 @@ self.addEventListener("install", (event) => {
 self.addEventListener("activate", (event) => {
   event.waitUntil(
     caches.keys()
-      .then((names) => Promise.all(names.filter((n) => n.startsWith("szkolne-rpg-") && n !== cacheName)
+      .then((names) => Promise.all(names.filter((n) => n.startsWith(ours) && !n.slice(ours.length).includes("-") && n !== cacheName)
                                         .map((n) => caches.delete(n))))
       .then(() => self.clients.claim()));
 });

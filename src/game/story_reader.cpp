@@ -377,7 +377,7 @@ void Reader::command(const Line& l) {
         }
         *seen = l.number;
         if (!need(1)) return;
-        if (const auto n = number(l, args[0], 1, health ? 9999 : 999)) *field = *n;
+        if (const auto n = number(l, args[0], 1, health ? 999 : 99)) *field = *n;
     } else if (keyword == "map" || keyword == "start") {
         leave_finale();
         section_ = Section::none;
@@ -727,16 +727,6 @@ const Place* Story::at(int x, int y) const {
 }
 
 Reading read_story(std::string_view bytes) { return Reader(bytes).read(); }
-
-const Story& builtin_story() {
-    static const Story story = [] {
-        Reading r = read_story(builtin_story_text());
-        Story s = std::move(*r.story);  // the build checks the built-in story
-        s.builtin = true;
-        return s;
-    }();
-    return story;
-}
 
 std::string describe(std::string_view file, const std::vector<Problem>& problems) {
     std::string out;

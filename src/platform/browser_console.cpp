@@ -13,6 +13,7 @@
 #include "console/paced_console.hpp"
 #include "game/game.hpp"
 #include "game/storage.hpp"
+#include "game/story.hpp"
 
 // What the page gives the game (web/game.js). Strings cross as UTF-8; what
 // the page answers with is allocated with malloc and freed here. read_line,
@@ -37,6 +38,12 @@ SZKOLNE_FROM_PAGE(storage) char* page_storage(const char* what, const char* arg)
 SZKOLNE_FROM_PAGE(notice) void page_notice(const char* text);
 // The text speed chosen on the page, by its number (see speed_numbered).
 SZKOLNE_FROM_PAGE(speed) int page_speed();
+// The story the page carries, as data beside the game: its bytes (size at
+// `size`), and whether it is the game's own story (1), whose game is kept as
+// it always was.
+SZKOLNE_FROM_PAGE(story) char* page_story(int* size, int* own);
+// One problem of the story, at its line and column (1: a warning).
+SZKOLNE_FROM_PAGE(problem) void page_problem(int line, int column, const char* message, int warning);
 }
 
 namespace szkolne {
@@ -147,13 +154,40 @@ private:
 
 }  // namespace szkolne
 
+namespace {
+// The page's story once it has been read and can be played.
+std::optional<szkolne::Story> story;
+}  // namespace
+
+// Reads the page's story, telling the page every problem (in Polish, or
+// English), and keeps it for play when it can be played. Returns its title
+// (freed by the page), or null for a story with errors: the page shows those
+// instead of a game. The page calls it before its first game.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int polish) {
+    szkolne::set_speech({polish != 0 ? szkolne::Language::polish : szkolne::Language::english, true});
+    int size = 0, own = 0;
+    char* bytes = page_story(&size, &own);
+    szkolne::Reading r = szkolne::read_story({bytes, static_cast<std::size_t>(size)});
+    std::free(bytes);
+    for (const szkolne::Problem& p : r.problems) page_problem(p.line, p.column, p.message.c_str(), p.warning ? 1 : 0);
+    story = std::move(r.story);
+    if (!story) return nullptr;
+    story->builtin = own != 0;
+    char* title = static_cast<char*>(std::malloc(story->title.size() + 1));
+    std::memcpy(title, story->title.c_str(), story->title.size() + 1);
+    return title;
+}
+
 // One whole game, from where the kept game stands (or, with `fresh`, the
 // main menu of a new world) until it ends; the page calls it again for
 // another. With `seed` (a whole number in decimal, as --seed takes it; null
 // for none) the blows are a terminal's with that seed, so the same answers
 // replay the same game; a seed refused is said in the notice line, with a
 // terminal's status 2. Returns the exit status a terminal would see.
+// A page without a story that can be played gets status 2, as a terminal
+// given a story with errors, and nothing is kept.
 extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh, const char* seed) {
+    if (!story) return 2;
     // The page speaks Polish, and shows every letter of it.
     szkolne::set_speech({szkolne::Language::polish, true});
     std::optional<std::uint64_t> seeded;
@@ -166,7 +200,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh, const char* seed) {
     }
     szkolne::BrowserConsole console(seeded);
     szkolne::BrowserStorage storage;
-    szkolne::Game game{{}, console, 0, &storage};
+    szkolne::Game game{szkolne::fresh_state(*story), console, 0, &storage, {}, *story};
     const szkolne::Activity first = szkolne::begin(game, fresh != 0);
     return szkolne::run(game, first);
 }

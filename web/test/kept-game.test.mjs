@@ -112,7 +112,7 @@ class Browser {
     };
     const clock = this;
     const context = vm.createContext({
-      console, URLSearchParams,
+      console, URLSearchParams, szkolneKept: keptKey,
       location: { search: "", pathname: "/", hash: "" },
       history: { replaceState() {} },
       localStorage: this.storage(page, blocked),

@@ -32,15 +32,18 @@ async function playInNode(lines, seed, { stopped = false } = {}) {
   let now = 0;
   const story = [];
   let clears = 0, pausedMs = 0, reads = 0;
-  // Two of the page's scripts: the game's code, and what runs it.
+  // Three of the page's scripts: its story, the game's code, and what runs it.
   const html = readFileSync(join(build, "site", "index.html"), "utf8");
   const scripts = [...html.matchAll(/<script>\n([^]*?)\n<\/script>/g)].map((m) => m[1]);
+  const storyScript = scripts.find((s) => s.startsWith("const szkolneStory = "));
   const code = scripts.find((s) => s.startsWith('const szkolneCode = "'));
   const runtime = scripts.find((s) => s.includes("function szkolneGame("));
-  assert.ok(code && runtime, "the page has no game code or no runtime");
+  assert.ok(storyScript && code && runtime, "the page has no story, no game code or no runtime");
   const context = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
+  vm.runInContext(storyScript, context);
   vm.runInContext(code, context);
   vm.runInContext(runtime, context);
+  const storyFile = vm.runInContext("szkolneStory", context);
   const load = vm.runInContext("(page) => szkolneGame(szkolneCodeBytes(szkolneCode), page)", context);
   const game = load({
     output: (text) => story.push(text),
@@ -65,7 +68,9 @@ async function playInNode(lines, seed, { stopped = false } = {}) {
     now: () => now,
     seed: () => { throw new Error("a game with a seed asked the page for a random number"); },
     speed: () => 0,
+    story: () => storyFile,
   });
+  assert.equal(game.story(true).title, "Szkolne RPG");
   const status = await Promise.race([game.play(false, seed), waiting]);
   return { status, story: story.join(""), clears, pausedMs, reads, left: lines.length };
 }

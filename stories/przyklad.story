@@ -1,0 +1,107 @@
+// Przykładowa historia do skopiowania i przerobienia na własną szkołę.
+// Wiersz od // to komentarz, wiersz od * to polecenie, a każdy inny to tekst
+// historii, pisany na ekranie litera po literze tak, jak go tu widać.
+// Sprawdzanie: szkolne-rpg --check przyklad.story; cały opis: man 5 szkolne-rpg
+
+// Tytuł (pod nim gra zapisuje postęp) i pierwszy wiersz menu głównego.
+*title Przykładowa szkoła
+*welcome Witaj w przykładowej szkole! Dziś nauczyciele nie żartują.
+
+// Ekran „O grze” (3 w menu): wiersze pod *about, jeden co półtorej sekundy.
+*about
+Mała gra o naszej szkole: dwoje nauczycieli, jeden gabinet i trudny wybór.
+Chodzisz słowami NORTH, SOUTH, EAST i WEST, pisanymi wielkimi literami.
+Napisali uczniowie klasy 2b.
+
+// Klasy postaci (od 1 do 9): nazwa, zdrowie i obrażenia. Cios zadaje
+// od 0 do obrażeń minus 1; tak samo u nauczycieli.
+*class Ścisłowiec
+*health 30
+*damage 6
+
+*class Humanista
+*health 24
+*damage 5
+
+// Mapa: 3 kolumny i 2 rzędy. Kolumny liczą się od zachodu (1 to lewa),
+// rzędy od południa (1 to dolny). Gracz zaczyna w kolumnie 2, rzędzie 1.
+*map 3 2
+*start 2 1
+
+// *place KOLUMNA RZĄD NAZWA, a pod nim, czym jest to miejsce.
+// *entrance to wejście: jego scena gra się raz, na początku, bez pojedynku.
+*place 2 1 Główne wejście
+*entrance
+Wchodzisz do szkoły. Na korytarzu panuje dziwna cisza.
+Woźny kiwa głową i szepcze: "Uważaj, dziś wszyscy są jacyś inni."
+// *pause to przerwa w milisekundach (5000 to 5 sekund); *clear czyści ekran.
+*pause 5000
+*clear
+
+// *teacher to nauczyciel: zdrowie, obrażenia, scena i pojedynek, który toczy się sam.
+*place 1 1 Pracownia chemiczna
+*teacher
+*health 15
+*damage 3
+W pracowni bulgoczą kolby, a zapach siarki wyciska łzy z oczu.
+Pani Różańska odwraca się od tablicy: "Znowu bez fartucha? Źle zaczynasz dzień."
+Rzuca w ciebie probówką z żółtym płynem. Uchylasz się i stajesz do walki!
+*pause 5000
+
+*place 2 2 Sala gimnastyczna
+*teacher
+*health 20
+*damage 3
+Na środku sali stoi pan Wróbel z gwizdkiem w zębach.
+// Wiersz od + ciągnie wiersz nad nim, od nowej linii, jednym ciągiem.
+Gwiżdże tak, że drżą szyby, i krzyczy:
++"Dwadzieścia pompek! Kto nie ćwiczy, ten walczy!"
+*pause 5000
+
+// Miejsce bez niczego pod spodem to tylko nazwa. Pole 3 2 zostaje puste.
+*place 1 2 Biblioteka
+
+// *locked to zamknięte miejsce: otwiera się, gdy gracz spotka wszystkich
+// nauczycieli, i gra finał. Finał to kroki (*step NAZWA), od pierwszego.
+*place 3 1 Gabinet dyrektora
+*locked
+*step wstęp
+Drzwi gabinetu otwierają się same. Za biurkiem siedzi dyrektor Żółkiewski.
+"Słyszałem, że pokonałeś moich nauczycieli. Teraz porozmawiasz ze mną."
+*pause 2000
+// Krok bez *choice, *goto ani *end przechodzi od razu do następnego.
+*step pytanie
+Co robisz? Wpisz numer i Enter.
+1. Grzecznie przepraszasz
+2. Uciekasz przez okno
+3. Pokazujesz dzienniczek
+// *choice czyta numer: *option NUMER KROK prowadzi do kroku,
+// a *otherwise KROK mówi, co zrobić z każdą inną odpowiedzią.
+*choice
+*option 1 przeprosiny
+*option 2 okno
+*option 3 dzienniczek
+*otherwise źle
+
+// Zakończenia: przerwa, żeby zdążyć przeczytać, i *end, czyli powrót do menu.
+*step przeprosiny
+Dyrektor uśmiecha się: "Tego się nie spodziewałem. Masz wolne do piątku!"
+*pause 5000
+*end
+
+*step okno
+Skaczesz przez okno prosto w krzaki róż... i budzisz się we własnym łóżku.
+*pause 5000
+*end
+
+*step dzienniczek
+Dyrektor widzi same szóstki, mdleje z wrażenia, a ty cicho wychodzisz.
+*pause 5000
+*end
+
+// *write pisze od razu, bez końca wiersza; *empty kończy wiersz; *goto KROK.
+*step źle
+*write Nie ma takiej odpowiedzi!
+*empty
+*pause 1500
+*goto pytanie

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# What writers copy must be sound: the example story and each story page's
+# EXAMPLE pass --check, and the manual pages format without a warning.
+# Usage: docs_test.sh SOURCE_DIR GAME_BINARY
+set -u
+src=$1
+game=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fails=0
+
+# A story --check finds sound: nothing printed, status 0.
+sound() {  # sound NAME FILE
+  local out status
+  out=$("$game" --check "$2" 2>&1)
+  status=$?
+  if [ "$status" -eq 0 ] && [ -z "$out" ]; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1 (status $status)"
+    printf '%s\n' "$out"
+    fails=$((fails + 1))
+  fi
+}
+
+sound "stories/przyklad.story" "$src/stories/przyklad.story"
+
+# The example as a reader of the page copies it: the lines between .nf and
+# .fi under the EXAMPLE heading, with roff's escapes for '-' and '\' undone.
+for page in man/szkolne-rpg.5 man/pl/man5/szkolne-rpg.5; do
+  story="$work/$(echo "$page" | tr / _).story"
+  awk '/^\.SH (EXAMPLE|PRZYKŁAD)/ { on = 1; next }
+       /^\.SH / { on = 0 }
+       on && /^\.fi/ { exit }
+       on && shown { print }
+       on && /^\.nf/ { shown = 1 }' "$src/$page" | sed -e 's/\\-/-/g' -e 's/\\e/\\/g' >"$story"
+  if [ -s "$story" ]; then
+    sound "$page EXAMPLE" "$story"
+  else
+    echo "FAIL $page has no EXAMPLE between .nf and .fi"
+    fails=$((fails + 1))
+  fi
+done
+
+# groff's warnings (a misspelt request, a glyph it cannot set) on every page.
+if command -v groff >/dev/null; then
+  for page in man/szkolne-rpg.6 man/pl/man6/szkolne-rpg.6 man/szkolne-rpg.5 man/pl/man5/szkolne-rpg.5; do
+    out=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 -K utf8 "$src/$page" 2>&1)
+    if [ -z "$out" ]; then echo "ok   $page formats cleanly"; else echo "FAIL $page: $out"; fails=$((fails + 1)); fi
+  done
+else
+  echo "skip the manual pages' formatting: no groff"
+fi
+
+echo "$fails failed"
+[ "$fails" -eq 0 ]
