@@ -14,9 +14,11 @@ using namespace std::chrono_literals;
 
 struct LettersCase {
     const char* name;
+    const char* story;                // under tests/data
     const char* lang;
     bool ascii;                       // the terminal shows only ASCII
     const char* welcome;              // the menu's first line
+    const char* first_class;          // its line in the class list
     const char* place;                // the status line's place
     std::vector<std::string> lines;   // the entrance scene as the player reads it
 };
@@ -28,10 +30,10 @@ std::size_t char_length(unsigned char c) { return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 
 
 TEST_P(StoryLetters, EachLetterComesAfterItsOwnPause) {
     const LettersCase& c = GetParam();
-    PtySession s(SZKOLNE_BINARY, {.args = {"--story", SZKOLNE_TEST_DATA "/litery.story"}, .lang = c.lang});
+    PtySession s(SZKOLNE_BINARY, {.args = {"--story", std::string(SZKOLNE_TEST_DATA "/") + c.story}, .lang = c.lang});
     ASSERT_TRUE(s.expect(c.welcome, 5s)) << s.output();
     s.send("1\n");
-    ASSERT_TRUE(s.expect(c.ascii ? "1. Slazak" : "1. Ślązak", 5s)) << s.output();
+    ASSERT_TRUE(s.expect(c.first_class, 5s)) << s.output();
     s.send("1\n");
     for (const std::string& line : c.lines) {
         ASSERT_TRUE(s.expect(line + "\r\n", 10s)) << s.output();
@@ -58,10 +60,21 @@ TEST_P(StoryLetters, EachLetterComesAfterItsOwnPause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, StoryLetters,
-    ::testing::Values(LettersCase{"utf8", "pl_PL.UTF-8", false, "Witaj w szkole pełnej liter!", "Wejście główne",
-                                  {"Zażółć gęślą jaźń.", "Źdźbło łąki, żółw i ćma."}},
-                      LettersCase{"c", "C", true, "Witaj w szkole pelnej liter!", "Wejscie glowne",
-                                  {"Zazolc gesla jazn.", "Zdzblo laki, zolw i cma."}}),
+    ::testing::Values(LettersCase{"utf8", "litery.story", "pl_PL.UTF-8", false, "Witaj w szkole pełnej liter!",
+                                  "1. Ślązak", "Wejście główne", {"Zażółć gęślą jaźń.", "Źdźbło łąki, żółw i ćma."}},
+                      LettersCase{"c", "litery.story", "C", true, "Witaj w szkole pelnej liter!", "1. Slazak",
+                                  "Wejscie glowne", {"Zazolc gesla jazn.", "Zdzblo laki, zolw i cma."}},
+                      // The example story that writers start from.
+                      LettersCase{"example_utf8", "../../stories/przyklad.story", "pl_PL.UTF-8", false,
+                                  "Witaj w przykładowej szkole! Dziś nauczyciele nie żartują.", "1. Ścisłowiec",
+                                  "Główne wejście",
+                                  {"Wchodzisz do szkoły. Na korytarzu panuje dziwna cisza.",
+                                   "Woźny kiwa głową i szepcze: \"Uważaj, dziś wszyscy są jacyś inni.\""}},
+                      LettersCase{"example_c", "../../stories/przyklad.story", "C", true,
+                                  "Witaj w przykladowej szkole! Dzis nauczyciele nie zartuja.", "1. Scislowiec",
+                                  "Glowne wejscie",
+                                  {"Wchodzisz do szkoly. Na korytarzu panuje dziwna cisza.",
+                                   "Wozny kiwa glowa i szepcze: \"Uwazaj, dzis wszyscy sa jacys inni.\""}}),
     NAMED_BY(p.name));
 
 }  // namespace
