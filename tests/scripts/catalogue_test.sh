@@ -36,7 +36,7 @@ int main() {
     for (const char* m : {"open [x", "one; two [three]\n\"four\"", "guessed"}) std::printf("%s|", szkolne::tr(m).c_str());
 }
 CPP
-"$cxx" -std=c++20 -I"$src/src" "$src/src/console/language.cpp" "$work/catalogue.cpp" "$work/main.cpp" -o "$work/say"
+"$cxx" -std=c++20 -I"$src/src" "$src/src/console/language.cpp" "$src/src/console/text.cpp" "$work/catalogue.cpp" "$work/main.cpp" -o "$work/say"
 said=$("$work/say")
 check "the bracket survives, the semicolon too, and the fuzzy entry stays English" \
   test "$said" = $'otwórz [x|jeden; dwa [trzy]\n"cztery"|guessed|'
