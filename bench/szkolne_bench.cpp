@@ -233,6 +233,7 @@ CheckFigures time_check(const char* binary) {
         std::fclose(out);
     }
     std::vector<double> took;
+    std::fflush(stdout);  // the child sends its output away: none of ours may go with it
     for (int run = 0; run < 11; ++run) {
         const auto start = Clock::now();
         const pid_t pid = ::fork();
