@@ -10,6 +10,7 @@
 #include "game/record.hpp"
 #include "game/story.hpp"
 #include "game/story_file.hpp"
+#include "game/story_pack.hpp"
 #include "memory_storage.hpp"
 #include "param_names.hpp"
 #include "test_play.hpp"
@@ -384,6 +385,54 @@ TEST_F(StoryTest, ARecordThatNoLongerFitsItsChangedStoryIsSetAsideWithTheReason)
     const Parsed w = from_record(record, *read_story(weaker).story);
     EXPECT_TRUE(w.misfit);
     EXPECT_EQ(w.why, "field hp out of range");
+}
+
+// The pack the players' page carries reads back as the very story it was made
+// of, every table and text of it (Polish letters, lines without a break,
+// numbers and texts side by side).
+TEST_F(StoryTest, APackReadsBackAsTheStoryItWasMadeOf) {
+    const std::string polish = with_line(13, "Wchodzisz do szkoły. Zażółć gęślą jaźń 12 34\n");
+    for (const std::string_view text : {std::string_view(small), std::string_view(polish), builtin_story_text()}) {
+        Reading r = read_story(text);
+        ASSERT_TRUE(r.story.has_value()) << describe("story", r.problems);
+        const std::optional<Story> back = unpack(pack(*r.story));
+        ASSERT_TRUE(back.has_value()) << text.substr(0, 40);
+        EXPECT_TRUE(*back == *r.story) << text.substr(0, 40);
+    }
+}
+
+// A pack that is cut short, or that would send the engine out of its tables,
+// is refused: the page then says it has no game, and nothing is played.
+TEST_F(StoryTest, APackCutShortOrPointingOutOfItsTablesIsRefused) {
+    const Story story = *read_story(small).story;
+    const std::string whole = pack(story);
+    for (std::size_t n = 0; n < whole.size(); ++n) EXPECT_FALSE(unpack(whole.substr(0, n)).has_value()) << n;
+    EXPECT_FALSE(unpack(whole + "0 ").has_value()) << "bytes after the pack";
+    EXPECT_FALSE(unpack("szkolne-story-pack 0" + whole.substr(whole.find(' ', 19))).has_value()) << "another version";
+
+    const struct {
+        const char* name;
+        void (*spoil)(Story&);
+    } spoilt[] = {
+        {"a place off the map", [](Story& s) { s.places[0].x = s.columns + 1; }},
+        {"two places on one cell", [](Story& s) { s.places[1].y = s.places[0].y, s.places[1].x = s.places[0].x; }},
+        {"a step past the finale", [](Story& s) { s.finale[0].options[0].target = s.finale.size(); }},
+        {"an otherwise past the finale", [](Story& s) { s.finale[0].otherwise = s.finale.size(); }},
+        {"a class that deals no blow", [](Story& s) { s.classes[0].dmg = 0; }},
+        {"a teacher that deals no blow", [](Story& s) { s.places[1].dmg = 0; }},
+        {"a teacher without a number", [](Story& s) { s.places[1].teacher = 0; }},
+        {"a teacher past the last flag", [](Story& s) { s.places[1].teacher = max_teachers + 1; }},
+        {"a start off the map", [](Story& s) { s.start_y = s.rows + 1; }},
+        {"a map of no cells", [](Story& s) { s.columns = 0; }},
+        {"no class", [](Story& s) { s.classes.clear(); }},
+        {"an action of no kind", [](Story& s) { s.places[0].scene[0].kind = static_cast<Action::Kind>(9); }},
+        {"a negative pause", [](Story& s) { s.places[0].scene[1].ms = -1; }},
+    };
+    for (const auto& c : spoilt) {
+        Story s = story;
+        c.spoil(s);
+        EXPECT_FALSE(unpack(pack(s)).has_value()) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // offline worker, the manifest and icons), and OUT_DIR/szkolne-rpg.html, the
 // same page alone, which plays from disk. The story is data beside the game:
 // a page for another story is the same page with another story in it, and
-// making one compiles nothing. A story with errors stops here, each problem
-// as FILE:LINE:COLUMN: message.
+// making one compiles nothing. The story is read and checked here, by the
+// studio's wasm (the reader of `szkolne-rpg --check`), and the page carries
+// it packed, for the players' wasm, which has no reader. A story with errors
+// stops here, each problem as FILE:LINE:COLUMN: message.
 // Usage: node bundle.mjs BUILD_DIR [STORY [OUT_DIR]]   (after the game is built
 // in BUILD_DIR; STORY is the game's own by default, OUT_DIR is BUILD_DIR)
 import { createHash } from "node:crypto";
@@ -21,13 +23,16 @@ const ownStoryPath = join(web, "..", "stories", "szkolne-rpg.story");
 const storyPath = process.argv[3] || ownStoryPath;
 const out = process.argv[4] || build;
 const wasm = readFileSync(join(build, "szkolne-rpg.wasm"));
+const studioWasm = readFileSync(join(build, "szkolne-studio.wasm"));
 
-// The game's code and runtime under Node, given `page` (see game.js).
-function gameInNode(page) {
+// The game's runtime under Node (game.js).
+function runtime() {
   const context = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
   vm.runInContext(readFileSync(join(web, "game.js"), "utf8"), context);
-  return context.szkolneGame(wasm, page);
+  return context;
 }
+// The game's code under Node, given `page` (see game.js).
+const gameInNode = (page, code = wasm) => runtime().szkolneGame(code, page);
 
 // The story, checked by the game's own reader: its problems in the
 // language of whoever builds (as `szkolne-rpg --check` speaks), and its
@@ -35,7 +40,8 @@ function gameInNode(page) {
 const storyBytes = readFileSync(storyPath).subarray(0, 4 * 1024 * 1024 + 1);
 const polish = /^pl/.test([process.env.LANGUAGE, process.env.LC_ALL, process.env.LC_MESSAGES, process.env.LANG]
   .find((v) => v) ?? "");
-const checked = gameInNode({ story: () => ({ text: storyBytes, own: false }) }).story(polish);
+const reader = gameInNode({ story: () => ({ text: storyBytes, own: false }) }, studioWasm);
+const checked = reader.story(polish);
 for (const p of checked.problems) {
   const warning = p.warning ? (polish ? "ostrzeżenie: " : "warning: ") : "";
   console.error(`${storyPath}:${p.line}:${p.column}: ${warning}${p.message}`);
@@ -43,7 +49,7 @@ for (const p of checked.problems) {
 if (checked.title === null) process.exit(1);
 const story = {
   title: checked.title,
-  text: new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(storyBytes),
+  text: reader.pack(),
   // The game's own story keeps its game where it always has; any other
   // story under a key of its own, from its title (FNV-1a over its UTF-8).
   own: Buffer.compare(storyBytes, readFileSync(ownStoryPath)) === 0,
@@ -61,10 +67,12 @@ const inline = (code) => code.replace(/<\/(script)/gi, "<\\/$1");
 
 // The game's wasm as a JavaScript string of one character per byte, which
 // gzip packs nearly as tight as the wasm alone (base64 would cost a fifth
-// more). What a string or the page's parser would change is escaped: line
-// breaks, quotes, backslashes, NUL (as \0 unless a digit follows), and "<",
-// which could end the script.
-function codeString(wasm) {
+// more), each byte XORed with game.js's key. What a string or the page's
+// parser would change is escaped: line breaks, quotes, backslashes, NUL (as
+// \0 unless a digit follows), and "<", which could end the script.
+function codeString(code) {
+  const key = vm.runInContext("szkolneCodeKey", runtime());
+  const wasm = code.map((byte) => byte ^ key);
   const escapes = { 10: "\\n", 13: "\\r", 34: '\\"', 60: "\\x3c", 92: "\\\\" };
   let text = "";
   wasm.forEach((byte, i) => {
@@ -108,7 +116,8 @@ function firstScreen() {
     speed: () => 0, now: () => 0, seed: () => 1,
     readLine: wait("read"), waitKey: wait("key"), sleep: wait("pause"),
   });
-  game.story(true);
+  // The players' wasm reads the pack back, as the page will.
+  if (game.story(true).title !== story.title) throw new Error("the players' game does not read back the story's pack");
   game.play(false);  // runs at once up to its first wait
   const [clear, ...text] = written;
   if (waited !== "read" || clear !== "\f" || text.includes("\f")) {
@@ -122,13 +131,17 @@ function firstScreen() {
 // The story's texts are outside input: in the page they are text, never markup.
 const escapeHtml = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
   .replace(/"/g, "&quot;");
-// The story in a script, as a JSON string: every "<" escaped, so nothing in
-// it can end the script or open a comment.
+// The story in a script, packed, as a JSON string: every "<" escaped, so
+// nothing in it can end the script or open a comment.
 const storyScript = `const szkolneStory = { own: ${story.own}, text: ${JSON.stringify(story.text).replace(/</g, "\\u003c")} };`;
 
 const svgIcon = `<link rel="icon" href="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`;
 function page({ served }) {
-  let html = readFileSync(join(web, "index.html"), "utf8");
+  // The page goes out without its comments (but the first screen's mark,
+  // swapped below) and without its style's comments and indentation.
+  let html = readFileSync(join(web, "index.html"), "utf8")
+    .replace(/<!--(?! the game's first screen -->)[\s\S]*?-->\n?/g, "")
+    .replace(/<style>[\s\S]*?<\/style>/, (style) => style.replace(/\/\*[\s\S]*?\*\/\n?/g, "").replace(/\n\s+/g, "\n"));
   const swap = (from, to) => {
     if (!html.includes(from)) throw new Error(`index.html has no ${from}`);
     html = html.replace(from, () => to);

@@ -4,13 +4,16 @@
 "use strict";
 
 // The wasm travels inside the page as a string of one character per byte
-// (bundle.mjs writes it). The browser turns it back into bytes itself where
-// it can (through base64, both ways native), which is several times quicker
-// than a loop over it.
+// (bundle.mjs writes it), each byte XORed with this key: that turns its
+// commonest byte, zero, which the string can only hold escaped, into a
+// letter, and one of its rarest into zero (a tenth off the page's wasm).
+// The browser turns the string back into bytes itself where it can (through
+// base64, both ways native), which is several times quicker than a loop.
+const szkolneCodeKey = 118;
 function szkolneCodeBytes(text) {
-  if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(btoa(text));
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  const bytes = typeof Uint8Array.fromBase64 === "function" ? Uint8Array.fromBase64(btoa(text))
+    : Uint8Array.from(text, (c) => c.charCodeAt(0));
+  for (let i = 0; i < bytes.length; ++i) bytes[i] ^= szkolneCodeKey;
   return bytes;
 }
 
@@ -22,11 +25,13 @@ function szkolneCodeBytes(text) {
 //   speed() -> the text speed, by the game's number for it,
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
 //   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number (a game without a seed),
-//   story() -> { text, own }: the story the page carries, and whether it is
-//   the game's own (whose game is kept as it always was).
+//   story() -> { text, own }: the story the page carries (packed, for the
+//   players' wasm; a story file, for the studio's), and whether it is the
+//   game's own (whose game is kept as it always was).
 // Returns { story(polish) -> { title, problems }, which reads the page's
-// story (title null when it has errors; problems: { line, column, message,
-// warning }, in Polish or English) and comes before the first game;
+// story (title null when it has errors or is no pack; problems, from the
+// studio's wasm: { line, column, message, warning }, in Polish or English)
+// and comes before the first game; pack() (the studio's wasm);
 // play(fresh, seed) -> Promise<exit status>, one whole game a call }; with a
 // seed (a whole number, or its decimal text for one past 2^53) the blows are
 // those of `szkolne-rpg --seed`, so the same answers replay the same game (a
@@ -123,6 +128,14 @@ function szkolneRuntime(page) {
       const title = at ? text(at) : null;
       if (at) wasm.free(at);
       return { title, problems };
+    },
+    // The studio's wasm only: the story last read, packed as the players'
+    // page carries it (null when it had errors).
+    pack() {
+      const at = wasm.szkolne_pack();
+      const packed = at ? text(at) : null;
+      if (at) wasm.free(at);
+      return packed;
     },
     async play(fresh, seed) {
       // The seed crosses as text, which the game reads as --seed reads it; it

@@ -666,17 +666,11 @@ async function play() {
     failed(codeCame ? "start" : "load");
     return;
   }
-  // A story with errors: its problems instead of a game, as text.
-  const { title, problems } = game.story(true);
-  if (title === null) {
+  // The story comes packed by the build, which checked it: one this game
+  // cannot read back is a broken page, like a wasm that does not start.
+  if (game.story(true).title === null) {
     transcript.drop();
-    for (const p of problems.filter((p) => !p.warning)) {
-      const item = document.createElement("li");
-      item.textContent = `wiersz ${p.line}, kolumna ${p.column}: ${p.message}`;
-      $("problems").append(item);
-    }
-    $("refused").hidden = false;
-    $("prompt").hidden = true;
+    failed("start");
     return;
   }
   const ended = $("ended");

@@ -25,6 +25,8 @@ struct Action {
     std::string text;
     bool line_break = true;  // type: ends with a line break
     int ms = 0;              // pause
+
+    bool operator==(const Action&) const = default;
 };
 
 // A step of the finale: what it does, then where it goes.
@@ -38,6 +40,8 @@ struct Step {
     struct Option {
         int number = 0;
         std::size_t target = 0;
+
+        bool operator==(const Option&) const = default;
     };
     std::string name;  // empty for an unnamed first step
     int line = 0;      // where it begins in the story file
@@ -46,12 +50,16 @@ struct Step {
     std::size_t target = 0;  // go
     std::vector<Option> options;
     std::size_t otherwise = 0;
+
+    bool operator==(const Step&) const = default;
 };
 
 struct PlayerClass {
     std::string name;
     int hp = 0;
     int dmg = 0;
+
+    bool operator==(const PlayerClass&) const = default;
 };
 
 struct Place {
@@ -67,6 +75,8 @@ struct Place {
     int teacher = 0;  // teachers only: which one, from 1, in the story's order
     int hp = 0, dmg = 0;
     std::vector<Action> scene;
+
+    bool operator==(const Place&) const = default;
 };
 
 // What play can make of the numbers, for the kept game's record.
@@ -77,6 +87,8 @@ struct Bounds {
     int class_dmg_min = 0, class_dmg_max = 0;
     int teacher_hp_min = 0, teacher_hp_max = 0;
     int teacher_dmg_min = 0, teacher_dmg_max = 0;
+
+    bool operator==(const Bounds&) const = default;
 };
 
 struct Story {
@@ -96,6 +108,8 @@ struct Story {
     bool builtin = false;
 
     std::vector<int> cells;  // index into places per cell, row by row from the south; -1 for none
+
+    bool operator==(const Story&) const = default;
 };
 
 // The largest story file read: more than any story needs. Larger ones are

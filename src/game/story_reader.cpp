@@ -720,12 +720,6 @@ void Reader::check_finale() {
 
 }  // namespace
 
-const Place* Story::at(int x, int y) const {
-    if (x < 1 || x > columns || y < 1 || y > rows) return nullptr;
-    const int i = cells[static_cast<std::size_t>((y - 1) * columns + (x - 1))];
-    return i < 0 ? nullptr : &places[static_cast<std::size_t>(i)];
-}
-
 Reading read_story(std::string_view bytes) { return Reader(bytes).read(); }
 
 std::string describe(std::string_view file, const std::vector<Problem>& problems) {

@@ -13,13 +13,12 @@
 #include "console/paced_console.hpp"
 #include "game/game.hpp"
 #include "game/storage.hpp"
-#include "game/story.hpp"
+#include "platform/browser_story.hpp"
 
 // What the page gives the game (web/game.js). Strings cross as UTF-8; what
 // the page answers with is allocated with malloc and freed here. read_line,
 // wait_key and sleep hand control back to the browser until they are done
 // (Asyncify: the wasm's stack is unwound and later rewound).
-#define SZKOLNE_FROM_PAGE(name) __attribute__((import_module("page"), import_name(#name)))
 extern "C" {
 SZKOLNE_FROM_PAGE(output) void page_output(const char* text, int size);
 SZKOLNE_FROM_PAGE(clear) void page_clear();
@@ -38,12 +37,6 @@ SZKOLNE_FROM_PAGE(storage) char* page_storage(const char* what, const char* arg)
 SZKOLNE_FROM_PAGE(notice) void page_notice(const char* text);
 // The text speed chosen on the page, by its number (see speed_numbered).
 SZKOLNE_FROM_PAGE(speed) int page_speed();
-// The story the page carries, as data beside the game: its bytes (size at
-// `size`), and whether it is the game's own story (1), whose game is kept as
-// it always was.
-SZKOLNE_FROM_PAGE(story) char* page_story(int* size, int* own);
-// One problem of the story, at its line and column (1: a warning).
-SZKOLNE_FROM_PAGE(problem) void page_problem(int line, int column, const char* message, int warning);
 }
 
 namespace szkolne {
@@ -154,29 +147,17 @@ private:
 
 }  // namespace szkolne
 
-namespace {
-// The page's story once it has been read and can be played.
-std::optional<szkolne::Story> story;
-}  // namespace
+namespace szkolne {
 
-// Reads the page's story, telling the page every problem (in Polish, or
-// English), and keeps it for play when it can be played. Returns its title
-// (freed by the page), or null for a story with errors: the page shows those
-// instead of a game. The page calls it before its first game.
-extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int polish) {
-    szkolne::set_speech({polish != 0 ? szkolne::Language::polish : szkolne::Language::english, true});
-    int size = 0, own = 0;
-    char* bytes = page_story(&size, &own);
-    szkolne::Reading r = szkolne::read_story({bytes, static_cast<std::size_t>(size)});
-    std::free(bytes);
-    for (const szkolne::Problem& p : r.problems) page_problem(p.line, p.column, p.message.c_str(), p.warning ? 1 : 0);
-    story = std::move(r.story);
-    if (!story) return nullptr;
-    story->builtin = own != 0;
-    char* title = static_cast<char*>(std::malloc(story->title.size() + 1));
-    std::memcpy(title, story->title.c_str(), story->title.size() + 1);
-    return title;
+std::optional<Story> played_story;
+
+char* page_string(const std::string& s) {
+    char* copy = static_cast<char*>(std::malloc(s.size() + 1));
+    std::memcpy(copy, s.c_str(), s.size() + 1);
+    return copy;
 }
+
+}  // namespace szkolne
 
 // One whole game, from where the kept game stands (or, with `fresh`, the
 // main menu of a new world) until it ends; the page calls it again for
@@ -187,6 +168,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int polish) {
 // A page without a story that can be played gets status 2, as a terminal
 // given a story with errors, and nothing is kept.
 extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh, const char* seed) {
+    const std::optional<szkolne::Story>& story = szkolne::played_story;
     if (!story) return 2;
     // The page speaks Polish, and shows every letter of it.
     szkolne::set_speech({szkolne::Language::polish, true});

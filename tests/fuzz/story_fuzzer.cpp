@@ -5,8 +5,10 @@
 // problems that each name a line, a column and what is wrong. A story that
 // is accepted must play: the game ends when the input does, within a number
 // of console operations bounded by the input and the story's size (so no
-// scene or finale can play for ever without reading), and every record it
-// keeps reads back as itself against that story.
+// scene or finale can play for ever without reading), every record it
+// keeps reads back as itself against that story, and its pack (what the
+// players' page carries) reads back as the same story. The pack reader
+// takes the same bytes too, and may only refuse them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "game/game.hpp"
 #include "game/record.hpp"
+#include "game/story_pack.hpp"
 #include "kept_check.hpp"
 #include "scripted_console.hpp"
 
@@ -23,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = bytes.substr(0, nul);
     const std::string input(nul == std::string_view::npos ? std::string_view{} : bytes.substr(nul + 1));
 
+    (void)szkolne::unpack(bytes);
     const szkolne::Reading r = szkolne::read_story(text);
     for (const szkolne::Problem& p : r.problems)
         if (p.line < 1 || p.column < 1 || p.message.empty()) std::abort();
@@ -31,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const szkolne::Story& story = *r.story;
+    if (szkolne::unpack(szkolne::pack(story)) != story) std::abort();
 
     szkolne::test::ScriptedConsole con(input);
     con.keep_events(false);

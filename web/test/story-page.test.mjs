@@ -1,8 +1,8 @@
 // A page for another story, laid out by bundle.mjs into a folder of its own
 // (never over build-web/): played in Chromium and in Firefox, with axe-core;
 // a hostile story whose texts stay text; each story's kept game under a key
-// of its own; a story with errors stops the build, and given to a page
-// shows its problems instead of a game.
+// of its own; a story with errors stops the build, and a page whose story
+// cannot be read back shows no game.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -196,27 +196,32 @@ test("a hostile story's texts reach the page as text: nothing in it runs, loads 
   }
 });
 
-test("a page given a story with errors shows its problems instead of a game", async () => {
-  // The same page with another story inside, as the studio will make it.
-  const dir = join(root, "zla");
-  mkdirSync(dir, { recursive: true });
+test("a page whose story cannot be read back says the game did not start, and shows no game", async () => {
+  // The page's story comes packed by the build; a story file in its place (or
+  // a pack of another version) is a broken page.
   const html = readFileSync(join(root, "mala-szkola", "site", "index.html"), "utf8");
-  const bad = "*title Zła\n*bogus 1\n";
-  writeFileSync(join(dir, "index.html"), html.replace(/const szkolneStory = [^\n]*/,
-    `const szkolneStory = { own: false, text: ${JSON.stringify(bad)} };`));
-  const { page, context, seen } = await open(`${server.url}zla/`);
-  try {
-    await page.waitForSelector("#refused", { state: "visible", timeout: 8000 });
-    const problems = await page.locator("#problems li").allInnerTexts();
-    assert.ok(problems.includes("wiersz 2, kolumna 1: nieznane słowo kluczowe '*bogus'"), problems.join("\n"));
-    assert.ok(problems.includes("wiersz 1, kolumna 1: w historii brak '*welcome'"), problems.join("\n"));
-    assert.equal(await page.evaluate(() => window.visibleText()), "", "the built menu stayed");
-    assert.ok(await page.locator("#line").isHidden(), "the input line stayed");
-    const axe = await page.addScriptTag({ path: axePath }).then(() => page.evaluate(() => window.axe.run(document)));
-    assert.deepEqual(axe.violations.map((v) => v.id), []);
-    assert.deepEqual(seen.errors, []);
-  } finally {
-    await context.close();
+  const line = /const szkolneStory = \{ own: false, text: ("[^\n]*") \};/.exec(html);
+  assert.ok(line, "the page carries no story");
+  const pack = JSON.parse(line[1]);
+  const version = /^szkolne-story-pack (\d+) /.exec(pack);
+  assert.ok(version, `the page's story is no pack: ${pack.slice(0, 40)}`);
+  const otherVersion = pack.replace(version[0], `szkolne-story-pack ${Number(version[1]) + 1} `);
+  for (const [name, text] of [["plik", "*title Zła\n*welcome Witaj\n"], ["inna-wersja", otherVersion]]) {
+    const dir = join(root, "zla", name);
+    mkdirSync(dir, { recursive: true });
+    writeFileSync(join(dir, "index.html"), html.replace(line[0],
+      () => `const szkolneStory = { own: false, text: ${JSON.stringify(text).replace(/</g, "\\u003c")} };`));
+    const { page, context, seen } = await open(`${server.url}zla/${name}/`);
+    try {
+      await page.waitForSelector("#failed-start", { state: "visible", timeout: 8000 });
+      assert.equal(await page.evaluate(() => window.visibleText()), "", `${name}: the built menu stayed`);
+      assert.ok(await page.locator("#line").isHidden(), `${name}: the input line stayed`);
+      const axe = await page.addScriptTag({ path: axePath }).then(() => page.evaluate(() => window.axe.run(document)));
+      assert.deepEqual(axe.violations.map((v) => v.id), []);
+      assert.deepEqual(seen.errors, []);
+    } finally {
+      await context.close();
+    }
   }
 });
 

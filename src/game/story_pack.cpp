@@ -1,0 +1,178 @@
+// The packed story: every table of a story as numbers and sized texts, one after another.
+#include "game/story_pack.hpp"
+
+namespace szkolne {
+
+namespace {
+
+// Changes whenever the layout below does: a page and its game are built
+// together, and a pack of another layout is refused, never misread.
+constexpr std::string_view header = "szkolne-story-pack 1 ";
+
+// Numbers in decimal, each ending with a blank; a text is its size in
+// bytes, then its bytes. Plain text, so that the page's gzip packs it as
+// well as the story file (and a blank, unlike a line break, needs no escape
+// in the page's JSON).
+class Writer {
+public:
+    Writer& operator<<(long long n) {
+        out += std::to_string(n);
+        out += ' ';
+        return *this;
+    }
+    Writer& operator<<(std::string_view s) {
+        *this << static_cast<long long>(s.size());
+        out += s;
+        return *this;
+    }
+    void actions(const std::vector<Action>& list) {
+        *this << static_cast<long long>(list.size());
+        for (const Action& a : list) *this << static_cast<int>(a.kind) << a.text << (a.line_break ? 1 : 0) << a.ms;
+    }
+
+    std::string out{header};
+};
+
+// Reads what Writer wrote; the first thing amiss leaves it failed, and every
+// read after that gives zero. Small on purpose: it is the whole of what the
+// players' page has for reading a story.
+class Cursor {
+public:
+    explicit Cursor(std::string_view rest) : at_(rest.data()), end_(rest.data() + rest.size()) {}
+
+    bool ok() const { return ok_; }
+    bool at_end() const { return at_ == end_; }
+    void fail() { ok_ = false; }
+
+    int integer(long long least, long long most) {
+        long long n = 0;
+        const char* start = at_;
+        while (ok_ && at_ != end_ && *at_ >= '0' && *at_ <= '9' && n <= most) n = n * 10 + (*at_++ - '0');
+        if (at_ == start || at_ == end_ || *at_++ != ' ' || n < least || n > most) ok_ = false;
+        return ok_ ? static_cast<int>(n) : 0;
+    }
+    // How many of something follow: each takes a byte at least, so a count
+    // past what is left is a broken pack, never a huge allocation.
+    std::size_t count() { return static_cast<std::size_t>(integer(0, end_ - at_)); }
+    std::string text() {
+        const std::size_t size = count();
+        const char* from = at_;
+        at_ += size;
+        return {from, size};
+    }
+    // A list of `count()` things, each read by `read(thing)`. Made at its
+    // size at once: no growing, whose code would be most of the page's reader.
+    template <class T, class Read>
+    void list(std::vector<T>& into, Read read) {
+        std::vector<T> items(count());
+        for (std::size_t i = 0; i < items.size() && ok_; ++i) read(items[i], i);
+        into = std::move(items);
+    }
+    void actions(std::vector<Action>& into) {
+        list(into, [this](Action& a, std::size_t) {
+            a.kind = static_cast<Action::Kind>(integer(0, static_cast<int>(Action::Kind::clear)));
+            a.text = text();
+            a.line_break = integer(0, 1) != 0;
+            a.ms = integer(0, most);
+        });
+    }
+
+    static constexpr int most = 1 << 30;
+
+private:
+    const char* at_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+
+}  // namespace
+
+std::string pack(const Story& s) {
+    Writer w;
+    w << s.title << s.welcome << static_cast<long long>(s.about.size());
+    for (const std::string& line : s.about) w << line;
+    w << static_cast<long long>(s.classes.size());
+    for (const PlayerClass& c : s.classes) w << c.name << c.hp << c.dmg;
+    w << s.columns << s.rows << s.start_x << s.start_y << static_cast<long long>(s.places.size());
+    for (const Place& p : s.places) {
+        w << p.name << p.x << p.y << static_cast<int>(p.kind) << p.teacher << p.hp << p.dmg;
+        w.actions(p.scene);
+    }
+    w << static_cast<long long>(s.finale.size());
+    for (const Step& step : s.finale) {
+        w << step.name << step.line;
+        w.actions(step.actions);
+        w << static_cast<int>(step.exit) << static_cast<long long>(step.target)
+          << static_cast<long long>(step.options.size());
+        for (const Step::Option& o : step.options) w << o.number << static_cast<long long>(o.target);
+        w << static_cast<long long>(step.otherwise);
+    }
+    const Bounds& b = s.bounds;
+    w << b.teachers << b.max_level << b.class_hp_min << b.class_hp_max << b.class_dmg_min << b.class_dmg_max
+      << b.teacher_hp_min << b.teacher_hp_max << b.teacher_dmg_min << b.teacher_dmg_max;
+    return std::move(w.out);
+}
+
+std::optional<Story> unpack(std::string_view packed) {
+    if (!packed.starts_with(header)) return std::nullopt;
+    Cursor in(packed.substr(header.size()));
+    constexpr int most = Cursor::most;
+    Story s;
+    s.title = in.text();
+    s.welcome = in.text();
+    in.list(s.about, [&](std::string& line, std::size_t) { line = in.text(); });
+    // A blow is drawn below a damage, so none may be below 1.
+    in.list(s.classes, [&](PlayerClass& c, std::size_t) {
+        c.name = in.text();
+        c.hp = in.integer(1, most);
+        c.dmg = in.integer(1, most);
+    });
+    s.columns = in.integer(1, 9);
+    s.rows = in.integer(1, 9);
+    s.start_x = in.integer(1, s.columns);
+    s.start_y = in.integer(1, s.rows);
+    s.cells.assign(static_cast<std::size_t>(s.columns * s.rows), -1);
+    in.list(s.places, [&](Place& p, std::size_t i) {
+        p.name = in.text();
+        p.x = in.integer(1, s.columns);
+        p.y = in.integer(1, s.rows);
+        p.kind = static_cast<Place::Kind>(in.integer(0, static_cast<int>(Place::Kind::locked)));
+        const int teacher = p.kind == Place::Kind::teacher ? 1 : 0;
+        p.teacher = in.integer(teacher, teacher * max_teachers);
+        p.hp = in.integer(teacher, most);
+        p.dmg = in.integer(teacher, most);
+        in.actions(p.scene);
+        if (!in.ok()) return;  // x and y may be 0
+        int& cell = s.cells[static_cast<std::size_t>((p.y - 1) * s.columns + (p.x - 1))];
+        if (cell >= 0) in.fail();
+        cell = static_cast<int>(i);
+    });
+    // Steps lead to steps by their index: each is checked once all are read.
+    in.list(s.finale, [&](Step& step, std::size_t) {
+        step.name = in.text();
+        step.line = in.integer(0, most);
+        in.actions(step.actions);
+        step.exit = static_cast<Step::Exit>(in.integer(0, static_cast<int>(Step::Exit::end)));
+        step.target = in.count();
+        in.list(step.options, [&](Step::Option& o, std::size_t) {
+            o.number = in.integer(0, most);
+            o.target = in.count();
+        });
+        step.otherwise = in.count();
+    });
+    for (const Step& step : s.finale) {
+        bool out = step.target >= s.finale.size() || step.otherwise >= s.finale.size();
+        for (const Step::Option& o : step.options) out |= o.target >= s.finale.size();
+        if (out) in.fail();
+    }
+    Bounds& b = s.bounds;
+    b.teachers = in.integer(1, max_teachers);
+    for (int* n : {&b.max_level, &b.class_hp_min, &b.class_hp_max, &b.class_dmg_min, &b.class_dmg_max,
+                   &b.teacher_hp_min, &b.teacher_hp_max, &b.teacher_dmg_min, &b.teacher_dmg_max})
+        *n = in.integer(0, most);
+    if (!in.ok() || !in.at_end() || s.classes.empty()) return std::nullopt;
+    return s;
+}
+
+}  // namespace szkolne

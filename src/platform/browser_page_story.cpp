@@ -1,0 +1,20 @@
+// The players' page's story: the pack the page carries (web/bundle.mjs made it from a checked story file), read back.
+#include <cstdlib>
+
+#include "game/story_pack.hpp"
+#include "platform/browser_story.hpp"
+
+// Reads the page's story and keeps it for play. Returns its title (freed by
+// the page), or null when the page carries no pack this game can read: the
+// page then says so instead of showing a game. `polish` is for the studio's
+// reader, which has messages to give; a pack has none. The page calls it
+// before its first game.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int /*polish*/) {
+    int size = 0, own = 0;
+    char* bytes = page_story(&size, &own);
+    szkolne::played_story = szkolne::unpack({bytes, static_cast<std::size_t>(size)});
+    std::free(bytes);
+    if (!szkolne::played_story) return nullptr;
+    szkolne::played_story->builtin = own != 0;
+    return szkolne::page_string(szkolne::played_story->title);
+}

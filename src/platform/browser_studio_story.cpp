@@ -1,0 +1,33 @@
+// The studio's story: a story file, read by the same reader as `szkolne-rpg --check`, and its pack for publishing.
+#include <cstdlib>
+
+#include "console/language.hpp"
+#include "game/story_pack.hpp"
+#include "platform/browser_story.hpp"
+
+extern "C" {
+// One problem of the story, at its line and column (1: a warning).
+SZKOLNE_FROM_PAGE(problem) void page_problem(int line, int column, const char* message, int warning);
+}
+
+// Reads the page's story file, telling the page every problem (in Polish, or
+// English), and keeps it for play when it can be played. Returns its title
+// (freed by the page), or null for a story with errors.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int polish) {
+    szkolne::set_speech({polish != 0 ? szkolne::Language::polish : szkolne::Language::english, true});
+    int size = 0, own = 0;
+    char* bytes = page_story(&size, &own);
+    szkolne::Reading r = szkolne::read_story({bytes, static_cast<std::size_t>(size)});
+    std::free(bytes);
+    for (const szkolne::Problem& p : r.problems) page_problem(p.line, p.column, p.message.c_str(), p.warning ? 1 : 0);
+    szkolne::played_story = std::move(r.story);
+    if (!szkolne::played_story) return nullptr;
+    szkolne::played_story->builtin = own != 0;
+    return szkolne::page_string(szkolne::played_story->title);
+}
+
+// The story last read, packed as the players' page carries it (freed by the
+// page); null when it had errors.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_pack() {
+    return szkolne::played_story ? szkolne::page_string(szkolne::pack(*szkolne::played_story)) : nullptr;
+}
