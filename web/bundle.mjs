@@ -185,9 +185,11 @@ const hash = createHash("sha256");
 for (const [name, body] of Object.entries(files)) hash.update(name).update(body);
 const version = hash.digest("hex").slice(0, 16);
 // The page is cached once, as "./"; the worker answers index.html from it.
-const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html")];
+// The icons are cached when the browser first asks for them.
+const icons = Object.keys(files).filter((name) => name.startsWith("icon"));
+const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html" && !icons.includes(name))];
 files["sw.js"] = Buffer.from(lean("sw.js", readFileSync(join(web, "sw.js"), "utf8"))
-  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached))
+  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)).replace("@LATER@", JSON.stringify(icons))
   .replaceAll('"szkolne-rpg-', `"${keptKey}-`));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 

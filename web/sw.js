@@ -1,6 +1,9 @@
-// The offline copy of the site: every file of one build, in a cache named for
+// The offline copy of the site: the files of one build, in a cache named for
 // that build, served from it first. A new build installs its own cache whole
 // before it takes over, then the old one is dropped: never a mix of the two.
+// The page and manifest are cached at once; the icons only when the browser
+// asks for them (putting the game on a home screen), so that a first visit
+// on a phone's data carries no picture the page itself never shows.
 "use strict";
 
 // Each story's caches begin with its own name (bundle.mjs writes another
@@ -8,6 +11,7 @@
 const ours = "szkolne-rpg-";
 const cacheName = "szkolne-rpg-@VERSION@";
 const files = @FILES@;  // the page once, as "./"
+const later = @LATER@;
 
 // The page under its other name is the same entry.
 const entry = (request) => {
@@ -34,8 +38,12 @@ self.addEventListener("activate", (event) => {
 
 self.addEventListener("fetch", (event) => {
   if (event.request.method !== "GET") return;
-  event.respondWith(
-    caches.open(cacheName)
-      .then((cache) => cache.match(entry(event.request), { ignoreSearch: true }))
-      .then((hit) => hit ?? fetch(event.request)));
+  event.respondWith(caches.open(cacheName).then(async (cache) => {
+    const hit = await cache.match(entry(event.request), { ignoreSearch: true });
+    if (hit) return hit;
+    const got = await fetch(event.request);
+    const path = new URL(event.request.url).pathname;
+    if (got.ok && later.some((file) => path.endsWith(`/${file}`))) await cache.put(event.request, got.clone());
+    return got;
+  }));
 });

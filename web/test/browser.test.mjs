@@ -571,7 +571,13 @@ test("a first visit downloads the page once, and after it the page plays with th
     await offlineReady(page);
     const page200 = host.answers.filter(([path, status]) => ["/", "/index.html"].includes(path) && status === 200);
     assert.equal(page200.length, 1, `the page was sent whole more than once: ${JSON.stringify(host.answers)}`);
+    // The icons come only when asked for (a home screen's), and stay for offline.
+    assert.deepEqual(host.answers.filter(([path]) => path.startsWith("/icon")), [], "icons sent on a first visit");
+    const icon = () => page.evaluate(() => fetch("icon-192.png").then((r) => r.ok && r.headers.get("content-type")));
+    assert.equal(await icon(), "image/png");
     await context.setOffline(true);
+    assert.equal(await icon(), "image/png", "the icon asked for online is not there offline");
+    assert.equal(host.answers.filter(([path]) => path === "/icon-192.png").length, 1, "the icon was not kept");
     for (const path of ["", "index.html"]) {
       await page.goto(host.url + path);
       await waitFor(page, "3. O grze", 10000);
