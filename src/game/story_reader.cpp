@@ -63,14 +63,16 @@ std::size_t control_char(std::string_view s) {
     return std::string_view::npos;
 }
 
-bool is_blank(char c) { return c == ' '; }
+// A story's one blank: a tab is a control character, which a story may not
+// hold (console/reader.hpp's is_blank, for what is typed, takes any).
+bool is_space(char c) { return c == ' '; }
 
 std::string_view trim_end(std::string_view s) {
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
     return s;
 }
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     return trim_end(s);
 }
 
@@ -175,9 +177,9 @@ std::vector<Token> Reader::tokens(std::string_view rest, std::size_t offset) con
     std::vector<Token> out;
     std::size_t i = 0;
     while (i < rest.size()) {
-        while (i < rest.size() && is_blank(rest[i])) ++i;
+        while (i < rest.size() && is_space(rest[i])) ++i;
         const std::size_t from = i;
-        while (i < rest.size() && !is_blank(rest[i])) ++i;
+        while (i < rest.size() && !is_space(rest[i])) ++i;
         if (i > from) out.push_back({rest.substr(from, i - from), offset + from});
     }
     return out;
@@ -202,7 +204,7 @@ std::optional<int> Reader::number(const Line& l, const Token& t, int lo, int hi)
 
 std::string Reader::rest_text(const Line& l, std::size_t from, std::string_view keyword) {
     std::string_view rest = from < l.text.size() ? l.text.substr(from) : std::string_view{};
-    while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
     const Prose p = prose(rest);
     if (p.text.empty()) error(l, l.text.size(), tr("'*%s' needs a text after it", {keyword}));
     return p.text;
@@ -317,7 +319,7 @@ void Reader::line(const Line& l) {
 
 void Reader::command(const Line& l) {
     std::size_t end = 1;
-    while (end < l.text.size() && !is_blank(l.text[end])) ++end;
+    while (end < l.text.size() && !is_space(l.text[end])) ++end;
     const std::string_view keyword = l.text.substr(1, end - 1);
     const std::vector<Token> args = tokens(l.text.substr(end), end);
     const auto need = [&](std::size_t n) {
