@@ -10,6 +10,7 @@
 // Usage: node bundle.mjs BUILD_DIR [STORY [OUT_DIR]]   (after the game is built
 // in BUILD_DIR; STORY is the game's own by default, OUT_DIR is BUILD_DIR)
 import { createHash } from "node:crypto";
+import { createRequire } from "node:module";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -81,22 +82,12 @@ function codeString(code) {
   });
   return `const szkolneCode = "${text}";`;
 }
-// The page's own scripts go out without their comments and indentation: the
-// lines that are comments, and a comment after code (after a ; { } ) , or ]
-// and two spaces), where the code before it opens no string. That changes
-// nothing only while no string spans lines: a line with an odd number of
-// backquotes stops the build.
-function lean(name, code) {
-  const lines = code.split("\n").filter((line) => !/^\s*\/\//.test(line));
-  const open = lines.find((line) => (line.match(/`/g) ?? []).length % 2 !== 0);
-  if (open !== undefined) throw new Error(`${name}: a string spans lines at: ${open.trim()}`);
-  const closed = (code) => ['"', "'", "`"].every((quote) => code.split(quote).length % 2 === 1);
-  const uncommented = (line) => {
-    const before = /^(.*?[;{}),\]]) {2,}\/\/ /.exec(line)?.[1];
-    return before !== undefined && closed(before) ? before : line;
-  };
-  return lines.map((line) => uncommented(line).trim()).filter((line) => line).join("\n");
-}
+// The page's own scripts go out minified, by esbuild from the build tree's
+// npm packages (web/package.json, installed there by the build): a quarter
+// off what the page's JavaScript costs on the wire. Each stays a classic
+// script, whose top-level names the others use.
+const esbuild = createRequire(join(build, "test-driver", "node_modules", "."))("esbuild");
+const minified = (code) => esbuild.transformSync(code, { minify: true, target: "es2020" }).code;
 // The game's first screen on a fresh page (the menu), as the game itself
 // writes it up to its first read, run here under Node: the page comes with it,
 // a line a div as the transcript shows it, and so shows it in its first frame.
@@ -159,7 +150,7 @@ function page({ served }) {
   swap('<script src="story.js"></script>', `<script>\n${storyScript}\n</script>`);
   swap('<script src="game-code.js"></script>', `<script>\n${codeString(wasm)}\n</script>`);
   for (const script of ["game.js", "page.js"]) {
-    swap(`<script src="${script}"></script>`, `<script>\n${inline(lean(script, readFileSync(join(web, script), "utf8")))}\n</script>`);
+    swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(readFileSync(join(web, script), "utf8")))}\n</script>`);
   }
   // A byte order mark: the page is read as UTF-8 whatever charset a server
   // labels it with, so the game's code string comes through byte for byte.
@@ -188,9 +179,9 @@ const version = hash.digest("hex").slice(0, 16);
 // The icons are cached when the browser first asks for them.
 const icons = Object.keys(files).filter((name) => name.startsWith("icon"));
 const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html" && !icons.includes(name))];
-files["sw.js"] = Buffer.from(lean("sw.js", readFileSync(join(web, "sw.js"), "utf8"))
+files["sw.js"] = Buffer.from(minified(readFileSync(join(web, "sw.js"), "utf8")
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)).replace("@LATER@", JSON.stringify(icons))
-  .replaceAll('"szkolne-rpg-', `"${keptKey}-`));
+  .replaceAll('"szkolne-rpg-', `"${keptKey}-`)));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 
 // The single file: the same page, without what only a server can give.

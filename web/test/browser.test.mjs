@@ -604,7 +604,7 @@ test("a new build of the site replaces the old one whole, also from a host that 
   edit("index.html", "<title>Szkolne RPG</title>", "<title>Szkolne RPG 2</title>");
   edit("index.html", '"use strict";', '"use strict";\nwindow.szkolneBuild = 2;');
   edit("manifest.webmanifest", '"short_name": "Szkolne RPG"', '"short_name": "Szkolne RPG 2"');
-  edit("sw.js", 'const cacheName = "szkolne-rpg-', 'const cacheName = "szkolne-rpg-2-');
+  edit("sw.js", 'cacheName="szkolne-rpg-', 'cacheName="szkolne-rpg-2-');
 
   // As GitHub Pages does: every file may be cached for ten minutes.
   const other = await serve(site, 0, { cacheControl: "max-age=600" });
