@@ -28,7 +28,7 @@ const $ = (id) => document.getElementById(id);
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
 const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
 const never = new Promise(() => {});
-const trace = {};  // when the last check was shown and the last replay ended (for the benchmark and tests)
+const trace = {};  // when the last game started, and when it ended its replay (for the benchmark)
 
 // The game's wasm, compiled once; each game runs in an instance of its own,
 // so that a game left in the middle (the story changed) leaves nothing
@@ -264,7 +264,7 @@ class Player {
     return Number(option?.dataset.number ?? 2);
   }
 
-  // Skips the pauses up to the game's next read.
+  // Skips the pauses until the game waits for the writer (lines typed ahead are read on the way).
   skip() {
     this.skipping = true;
     this.wake?.();
@@ -272,6 +272,7 @@ class Player {
 
   start(text, seed, replay = []) {
     const { transcript, input, notice, status } = this.ui;
+    trace.started = performance.now();
     const game = { answers: [], ended: false };
     this.game = game;
     this.skipping = false;
@@ -299,7 +300,7 @@ class Player {
     };
     const ask = (kind) => {
       if (!live()) return never;
-      this.skipping = false;
+      if (!input.queued.length) this.skipping = false;
       if (pending.length) {
         const next = pending[0];
         if (next.kind === kind) {
@@ -461,7 +462,6 @@ async function start() {
       played = text;
       player.start(text, seed, player.game?.answers ?? []);
     }
-    trace.checked = performance.now();
     document.body.dataset.ready = "1";
     return problems.map((p) => {
       const from = position(view.state.doc, p.line, p.column);
@@ -578,7 +578,9 @@ async function start() {
   $("skip").addEventListener("click", () => player?.skip());
   $("pane-play").addEventListener("keydown", (e) => { if (e.key === "Escape") player?.skip(); });
 
-  window.szkolneStudio = { view, trace, waiting: () => player?.waiting ?? null, publish: () => publish().then((page) => page?.html ?? null) };
+  // For the tests and the benchmark: the editor, the times, what the pane waits for and its answers so far, and publishing.
+  window.szkolneStudio = { view, trace, waiting: () => player?.waiting ?? null, answers: () => player?.game?.answers.length ?? 0,
+                           publish: () => publish().then((page) => page?.html ?? null) };
   await ready;
   // Offline once visited: the studio's own worker, over the studio's files alone.
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
