@@ -495,8 +495,6 @@ async function start() {
         }, { dark: true }),
         // The draft is kept as it is typed.
         EditorView.updateListener.of((update) => { if (update.docChanged) store(keys.draft, update.state.doc.toString()); }),
-        // A file dropped on the editor is opened, not typed in.
-        EditorView.domEventHandlers({ drop: (e) => (e.dataTransfer?.files.length ? (dropped(e), true) : false) }),
       ],
     }),
   });
@@ -514,12 +512,15 @@ async function start() {
     store(keys.name, file.name);
     fileStatus.textContent = `Otwarto plik ${file.name}.`;
   };
-  function dropped(e) {
-    e.preventDefault();
-    openFile(e.dataTransfer.files[0]);
-  }
+  // A file dropped anywhere, the editor too, is opened (caught before the
+  // editor would type its text in where it fell).
   document.addEventListener("dragover", (e) => { if (e.dataTransfer?.types.includes("Files")) e.preventDefault(); });
-  document.addEventListener("drop", (e) => { if (e.dataTransfer?.files.length) dropped(e); });
+  document.addEventListener("drop", (e) => {
+    if (!e.dataTransfer?.files.length) return;
+    e.preventDefault();
+    e.stopPropagation();
+    openFile(e.dataTransfer.files[0]);
+  }, true);
   $("open").addEventListener("click", () => $("file").click());
   $("file").addEventListener("change", () => {
     const file = $("file").files[0];

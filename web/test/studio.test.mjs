@@ -211,6 +211,70 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.close();
     });
 
+    test("a file is opened by the picker or a drop, asking first over a changed draft, and saved to disk", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await studioReady(tab);
+      const example = await tab.run(() => window.szkolneStudio.view.state.doc.toString());
+      const file = join(files, "moja.story");
+      writeFileSync(file, example.replace("*title Przykładowa szkoła", "*title Moja szkoła"));
+      const asked = [];
+      let agree = false;
+      tab.page.on("dialog", (d) => {
+        asked.push(d.message());
+        return agree ? d.accept() : d.dismiss();
+      });
+      const draft = () => tab.run(() => window.szkolneStudio.view.state.doc.toString());
+      // Over the example as it came: no question.
+      await tab.page.setInputFiles("#file", file);
+      await until(tab, () => window.szkolneStudio.view.state.doc.toString().includes("*title Moja szkoła"), "the file opened");
+      assert.deepEqual(asked, []);
+      // Over a changed draft: asked, and refused, the draft stays.
+      await replace(tab, "Moja szkoła", "Nasza szkoła");
+      await tab.page.setInputFiles("#file", file);
+      await until(tab, () => document.getElementById("file").value === "", "the picker read");
+      assert.equal(asked.length, 1);
+      assert.match(asked[0], /^Otworzyć plik\? Zmiany/);
+      assert.match(await draft(), /\*title Nasza szkoła/);
+      // Dropped on the editor, and agreed: the file is the draft, not typed into it.
+      agree = true;
+      await tab.run(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File(["*title Upuszczona\n"], "upuszczona.story", { type: "text/plain" }));
+        document.querySelector(".cm-content").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      });
+      await until(tab, () => window.szkolneStudio.view.state.doc.toString() === "*title Upuszczona\n", "the dropped file opened");
+      assert.equal(asked.length, 2);
+      // Saved under the file's name; the draft then counts as unchanged.
+      const [download] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#save")]);
+      assert.equal(download.suggestedFilename(), "upuszczona.story");
+      const saved = join(files, "zapisana.story");
+      await download.saveAs(saved);
+      assert.equal(readFileSync(saved, "utf8"), "*title Upuszczona\n");
+      await tab.page.setInputFiles("#file", file);
+      await until(tab, () => window.szkolneStudio.view.state.doc.toString().includes("*title Moja szkoła"), "the file opened again");
+      assert.equal(asked.length, 2);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("at the ordinary speed the scene is typed out, and Escape skips to the game's next question", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await studioReady(tab);
+      await tab.page.selectOption("#speed", "normal");
+      await shows(tab, welcome);
+      await tab.send("1");
+      await tab.send("1");
+      // 50 ms a letter: the entrance's first line alone takes over two seconds.
+      await until(tab, () => /Wchodzisz do/.test(document.getElementById("transcript").textContent), "the scene begun");
+      assert.doesNotMatch(await tab.text(), /Uważaj, dziś/);
+      await tab.key("Escape");
+      // The rest of the scene, its 5 s pause and the map come at once.
+      await until(tab, () => window.szkolneStudio.waiting() === "word", "the map's question", 1500);
+      assert.match(await tab.text(), /Twoja pozycja na mapie: X:2Y:1/);
+      assert.equal(await tab.run(() => localStorage.getItem("szkolne-studio-tempo")), "normal");
+      await tab.close();
+    });
+
     test("a replay stops at the first answer that no longer fits, and says where", async () => {
       const tab = await engine.open(`${server.url}studio.html`);
       await studioReady(tab);
