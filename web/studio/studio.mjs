@@ -404,7 +404,7 @@ function selectTab(which) {
   }
 }
 
-function tabs(player) {
+function tabs(ended) {
   const all = [...document.querySelectorAll("[role=tab]")];
   for (const tab of all) {
     tab.addEventListener("click", () => selectTab(tab.id.slice(4)));
@@ -418,7 +418,7 @@ function tabs(player) {
       next.focus();
     });
   }
-  $("tab-play").addEventListener("click", () => { if (!player.game?.ended) $("line").focus({ preventScroll: true }); });
+  $("tab-play").addEventListener("click", () => { if (!ended()) $("line").focus({ preventScroll: true }); });
 }
 
 async function start() {
@@ -448,8 +448,8 @@ async function start() {
       return checker.story(true);
     };
     player = new Player(engine, ui);
-    tabs(player);
   });
+  tabs(() => player?.game?.ended ?? true);
 
   // The check: the reader's problems as the editor's diagnostics and the
   // list; a story that checks clean and changed is played again.
@@ -458,10 +458,13 @@ async function start() {
     const text = view.state.doc.toString();
     const { title, problems } = check(text);
     showProblems(view, problems);
-    if (title !== null && text !== played) {
+    // While the story has errors the pane goes on with the last version that had none, and says so.
+    const stale = "Historia ma błędy: obok gra jej ostatnia wersja bez nich.";
+    if (title === null) ui.status.textContent = played === null ? "Gra ruszy, gdy w historii nie będzie błędów." : stale;
+    else if (text !== played) {
       played = text;
       player.start(text, seed, player.game?.answers ?? []);
-    }
+    } else if (ui.status.textContent === stale) ui.status.textContent = "";
     document.body.dataset.ready = "1";
     return problems.map((p) => {
       const from = position(view.state.doc, p.line, p.column);

@@ -120,6 +120,9 @@ async function writeAndPlay(engine) {
     assert.equal(await tab.run(() => document.querySelectorAll(".cm-line")[0].querySelector(".cm-lintRange-error") !== null), true,
                  "line 1 is not marked");
     assert.equal(await tab.run(() => document.querySelectorAll(".cm-gutter-lint .cm-lint-marker-error").length), 1);
+    // The pane goes on with the story as it was, and says so.
+    const replaySays = () => tab.run(() => document.getElementById("replay").textContent);
+    assert.equal(await replaySays(), "Historia ma błędy: obok gra jej ostatnia wersja bez nich.");
 
     // By keyboard alone: Tab leaves the editor for the problem, Enter takes the cursor to it.
     await cursorAt(tab, 200);
@@ -132,6 +135,7 @@ async function writeAndPlay(engine) {
     for (let i = 0; i < 5; ++i) await tab.key("Delete");
     await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the problem gone", 3000);
     assert.equal(await tab.run(() => document.querySelector(".cm-lintRange-error")), null);
+    assert.equal(await replaySays(), "");
 
     // Two answers, then a changed line: the pane plays it with the answers replayed.
     await shows(tab, welcome);
@@ -141,7 +145,7 @@ async function writeAndPlay(engine) {
     await shows(tab, entrance);
     await replace(tab, "Wchodzisz do szkoły.", "Wchodzisz do liceum.");
     await shows(tab, "Wchodzisz do liceum.", 3000);
-    assert.equal(await tab.run(() => document.getElementById("replay").textContent), "Odtworzono 2 odpowiedzi.");
+    assert.equal(await replaySays(), "Odtworzono 2 odpowiedzi.");
     assert.doesNotMatch(await tab.text(), /Wchodzisz do szkoły/);
 
     // The draft comes back after a reload.
