@@ -11,7 +11,7 @@ import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, se
 import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import example from "../../stories/przyklad.story";
 
-/* global szkolneRuntime */
+/* global szkolneGame */
 
 // The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
 const wasmFile = "studio.wasm";
@@ -30,15 +30,13 @@ const store = (key, value) => { try { localStorage.setItem(key, value); } catch 
 const never = new Promise(() => {});
 const trace = {};  // when the last game started, and when it ended its replay (for the benchmark)
 
-// The game's wasm, compiled once; each game runs in an instance of its own,
-// so that a game left in the middle (the story changed) leaves nothing
-// behind in the next.
+// The game's wasm, fetched once; each game runs in an instance of its own
+// (game.js's szkolneGame, as the players' page starts it), so that a game left
+// in the middle (the story changed) leaves nothing behind in the next. The
+// engine keeps the compiled code for the same bytes: a new game costs a few ms.
 async function loadEngine() {
-  const module = await WebAssembly.compile(await (await fetch(wasmFile)).arrayBuffer());
-  return (page) => {
-    const runtime = szkolneRuntime(page);
-    return runtime.start(new WebAssembly.Instance(module, runtime.imports));
-  };
+  const code = new Uint8Array(await (await fetch(wasmFile)).arrayBuffer());
+  return (page) => szkolneGame(code, page);
 }
 
 // Deleting a character (or the selection) before or after the cursor: the
