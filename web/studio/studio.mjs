@@ -355,7 +355,10 @@ class Player {
       if (!live()) return;
       if (pending.length) stop(`gra skończyła się przed odpowiedzią ${game.answers.length + 1} („${shownAnswer(pending[0])}”)`);
       game.ended = true;
-      transcript.add("Koniec gry. „Od początku” albo „Nowy los” zaczyna ją znowu.", "stop");
+      transcript.add("Koniec gry. „Od początku” albo „Nowy los” zaczyna ją znowu.", "end");
+    }, (e) => {
+      console.error("szkolne-rpg studio: the game stopped short:", e);
+      if (live()) notice.textContent = "Gra przerwała się z powodu błędu; zmień historię albo zacznij od początku.";
     });
   }
 }
