@@ -2,11 +2,13 @@
 // navigation to the menu's first line in three network profiles, each against
 // a floor page loaded alternately in the same run; every byte of a first visit
 // until the offline worker is active; typing pace from the page's own
-// timestamps; the single file's size. Usage: node bench.mjs BUILD_DIR
+// timestamps; the single file's size; and the story studio's figures
+// (bench-studio.mjs). Usage: node bench.mjs BUILD_DIR
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
 import { median, menuTitle, row, siteWithFloor, typingPace } from "./bench-common.mjs";
+import { studioFigures } from "./bench-studio.mjs";
 import { defineVisibleText, launchChromium } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
 
@@ -146,6 +148,7 @@ try {
   row("gap between characters, median / p99 (ms)",
       `${gaps[gaps.length >> 1].toFixed(2)} / ${gaps[Math.floor(gaps.length * 0.99)].toFixed(2)}`, "50", true);
   if (letters !== 431 || pace > 1.001) process.exitCode = 1;
+  if (!(await studioFigures(browser, site.root, build))) process.exitCode = 1;
 } finally {
   await browser.close();
   server.close();

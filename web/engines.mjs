@@ -19,6 +19,24 @@ const miniBrowser = process.env.MINIBROWSER ??
 export const visibleText = () =>
   [...document.querySelectorAll("#transcript > div")].map((line) => line.textContent.trimEnd()).join("\n");
 
+// A tab over a page of puppeteer-core's or playwright-core's, whose keyboard
+// and evaluate() are alike.
+export function pageTab(page, close) {
+  return {
+    text: () => page.evaluate(visibleText),
+    async send(line) {
+      await page.focus("#line");
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+    },
+    key: (k) => page.keyboard.press(k),
+    type: (text) => page.keyboard.type(text),
+    reload: () => page.reload(),
+    run: (fn) => page.evaluate(fn),
+    close,
+  };
+}
+
 export async function firefox() {
   const browser = await puppeteer.launch({ browser: "firefox", executablePath: firefoxPath, headless: true });
   return {
@@ -27,18 +45,7 @@ export async function firefox() {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.goto(url);
-      return {
-        text: () => page.evaluate(visibleText),
-        async send(line) {
-          await page.focus("#line");
-          await page.keyboard.type(line);
-          await page.keyboard.press("Enter");
-        },
-        key: (k) => page.keyboard.press(k),
-        reload: () => page.reload(),
-        run: (fn) => page.evaluate(fn),
-        close: () => context.close(),
-      };
+      return pageTab(page, () => context.close());
     },
     close: () => browser.close(),
   };
@@ -78,7 +85,8 @@ export async function webkit() {
       return {
         text: () => driver.executeScript(`return (${visibleText})();`),
         send: async (line) => (await driver.findElement(By.id("line"))).sendKeys(line, Key.ENTER),
-        key: (k) => driver.actions().sendKeys(k).perform(),
+        key: (k) => driver.actions().sendKeys(k.length > 1 ? Key[k.toUpperCase()] : k).perform(),
+        type: (text) => driver.actions().sendKeys(text).perform(),
         reload: () => driver.navigate().refresh(),
         run: (fn) => driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
           Promise.resolve((${fn})()).then(done, (e) => done("error: " + e));`),

@@ -1,0 +1,123 @@
+// The story studio's figures for `make bench`, in Chromium, at the size of
+// the game's own story: from the last keystroke to the problems shown (the
+// check's 300 ms wait included), replaying 100 answers after a change, and
+// the bytes of a first visit on the wire (gzip).
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { median, row } from "./bench-common.mjs";
+import { serve } from "./serve.mjs";
+
+const pause = (ms) => new Promise((r) => { setTimeout(r, ms); });
+
+// The game's own story in the studio's editor, once it has been checked and
+// its game started.
+async function withOwnStory(page, story) {
+  await page.waitForFunction(() => document.body.dataset.ready === "1", null, { timeout: 20000 });
+  await page.evaluate((text) => {
+    const { view } = window.szkolneStudio;
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+  }, story);
+  await page.waitForFunction(() => document.getElementById("transcript").textContent.includes("Witaj w grze"), null, { timeout: 5000 });
+}
+
+// ms from a keystroke at the end of the story (a line "*" and its removal,
+// in turn: a problem comes and goes) to the frame that shows the list changed.
+// An even number of times leaves the story as it was.
+async function keystrokeToProblems(page, times) {
+  await page.evaluate(() => {
+    const { view } = window.szkolneStudio;
+    view.dispatch({ changes: { from: view.state.doc.length, insert: "\n" }, selection: { anchor: view.state.doc.length + 1 } });
+    view.focus();
+    document.addEventListener("keydown", (e) => { window.lastKey = e.timeStamp; }, true);
+    new MutationObserver(() => requestAnimationFrame((t) => { window.shown = t; }))
+      .observe(document.getElementById("problems-count"), { childList: true, characterData: true, subtree: true });
+  });
+  const ms = [];
+  for (let i = 0; i < times; ++i) {
+    await page.evaluate(() => { window.shown = null; });
+    await page.keyboard.press(i % 2 === 0 ? "*" : "Backspace");
+    await page.waitForFunction(() => window.shown !== null, null, { timeout: 5000, polling: 10 });
+    ms.push(await page.evaluate(() => window.shown - window.lastKey));
+    await pause(100);
+  }
+  return median(ms);
+}
+
+// ms the pane takes, after a change, to replay 100 answers (start, a class,
+// and 98 steps off the map) up to where the writer was.
+async function replay100(page, times) {
+  await page.evaluate(() => {
+    const line = document.getElementById("line");
+    for (const answer of ["1", "1", ...Array(98).fill("SOUTH")]) {
+      line.value = answer;
+      line.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+    }
+    document.getElementById("skip").click();
+  });
+  await page.waitForFunction(() => window.szkolneStudio.answers() === 100 && window.szkolneStudio.waiting() === "word",
+                             null, { timeout: 600000, polling: 100 });
+  const ms = [];
+  for (let i = 0; i < times; ++i) {
+    await page.evaluate((n) => {
+      const { view } = window.szkolneStudio;
+      const at = view.state.doc.toString().indexOf("chodzisz do szkoly") - 1;  // its W, and then its w
+      view.dispatch({ changes: { from: at, to: at + 1, insert: n % 2 ? "W" : "w" } });
+    }, i);
+    await page.waitForFunction(() => (window.szkolneStudio.trace.replayed ?? 0) > window.szkolneStudio.trace.started,
+                               null, { timeout: 10000, polling: 10 }).catch(async (e) => {
+      throw new Error(`${e.message}: ${await page.evaluate(() => document.getElementById("replay").textContent + "\n" + document.getElementById("transcript").textContent.slice(-300))}`);
+    });
+    const { started, replayed } = await page.evaluate(() => window.szkolneStudio.trace);
+    if (await page.evaluate(() => window.szkolneStudio.answers()) !== 100) throw new Error("the studio did not replay 100 answers");
+    ms.push(replayed - started);
+  }
+  return median(ms);
+}
+
+// Bytes a host sends (gzip, headers and all) on a first visit, in a fresh
+// context, until the studio has checked its story and plays it; and until its
+// offline worker is active, with every file it keeps.
+async function firstLoad(browser, root) {
+  const host = await serve(root);
+  const context = await browser.newContext({ viewport: { width: 1100, height: 750 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(`${host.url}studio.html`);
+    await page.waitForFunction(() => document.body.dataset.ready === "1", null, { timeout: 20000 });
+    const ready = host.bytesSent();
+    await page.evaluate(async () => {
+      const worker = (await navigator.serviceWorker.ready).active;
+      while (worker.state !== "activated") await new Promise((resolve) => { worker.onstatechange = resolve; });
+    });
+    return { ready, withWorker: host.bytesSent() };
+  } finally {
+    await context.close();
+    host.close();
+  }
+}
+
+// Prints the studio's rows; false when a figure misses its target.
+export async function studioFigures(browser, root, build) {
+  const source = /^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$/m.exec(readFileSync(join(build, "CMakeCache.txt"), "utf8"))[1];
+  const story = readFileSync(join(source, "stories", "szkolne-rpg.story"), "utf8");
+  const loads = [];
+  for (let i = 0; i < 5; ++i) loads.push(await firstLoad(browser, root));
+  const server = await serve(root);
+  const page = await browser.newPage({ viewport: { width: 1100, height: 750 } });
+  await page.goto(`${server.url}studio.html`);
+  await withOwnStory(page, story);
+  const check = await keystrokeToProblems(page, 16);
+  const replay = await replay100(page, 15);
+  await page.close();
+  server.close();
+  const ready = median(loads.map((l) => l.ready));
+  const withWorker = median(loads.map((l) => l.withWorker));
+  const kb = (n) => `${(n / 1000).toFixed(1)} KB`;
+  console.log("\nThe story studio in Chromium (headless), with the game's own story; medians:");
+  row("measure", "value", "target", true);
+  row("last keystroke to the problems shown (ms)", check.toFixed(0), "<= 400", check <= 400);
+  row("replaying 100 answers after a change (ms)", replay.toFixed(0), "<= 150", replay <= 150);
+  row("first visit on the wire (gzip), until it plays", kb(ready), "<= 150 KB", ready <= 150000);
+  row("... and until its offline worker is active", kb(withWorker), "(shown)", true);
+  return check <= 400 && replay <= 150 && ready <= 150000;
+}

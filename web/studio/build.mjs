@@ -1,0 +1,48 @@
+// Lays out the story studio beside the players' site in OUT_DIR/site/: its
+// page, one script (the game's runtime, CodeMirror and the studio, bundled by
+// esbuild), the game's wasm, the players' single file it publishes from, and
+// its offline worker. Nothing of the players' page changes.
+// Usage: node build.mjs BUILD_DIR WASM NODE_MODULES   (after bundle.mjs has laid out BUILD_DIR/site)
+import { createHash } from "node:crypto";
+import { readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [build, wasmPath, nodeModules] = process.argv.slice(2).map((p) => p && resolve(p));
+if (!nodeModules) throw new Error("usage: node build.mjs BUILD_DIR WASM NODE_MODULES");
+const esbuild = createRequire(join(nodeModules, "noop.js"))("esbuild");
+const site = join(build, "site");
+
+// The studio's module bundled whole for the browser; the example story comes
+// inside it as text, so the first visit has something to play without asking.
+const bundled = await esbuild.build({
+  entryPoints: [join(here, "studio.mjs")],
+  bundle: true,
+  minify: true,
+  format: "iife",
+  nodePaths: [nodeModules],
+  loader: { ".story": "text" },
+  legalComments: "none",
+  write: false,
+});
+// game.js is a plain script whose functions are global (minified as a script,
+// they keep their names); it goes first, as in the players' page.
+const runtime = await esbuild.transform(readFileSync(join(here, "..", "game.js"), "utf8"), { minify: true, legalComments: "none" });
+const script = `${runtime.code}${bundled.outputFiles[0].text}`;
+
+const files = {
+  "studio.html": readFileSync(join(here, "studio.html")),
+  "studio.js": Buffer.from(script),
+  "studio.wasm": readFileSync(wasmPath),
+  // What publishing starts from (see publishedPage in studio.mjs).
+  "studio-player.html": readFileSync(join(build, "szkolne-rpg.html")),
+};
+const hash = createHash("sha256");
+for (const [name, body] of Object.entries(files)) hash.update(name).update(body);
+const version = hash.digest("hex").slice(0, 16);
+files["studio-sw.js"] = Buffer.from(readFileSync(join(here, "studio-sw.js"), "utf8")
+  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(Object.keys(files))));
+for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
+console.log(`studio ${version}: ${Object.keys(files).join(", ")}`);

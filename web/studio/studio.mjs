@@ -1,0 +1,631 @@
+// The story studio's code: the editor (CodeMirror), checked by the game's own
+// story reader as the writer types; the play pane, which after each change
+// plays the story again and replays the writer's answers; the draft kept in
+// the browser, files opened and saved, and publishing the players' page.
+import { EditorSelection, EditorState, findClusterBreak } from "@codemirror/state";
+import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, keymap, lineNumbers } from "@codemirror/view";
+// Only the commands that need no language support: the default keymap's Enter
+// indents through @codemirror/language, which would add a fifth to the first
+// load for nothing a story uses. Arrows, deleting and the rest are the browser's own.
+import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
+import { forceLinting, linter, lintGutter } from "@codemirror/lint";
+import example from "../../stories/przyklad.story";
+
+/* global szkolneGame */
+
+// The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
+const wasmFile = "studio.wasm";
+const checkDelayMs = 300;  // the check waits this long after the last keystroke
+const keys = {
+  draft: "szkolne-studio-szkic",    // the text in the editor, as typed
+  saved: "szkolne-studio-zapisany", // the text as last opened from or saved to disk
+  name: "szkolne-studio-plik",      // that file's name
+  speed: "szkolne-studio-tempo",
+  seed: "szkolne-studio-los",
+};
+const $ = (id) => document.getElementById(id);
+// Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
+const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
+const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
+const never = new Promise(() => {});
+const trace = {};  // when the last game started, and when it ended its replay (for the benchmark)
+
+// The game's wasm, fetched once; each game runs in an instance of its own
+// (game.js's szkolneGame, as the players' page starts it), so that a game left
+// in the middle (the story changed) leaves nothing behind in the next. The
+// engine keeps the compiled code for the same bytes: a new game costs a few ms.
+async function loadEngine() {
+  const code = new Uint8Array(await (await fetch(wasmFile)).arrayBuffer());
+  return (page) => szkolneGame(code, page);
+}
+
+// Deleting a character (or the selection) before or after the cursor: the
+// library's own commands bring its language support along (see the imports),
+// and some engines' native deleting never reaches the editor from a keyboard.
+const deleteChar = (forward) => (view) => {
+  const { state } = view;
+  view.dispatch(state.changeByRange((range) => {
+    if (!range.empty) return { changes: { from: range.from, to: range.to }, range: EditorSelection.cursor(range.from) };
+    const line = state.doc.lineAt(range.head);
+    let other;
+    if (forward) other = range.head === line.to ? Math.min(range.head + 1, state.doc.length) : line.from + findClusterBreak(line.text, range.head - line.from, true);
+    else other = range.head === line.from ? Math.max(range.head - 1, 0) : line.from + findClusterBreak(line.text, range.head - line.from, false);
+    const [from, to] = forward ? [range.head, other] : [other, range.head];
+    return { changes: { from, to }, range: EditorSelection.cursor(from) };
+  }), { scrollIntoView: true, userEvent: forward ? "delete.forward" : "delete.backward" });
+  return true;
+};
+
+// A position in the editor from the reader's line and column (characters, from 1).
+function position(doc, line, column) {
+  const l = doc.line(Math.min(Math.max(line, 1), doc.lines));
+  let at = l.from;
+  for (let c = 1; c < column && at < l.to; ++c) at += doc.sliceString(at, at + 2).codePointAt(0) > 0xffff ? 2 : 1;
+  return at;
+}
+
+const plural = (n, one, few, many) => {
+  if (n === 1) return one;
+  return n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14) ? few : many;
+};
+
+// The list of problems under the editor: each a button that moves the
+// cursor to its place; their count, announced politely, only when it changes.
+function showProblems(view, problems) {
+  const list = $("problems");
+  list.replaceChildren(...problems.map((p) => {
+    const item = document.createElement("li");
+    item.className = p.warning ? "warning" : "error";
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = `wiersz ${p.line}, kolumna ${p.column}: ${p.warning ? "ostrzeżenie: " : ""}${p.message}`;
+    button.addEventListener("click", () => {
+      selectTab("edit");
+      view.dispatch({ selection: EditorSelection.cursor(position(view.state.doc, p.line, p.column)), scrollIntoView: true });
+      view.focus();
+    });
+    item.append(button);
+    return item;
+  }));
+  const n = problems.length;
+  const count = n ? `${n} ${plural(n, "problem", "problemy", "problemów")}` : "Brak problemów.";
+  if ($("problems-count").textContent !== count) $("problems-count").textContent = count;
+}
+
+// The play pane's transcript, kept as the players' page keeps it: finished
+// lines are elements of the log, each read once and whole by a screen
+// reader; the line still being typed stays hidden from it until it ends.
+class Transcript {
+  constructor(log, scroller) {
+    this.log = log;
+    this.scroller = scroller;
+    this.current = null;
+  }
+
+  write(text) {
+    const lines = text.split("\n");
+    lines.forEach((part, i) => {
+      if (i > 0) this.finish();
+      if (!part) return;
+      if (!this.current) {
+        this.current = this.line("");
+        this.current.setAttribute("aria-hidden", "true");
+      }
+      this.current.textContent += part;
+    });
+    this.follow();
+  }
+
+  line(text, className) {
+    const div = document.createElement("div");
+    div.textContent = text;
+    if (className) div.className = className;
+    this.log.append(div);
+    return div;
+  }
+
+  finish() {
+    if (this.current) this.current.removeAttribute("aria-hidden");
+    else this.line("");
+    this.current = null;
+  }
+
+  // The game waits: what stands on the unfinished line is read too.
+  settle() {
+    if (this.current) this.finish();
+  }
+
+  // A line of the pane's own (an answer, where a replay stopped), after the game's.
+  add(text, className) {
+    this.settle();
+    const div = this.line(text, className);
+    this.follow();
+    return div;
+  }
+
+  clear() {
+    this.log.replaceChildren();
+    this.current = null;
+  }
+
+  follow() {
+    if (this.following) return;
+    this.following = true;
+    requestAnimationFrame(() => {
+      this.following = false;
+      this.scroller.scrollTop = this.scroller.scrollHeight;
+    });
+  }
+}
+
+// The pane's input line: lines sent with Enter wait in a queue until the
+// game reads them; while the game waits for one key, the next key (or a
+// phone keyboard's text, which names no key) is the wait's, not the field's.
+class Line {
+  constructor(field) {
+    this.field = field;
+    this.queued = [];
+    this.waiting = null;
+    this.keyWait = false;
+    this.eating = false;
+    field.addEventListener("keydown", (e) => {
+      if (e.isComposing || e.ctrlKey || e.altKey || e.metaKey || ["Tab", "Shift", "Control", "Alt", "Meta", "CapsLock", "Escape"].includes(e.key)) return;
+      if (this.keyWait) {
+        if (e.key === "Unidentified" || e.keyCode === 229) this.eating = true;  // its text comes after, and is the wait's too
+        else e.preventDefault();
+        this.endWait();
+      } else if (e.key === "Enter") {
+        e.preventDefault();
+        this.send(field.value);
+        field.value = "";
+      }
+    });
+    field.addEventListener("input", (e) => {
+      if (!this.eating || e.isComposing) return;
+      this.eating = false;
+      field.value = "";
+    });
+  }
+
+  send(text) {
+    this.queued.push(text);
+    if (this.waiting && !this.keyWait) this.endWait();
+  }
+
+  endWait() {
+    const done = this.waiting;
+    this.waiting = null;
+    this.keyWait = false;
+    done?.();
+  }
+
+  // The next line, or with `key` one key: a line's first letter typed ahead counts as one.
+  async next(key) {
+    this.field.inputMode = key === "number" ? "numeric" : "text";
+    if (key === "key") {
+      if (this.queued.length) {
+        if (this.queued[0] === "") this.queued.shift();
+        else this.queued[0] = this.queued[0].slice(1);
+        return "";
+      }
+      this.keyWait = true;
+      await new Promise((resolve) => { this.waiting = resolve; });
+      return "";
+    }
+    while (!this.queued.length) await new Promise((resolve) => { this.waiting = resolve; });
+    return this.queued.shift();
+  }
+
+  // A new game: what waited for the old one is dropped, never answered.
+  reset() {
+    this.queued = [];
+    this.waiting = null;
+    this.keyWait = false;
+  }
+}
+
+// What the game asks for at a read, in words for the place a replay stopped.
+const askedFor = { number: "liczbę", word: "słowo", key: "jeden klawisz" };
+const shownAnswer = (answer) => (answer.kind === "key" ? "(klawisz)" : answer.text);
+
+// A game's storage that lives with the game: the studio's plays never touch
+// a players' kept game, nor keep one of their own.
+function storageForOneGame() {
+  let kept = null;
+  return (what, arg) => {
+    if (what === "claim") return "ours";
+    if (what === "load") return kept;
+    if (what === "store") { kept = arg; return "ok"; }
+    return what === "set_aside" ? "" : null;
+  };
+}
+
+// The play pane. Each game is played from the start with the writer's seed;
+// the answers the writer gave in the game before are given again at once
+// (its pauses take no time and its letters come whole) until one no longer
+// fits. An answer no longer fits when the game now waits for another kind of
+// answer than it was given to (a number, a word, one key), or when the game
+// ends before it: the pane then stops replaying, marks the place in the
+// transcript and waits for the writer; the answers after it are dropped.
+class Player {
+  constructor(engine, ui) {
+    this.engine = engine;
+    this.ui = ui;
+    this.game = null;   // the game now in the pane: its answers so far
+    this.skipping = false;
+    this.wake = null;   // ends the pause now under way
+    this.waiting = null;  // what the game waits for from the writer: "number", "word", "key"
+  }
+
+  speed() {
+    const option = this.ui.speed.selectedOptions[0];
+    return Number(option?.dataset.number ?? 2);
+  }
+
+  // Skips the pauses until the game waits for the writer (lines typed ahead are read on the way).
+  skip() {
+    this.skipping = true;
+    this.wake?.();
+  }
+
+  start(text, seed, replay = []) {
+    const { transcript, input, notice, status } = this.ui;
+    trace.started = performance.now();
+    const game = { answers: [], ended: false };
+    this.game = game;
+    this.skipping = false;
+    this.waiting = null;
+    this.wake?.();
+    input.reset();
+    transcript.clear();
+    notice.textContent = "";
+    status.textContent = replay.length ? "Odtwarzam odpowiedzi…" : "";
+    const live = () => this.game === game;
+    let pending = replay.slice();
+    const fastForward = () => pending.length > 0 || this.skipping;
+    // The game's clock: a pause skipped moves it on by what was left of the
+    // pause, so that the game's drift-free pacing never waits it out later.
+    let offset = 0;
+    const stop = (why) => {
+      pending = [];
+      const mark = transcript.add(`▲ Tu odtwarzanie stanęło: ${why}.`, "stop");
+      status.textContent = `Odtworzono ${game.answers.length} z ${replay.length} odpowiedzi; ${why}.`;
+      mark.scrollIntoView({ block: "nearest" });
+    };
+    const replayed = () => {
+      trace.replayed = performance.now();
+      status.textContent = `Odtworzono ${replay.length} ${plural(replay.length, "odpowiedź", "odpowiedzi", "odpowiedzi")}.`;
+    };
+    const ask = (kind) => {
+      if (!live()) return never;
+      if (!input.queued.length) this.skipping = false;
+      if (pending.length) {
+        const next = pending[0];
+        if (next.kind === kind) {
+          pending.shift();
+          game.answers.push(next);
+          transcript.add(shownAnswer(next), "answer");
+          if (!pending.length) replayed();
+          return Promise.resolve(next.text);
+        }
+        stop(`odpowiedź ${game.answers.length + 1} („${shownAnswer(next)}”) już nie pasuje, bo gra czeka teraz na ${askedFor[kind]}`);
+      }
+      transcript.settle();
+      this.waiting = kind;
+      return input.next(kind).then((answer) => {
+        if (!live()) return never;
+        this.waiting = null;
+        game.answers.push({ kind, text: answer });
+        transcript.add(shownAnswer({ kind, text: answer }), "answer");
+        return answer;
+      });
+    };
+    const page = {
+      story: () => ({ text, own: false }),
+      output: (t) => { if (live()) transcript.write(t); },
+      clear: () => { if (live()) transcript.clear(); },
+      notice: (t) => { if (live()) notice.textContent = t; },
+      storage: storageForOneGame(),
+      speed: () => (fastForward() ? 2 : this.speed()),
+      now: () => performance.now() + offset,
+      seed: () => 0,  // never asked: every game here has a seed
+      sleep: (ms) => {
+        if (!live()) return never;
+        if (fastForward()) {
+          offset += ms;
+          return Promise.resolve();
+        }
+        return new Promise((resolve) => {
+          const until = performance.now() + ms;
+          const timer = setTimeout(() => { this.wake = null; resolve(); }, ms);
+          this.wake = () => {
+            clearTimeout(timer);
+            offset += Math.max(0, until - performance.now());
+            this.wake = null;
+            resolve();
+          };
+        });
+      },
+      readLine: (number) => ask(number ? "number" : "word"),
+      waitKey: () => ask("key"),
+    };
+    const play = this.engine(page);
+    play.story(true);
+    play.play(true, seed).then(() => {
+      if (!live()) return;
+      if (pending.length) stop(`gra skończyła się przed odpowiedzią ${game.answers.length + 1} („${shownAnswer(pending[0])}”)`);
+      game.ended = true;
+      transcript.add("Koniec gry. „Od początku” albo „Nowy los” zaczyna ją znowu.", "end");
+    }, (e) => {
+      console.error("szkolne-rpg studio: the game stopped short:", e);
+      if (live()) notice.textContent = "Gra przerwała się z powodu błędu; zmień historię albo zacznij od początku.";
+    });
+  }
+}
+
+// The game's first screen for a story (its menu), as the game writes it up
+// to its first read: the players' page comes with it, as `make web` lays it
+// out, and shows it in its first frame.
+function firstScreen(engine, text) {
+  const written = [];
+  let waited = false;
+  const wait = () => {
+    waited = true;
+    return new Promise(() => {});  // the game goes no further
+  };
+  const game = engine({
+    story: () => ({ text, own: false }),
+    output: (t) => { if (!waited) written.push(t); },
+    clear: () => {},
+    notice: () => {},
+    storage: (what) => ({ claim: "ours", load: null })[what] ?? null,
+    speed: () => 0, now: () => 0, seed: () => 1,
+    readLine: wait, waitKey: wait, sleep: wait,
+  });
+  game.story(true);
+  game.play(false);
+  const lines = written.join("").split("\n");
+  if (lines.at(-1) === "") lines.pop();
+  return lines.map((line) => `<div>${escapeHtml(line)}</div>`).join("");
+}
+
+const escapeHtml = (s) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+
+// The players' page for a story that checked clean (its text, title and
+// pack), made from the players' single file of this build as `make web
+// STORY=` makes it: its story packed, its title, its first screen and its
+// kept game's key swapped for this story's. The game's own story (the same
+// pack as the page it is made from) keeps the game's own key.
+async function publishedPage(engine, { text, title, pack }) {
+  let html = await (await fetch("studio-player.html")).text();
+  const fnv = [...new TextEncoder().encode(title)].reduce((h, byte) => Math.imul(h ^ byte, 16777619) >>> 0, 2166136261);
+  const swap = (pattern, to) => {
+    if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
+    html = html.replace(pattern, typeof to === "function" ? to : () => to);
+  };
+  const storyLine = /const szkolneStory = \{ own: (true|false), text: ("(?:[^"\\\n]|\\.)*") \};/;
+  const [, ownThere, packThere] = storyLine.exec(html) ?? [];
+  const own = ownThere === "true" && JSON.parse(packThere) === pack;
+  swap(/<title>[^<]*<\/title>/, `<title>${escapeHtml(title)}</title>`);
+  swap(/<h1>[^<]*<\/h1>/, `<h1>${escapeHtml(title)}</h1>`);
+  swap(/const szkolneKept = "[^"]*";/,
+       `const szkolneKept = "${own ? "szkolne-rpg" : `szkolne-rpg-${fnv.toString(16).padStart(8, "0")}`}";`);
+  swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
+       (_, open, close) => `${open}${firstScreen(engine, text)}${close}`);
+  swap(storyLine, `const szkolneStory = { own: ${own}, text: ${JSON.stringify(pack).replace(/</g, "\\u003c")} };`);
+  return html;
+}
+
+function download(name, text, type) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([text], { type }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+// The tabs at a phone's width: arrows move between them, as a tab list's do.
+function selectTab(which) {
+  document.body.dataset.tab = which;
+  for (const tab of document.querySelectorAll("[role=tab]")) {
+    const selected = tab.id === `tab-${which}`;
+    tab.setAttribute("aria-selected", String(selected));
+    tab.tabIndex = selected ? 0 : -1;
+  }
+}
+
+function tabs(ended) {
+  const all = [...document.querySelectorAll("[role=tab]")];
+  for (const tab of all) {
+    tab.addEventListener("click", () => selectTab(tab.id.slice(4)));
+    tab.addEventListener("keydown", (e) => {
+      const at = all.indexOf(tab);
+      const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: all.length - 1 }[e.key];
+      if (to === undefined) return;
+      e.preventDefault();
+      const next = all[(to + all.length) % all.length];
+      selectTab(next.id.slice(4));
+      next.focus();
+    });
+  }
+  $("tab-play").addEventListener("click", () => { if (!ended()) $("line").focus({ preventScroll: true }); });
+}
+
+async function start() {
+  const enginePromise = loadEngine();
+  const ui = {
+    transcript: new Transcript($("transcript"), $("game")),
+    input: new Line($("line")),
+    speed: $("speed"),
+    notice: $("notice"),
+    status: $("replay"),
+  };
+  let seed = Number(stored(keys.seed));
+  if (!Number.isInteger(seed) || stored(keys.seed) === null) seed = crypto.getRandomValues(new Uint32Array(1))[0];
+  $("seed").textContent = String(seed);
+  ui.speed.value = stored(keys.speed) ?? "instant";
+  if (ui.speed.selectedIndex < 0) ui.speed.selectedIndex = 0;
+  ui.speed.addEventListener("change", () => store(keys.speed, ui.speed.value));
+
+  let player = null;
+  let check = null;
+  let pageFor = null;  // the players' page for a story that checks clean
+  let played = null;  // the text the pane plays
+  const ready = enginePromise.then((engine) => {
+    let text = "";
+    const checker = engine({ story: () => ({ text, own: false }) });
+    check = (story) => {
+      text = story;
+      return checker.story(true);
+    };
+    pageFor = (story, title) => publishedPage(engine, { text: story, title, pack: checker.pack() });
+    player = new Player(engine, ui);
+  });
+  tabs(() => player?.game?.ended ?? true);
+
+  // The check: the reader's problems as the editor's diagnostics and the
+  // list; a story that checks clean and changed is played again.
+  const source = async (view) => {
+    await ready;
+    const text = view.state.doc.toString();
+    const { title, problems } = check(text);
+    showProblems(view, problems);
+    // While the story has errors the pane goes on with the last version that had none, and says so.
+    const stale = "Historia ma błędy: obok gra jej ostatnia wersja bez nich.";
+    if (title === null) ui.status.textContent = played === null ? "Gra ruszy, gdy w historii nie będzie błędów." : stale;
+    else if (text !== played) {
+      played = text;
+      player.start(text, seed, player.game?.answers ?? []);
+    } else if (ui.status.textContent === stale) ui.status.textContent = "";
+    document.body.dataset.ready = "1";
+    return problems.map((p) => {
+      const from = position(view.state.doc, p.line, p.column);
+      const end = view.state.doc.lineAt(from).to;
+      return { from, to: Math.max(end, from), severity: p.warning ? "warning" : "error", message: p.message };
+    });
+  };
+
+  const draft = stored(keys.draft);
+  const view = new EditorView({
+    parent: $("editor"),
+    state: EditorState.create({
+      doc: draft ?? example,
+      extensions: [
+        lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
+        keymap.of([{ key: "Enter", run: insertNewline }, { key: "Mod-a", run: selectAll },
+                   { key: "Backspace", run: deleteChar(false) }, { key: "Delete", run: deleteChar(true) },
+                   { key: "Mod-Home", run: cursorDocStart }, { key: "Mod-End", run: cursorDocEnd }, ...historyKeymap]),
+        lintGutter(),
+        linter(source, { delay: checkDelayMs }),
+        EditorView.lineWrapping,
+        // tabindex: the editor's scrolled region is reached by keyboard (its text is what takes the focus).
+        EditorView.contentAttributes.of({ "aria-labelledby": "editor-heading", "aria-multiline": "true", tabindex: "0" }),
+        EditorView.theme({
+          "&": { color: "#e6e6e6", backgroundColor: "#0c0c0c", fontSize: "0.95rem" },
+          ".cm-content": { caretColor: "#ffd866" },
+          ".cm-gutters": { backgroundColor: "#1c1c1c", color: "#a8a8a8", border: "none" },
+          ".cm-activeLine, .cm-activeLineGutter": { backgroundColor: "#1f1f28" },
+          "&.cm-focused .cm-selectionBackground, .cm-selectionBackground": { backgroundColor: "#3a4a6a" },
+          ".cm-tooltip": { backgroundColor: "#2c2c2c", color: "#f0f0f0" },
+        }, { dark: true }),
+        // The draft is kept as it is typed.
+        EditorView.updateListener.of((update) => { if (update.docChanged) store(keys.draft, update.state.doc.toString()); }),
+      ],
+    }),
+  });
+  forceLinting(view);
+
+  // Files: opening one over a draft that differs from what was last opened
+  // or saved asks first; the draft then is the file.
+  const changed = () => view.state.doc.toString() !== (stored(keys.saved) ?? example);
+  const fileStatus = $("file-status");
+  const openFile = async (file) => {
+    if (changed() && !confirm("Otworzyć plik? Zmiany w obecnym szkicu, niezapisane na dysku, przepadną.")) return;
+    const text = await file.text();
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    store(keys.saved, view.state.doc.toString());
+    store(keys.name, file.name);
+    fileStatus.textContent = `Otwarto plik ${file.name}.`;
+  };
+  // A file dropped anywhere, the editor too, is opened (caught before the
+  // editor would type its text in where it fell).
+  document.addEventListener("dragover", (e) => { if (e.dataTransfer?.types.includes("Files")) e.preventDefault(); });
+  document.addEventListener("drop", (e) => {
+    if (!e.dataTransfer?.files.length) return;
+    e.preventDefault();
+    e.stopPropagation();
+    openFile(e.dataTransfer.files[0]);
+  }, true);
+  $("open").addEventListener("click", () => $("file").click());
+  $("file").addEventListener("change", () => {
+    const file = $("file").files[0];
+    $("file").value = "";
+    if (file) openFile(file);
+  });
+  const fileName = () => stored(keys.name) ?? "historia.story";
+  $("save").addEventListener("click", () => {
+    const text = view.state.doc.toString();
+    download(fileName(), text, "text/plain;charset=utf-8");
+    store(keys.saved, text);
+    fileStatus.textContent = `Zapisano jako ${fileName()}.`;
+  });
+
+  // Publishing: the players' page with this story, as a file or as the text of an embed.
+  const publishStatus = $("publish-status");
+  const publish = async () => {
+    await ready;
+    const text = view.state.doc.toString();
+    const { title } = check(text);
+    if (title === null) {
+      publishStatus.textContent = "Historia ma błędy: popraw je, zanim ją opublikujesz.";
+      return null;
+    }
+    return { html: await pageFor(text, title), name: `${fileName().replace(/\.[^.]*$/, "")}.html` };
+  };
+  $("download").addEventListener("click", async () => {
+    const page = await publish();
+    if (!page) return;
+    download(page.name, page.html, "text/html;charset=utf-8");
+    publishStatus.textContent = `Pobrano grę jako ${page.name}.`;
+  });
+  $("copy").addEventListener("click", async () => {
+    const page = await publish();
+    if (!page) return;
+    try {
+      await navigator.clipboard.writeText(page.html);
+      publishStatus.textContent = "Skopiowano HTML gry: wklej go w pole „kod do umieszczenia” strony klasy.";
+    } catch {
+      publishStatus.textContent = "Przeglądarka nie pozwoliła skopiować; użyj „Pobierz grę (HTML)”.";
+    }
+  });
+
+  // The play pane's controls.
+  const restart = (newSeed) => {
+    if (newSeed) {
+      seed = crypto.getRandomValues(new Uint32Array(1))[0];
+      store(keys.seed, String(seed));
+      $("seed").textContent = String(seed);
+    }
+    if (played !== null) player.start(played, seed);
+  };
+  store(keys.seed, String(seed));
+  $("new-seed").addEventListener("click", () => restart(true));
+  $("restart").addEventListener("click", () => restart(false));
+  $("skip").addEventListener("click", () => player?.skip());
+  $("pane-play").addEventListener("keydown", (e) => { if (e.key === "Escape") player?.skip(); });
+
+  // For the tests and the benchmark: the editor, the times, what the pane waits for and its answers so far, and publishing.
+  window.szkolneStudio = { view, trace, waiting: () => player?.waiting ?? null, answers: () => player?.game?.answers.length ?? 0,
+                           publish: () => publish().then((page) => page?.html ?? null) };
+  await ready;
+  // Offline once visited: the studio's own worker, over the studio's files alone.
+  if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+    const register = () => navigator.serviceWorker.register("studio-sw.js", { scope: "./studio" }).catch(() => {});
+    if ("requestIdleCallback" in window) requestIdleCallback(register, { timeout: 3000 });
+    else setTimeout(register, 1000);
+  }
+}
+
+start();

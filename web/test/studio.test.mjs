@@ -1,0 +1,358 @@
+// The story studio (studio.html) in Chromium, Firefox and WebKit: a mistake
+// typed and marked at its line, the cursor moved to it by keyboard, the fix;
+// two answers replayed after a change; the draft across a reload; the
+// published page from file://; axe-core. In Chromium also: the download and
+// the copied HTML in a sandboxed frame, a phone's tabs and soft keyboard, a
+// replay that stops where an answer no longer fits, and offline use.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import { launchChromium } from "./chromium.mjs";
+import { firefox, pageTab, webkit } from "./engines.mjs";
+import { serve } from "./serve.mjs";
+
+const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
+const site = join(build, "site");
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+const welcome = "Witaj w przykładowej szkole!";
+const entrance = "Wchodzisz do szkoły. Na korytarzu panuje dziwna cisza.";
+
+let server;
+let files;
+before(async () => {
+  assert.ok(existsSync(join(site, "studio.html")), `no studio in ${site} (make web)`);
+  server = await serve(site);
+  files = mkdtempSync(join(tmpdir(), "szkolne-studio-test-"));
+});
+after(() => {
+  server?.close();
+  rmSync(files, { recursive: true, force: true });
+});
+
+// `fn` with `args`, as a function each driver can send into a page.
+const call = (fn, ...args) => new Function(`return (${fn})(...${JSON.stringify(args)});`);
+const pause = (ms) => new Promise((r) => { setTimeout(r, ms); });
+
+async function until(tab, fn, what, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await tab.run(fn);
+    if (value) return value;
+    if (Date.now() > end) assert.fail(`never: ${what}; the play pane:\n${await tab.text()}`);
+    await pause(50);
+  }
+}
+const shows = (tab, text, timeout) => until(tab, call((t) => document.getElementById("transcript").textContent.includes(t), text),
+                                            `"${text}" in the play pane`, timeout);
+// The studio has read its story and plays it.
+const studioReady = (tab) => until(tab, () => document.body.dataset.ready === "1", "the studio ready", 15000);
+const problemsSay = (tab) => tab.run(() => [document.getElementById("problems-count").textContent,
+  ...[...document.querySelectorAll("#problems button")].map((b) => b.textContent)]);
+const cursor = (tab) => tab.run(() => {
+  const { state } = window.szkolneStudio.view;
+  const line = state.doc.lineAt(state.selection.main.head);
+  return { line: line.number, column: state.selection.main.head - line.from + 1,
+           focused: document.activeElement?.classList.contains("cm-content") ?? false };
+});
+// Puts the editor's cursor at `at` (a position) and the focus in it.
+const cursorAt = (tab, at) => tab.run(call((pos) => {
+  const { view } = window.szkolneStudio;
+  view.dispatch({ selection: { anchor: pos } });
+  view.focus();
+}, at));
+const replace = (tab, from, to) => tab.run(call((a, b) => {
+  const { view } = window.szkolneStudio;
+  const at = view.state.doc.toString().indexOf(a);
+  view.dispatch({ changes: { from: at, to: at + a.length, insert: b } });
+}, from, to));
+
+async function noViolations(tab, where) {
+  const violations = await tab.run(call((source) => {
+    // eslint-disable-next-line no-eval
+    (0, eval)(source);
+    return window.axe.run(document).then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`));
+  }, axeSource));
+  assert.deepEqual(violations, [], `accessibility violations at ${where}`);
+}
+
+// Debian's Chromium as the other two engines are driven (engines.mjs).
+async function chromium() {
+  const browser = await launchChromium();
+  return {
+    name: "Chromium",
+    browser,
+    async open(url, options = { viewport: { width: 1100, height: 750 } }) {
+      const context = await browser.newContext(options);
+      const page = await context.newPage();
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(e.message));
+      await page.goto(url);
+      return { ...pageTab(page, () => context.close()), page, context, errors };
+    },
+    close: () => browser.close(),
+  };
+}
+
+// What every engine must do, on one page load and one reload.
+async function writeAndPlay(engine) {
+  const tab = await engine.open(`${server.url}studio.html`);
+  try {
+    await studioReady(tab);
+    // A first visit: the example story, played at once in the pane.
+    await shows(tab, welcome);
+    assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /^\/\/ Przykładowa historia/);
+    assert.deepEqual(await problemsSay(tab), ["Brak problemów."]);
+    await noViolations(tab, "the studio opened");
+
+    // A mistake typed on line 1: marked at its line, in the list with its line and column.
+    await cursorAt(tab, 0);
+    await tab.type("*zle");
+    await tab.key("Enter");
+    await until(tab, () => document.querySelectorAll("#problems button").length > 0, "the problem listed", 3000);
+    const [count, problem, ...rest] = await problemsSay(tab);
+    assert.equal(count, "1 problem");
+    assert.match(problem, /^wiersz 1, kolumna 1: /);
+    assert.deepEqual(rest, []);
+    assert.equal(await tab.run(() => document.querySelectorAll(".cm-line")[0].querySelector(".cm-lintRange-error") !== null), true,
+                 "line 1 is not marked");
+    assert.equal(await tab.run(() => document.querySelectorAll(".cm-gutter-lint .cm-lint-marker-error").length), 1);
+    // The pane goes on with the story as it was, and says so.
+    const replaySays = () => tab.run(() => document.getElementById("replay").textContent);
+    assert.equal(await replaySays(), "Historia ma błędy: obok gra jej ostatnia wersja bez nich.");
+
+    // By keyboard alone: Tab leaves the editor for the problem, Enter takes the cursor to it.
+    await cursorAt(tab, 200);
+    await tab.key("Tab");
+    assert.equal(await tab.run(() => document.activeElement?.textContent), problem);
+    await tab.key("Enter");
+    assert.deepEqual(await cursor(tab), { line: 1, column: 1, focused: true });
+
+    // Fixed where the cursor stands: the problem goes.
+    for (let i = 0; i < 5; ++i) await tab.key("Delete");
+    await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the problem gone", 3000);
+    assert.equal(await tab.run(() => document.querySelector(".cm-lintRange-error")), null);
+    assert.equal(await replaySays(), "");
+
+    // Two answers, then a changed line: the pane plays it with the answers replayed.
+    await shows(tab, welcome);
+    await tab.send("1");
+    await shows(tab, "Humanista");
+    await tab.send("1");
+    await shows(tab, entrance);
+    await replace(tab, "Wchodzisz do szkoły.", "Wchodzisz do liceum.");
+    await shows(tab, "Wchodzisz do liceum.", 3000);
+    assert.equal(await replaySays(), "Odtworzono 2 odpowiedzi.");
+    assert.doesNotMatch(await tab.text(), /Wchodzisz do szkoły/);
+
+    // The draft comes back after a reload.
+    await tab.reload();
+    await studioReady(tab);
+    assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /Wchodzisz do liceum\./);
+    await shows(tab, welcome);
+
+    // Published: the players' page with this story, which plays from disk.
+    const html = await tab.run(() => window.szkolneStudio.publish());
+    // As `make web STORY=` lays it out: the story packed, its menu in the page, a key of its own.
+    assert.match(html, /const szkolneStory = \{ own: false, text: "szkolne-story-pack \d+ /);
+    assert.ok(html.includes(`<div id="transcript" role="log" aria-live="polite" aria-label="Przebieg gry"><div>${welcome}`), "the published page has no first screen");
+    assert.match(html, /const szkolneKept = "szkolne-rpg-[0-9a-f]{8}";/);
+    const file = join(files, `${engine.name}.html`);
+    writeFileSync(file, html);
+    const player = await engine.open(pathToFileURL(file).href);
+    try {
+      await until(player, call((t) => document.getElementById("transcript")?.textContent.includes(t), welcome), "the published page's menu");
+      assert.equal(await player.run(() => document.title), "Przykładowa szkoła");
+      await player.send("1");
+      await until(player, () => document.getElementById("transcript").textContent.includes("Humanista"), "the classes");
+    } finally {
+      await player.close();
+    }
+  } finally {
+    await tab.close();
+  }
+}
+
+for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebKit", webkit]]) {
+  describe(name, () => {
+    let engine;
+    before(async () => { engine = await make(); });
+    after(async () => { await engine?.close(); });
+
+    test("a mistake is marked and listed, reached by keyboard and fixed; a change replays two answers; the draft stays; the published page plays",
+         () => writeAndPlay(engine));
+
+    if (name !== "Chromium") return;
+
+    test("the download plays from disk, and the copied HTML inside a frame sandboxed with scripts alone", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await tab.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
+      await studioReady(tab);
+      const [download] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#download")]);
+      assert.equal(download.suggestedFilename(), "historia.html");
+      const file = join(files, "pobrana.html");
+      await download.saveAs(file);
+      await tab.page.click("#copy");
+      await until(tab, () => document.getElementById("publish-status").textContent.startsWith("Skopiowano"), "copied");
+      const copied = await tab.page.evaluate(() => navigator.clipboard.readText());
+      assert.equal(copied, readFileSync(file, "utf8"), "the copy and the download differ");
+
+      const player = await engine.open(pathToFileURL(file).href);
+      await until(player, call((t) => document.getElementById("transcript").textContent.includes(t), welcome), "the downloaded page's menu");
+      await player.close();
+
+      const framed = await engine.open("about:blank");
+      await framed.page.setContent(`<!doctype html><title>Klasa 2b</title><iframe sandbox="allow-scripts" style="width: 900px; height: 600px" srcdoc="${
+        copied.replace(/&/g, "&amp;").replace(/"/g, "&quot;")}"></iframe>`);
+      const frame = framed.page.frames().find((f) => f !== framed.page.mainFrame());
+      await frame.waitForFunction((t) => document.getElementById("transcript")?.textContent.includes(t), welcome, { timeout: 10000 });
+      await frame.waitForFunction(() => document.activeElement?.id === "line", null, { timeout: 5000 });
+      await framed.page.keyboard.type("1");
+      await framed.page.keyboard.press("Enter");
+      await frame.waitForFunction(() => document.getElementById("transcript").textContent.includes("Humanista"), null, { timeout: 5000 });
+      assert.match(await frame.evaluate(() => document.getElementById("notice").textContent), /Nie można zapisać gry/);
+      await framed.close();
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("a file is opened by the picker or a drop, asking first over a changed draft, and saved to disk", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await studioReady(tab);
+      const example = await tab.run(() => window.szkolneStudio.view.state.doc.toString());
+      const file = join(files, "moja.story");
+      writeFileSync(file, example.replace("*title Przykładowa szkoła", "*title Moja szkoła"));
+      const asked = [];
+      let agree = false;
+      tab.page.on("dialog", (d) => {
+        asked.push(d.message());
+        return agree ? d.accept() : d.dismiss();
+      });
+      const draft = () => tab.run(() => window.szkolneStudio.view.state.doc.toString());
+      // Over the example as it came: no question.
+      await tab.page.setInputFiles("#file", file);
+      await until(tab, () => window.szkolneStudio.view.state.doc.toString().includes("*title Moja szkoła"), "the file opened");
+      assert.deepEqual(asked, []);
+      // Over a changed draft: asked, and refused, the draft stays.
+      await replace(tab, "Moja szkoła", "Nasza szkoła");
+      await tab.page.setInputFiles("#file", file);
+      await until(tab, () => document.getElementById("file").value === "", "the picker read");
+      assert.equal(asked.length, 1);
+      assert.match(asked[0], /^Otworzyć plik\? Zmiany/);
+      assert.match(await draft(), /\*title Nasza szkoła/);
+      // Dropped on the editor, and agreed: the file is the draft, not typed into it.
+      agree = true;
+      await tab.run(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File(["*title Upuszczona\n"], "upuszczona.story", { type: "text/plain" }));
+        document.querySelector(".cm-content").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      });
+      await until(tab, () => window.szkolneStudio.view.state.doc.toString() === "*title Upuszczona\n", "the dropped file opened");
+      assert.equal(asked.length, 2);
+      // Saved under the file's name; the draft then counts as unchanged.
+      const [download] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#save")]);
+      assert.equal(download.suggestedFilename(), "upuszczona.story");
+      const saved = join(files, "zapisana.story");
+      await download.saveAs(saved);
+      assert.equal(readFileSync(saved, "utf8"), "*title Upuszczona\n");
+      await tab.page.setInputFiles("#file", file);
+      await until(tab, () => window.szkolneStudio.view.state.doc.toString().includes("*title Moja szkoła"), "the file opened again");
+      assert.equal(asked.length, 2);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("at the ordinary speed the scene is typed out, and Escape skips to the game's next question", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await studioReady(tab);
+      await tab.page.selectOption("#speed", "normal");
+      await shows(tab, welcome);
+      await tab.send("1");
+      await tab.send("1");
+      // 50 ms a letter: the entrance's first line alone takes over two seconds.
+      await until(tab, () => /Wchodzisz do/.test(document.getElementById("transcript").textContent), "the scene begun");
+      assert.doesNotMatch(await tab.text(), /Uważaj, dziś/);
+      await tab.key("Escape");
+      // The rest of the scene, its 5 s pause and the map come at once.
+      await until(tab, () => window.szkolneStudio.waiting() === "word", "the map's question", 1500);
+      assert.match(await tab.text(), /Twoja pozycja na mapie: X:2Y:1/);
+      assert.equal(await tab.run(() => localStorage.getItem("szkolne-studio-tempo")), "normal");
+      await tab.close();
+    });
+
+    test("a replay stops at the first answer that no longer fits, and says where", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await studioReady(tab);
+      await tab.run(() => localStorage.setItem("szkolne-studio-los", "7"));
+      await tab.reload();
+      await studioReady(tab);
+      // Start, the first class, west into the chemistry lab (a duel the class wins), east back.
+      for (const [answer, asked] of [["1", "number"], ["1", "number"], ["WEST", "word"], ["EAST", "word"]]) {
+        await until(tab, call((kind) => {
+          document.getElementById("skip").click();  // the scenes' pauses
+          return window.szkolneStudio.waiting() === kind;
+        }, asked), `a read of a ${asked}`);
+        await tab.send(answer);
+      }
+      await until(tab, () => window.szkolneStudio.waiting() === "word", "the map after EAST");
+      // A teacher no class can beat: the duel is lost, the game is back at its menu, which asks a number.
+      await replace(tab, "*health 15\n*damage 3", "*health 999\n*damage 99");
+      await until(tab, () => document.querySelector("#transcript .stop") !== null, "the place the replay stopped", 5000);
+      assert.equal(await tab.run(() => document.getElementById("replay").textContent),
+                   "Odtworzono 3 z 4 odpowiedzi; odpowiedź 4 („EAST”) już nie pasuje, bo gra czeka teraz na liczbę.");
+      assert.equal(await tab.run(() => window.szkolneStudio.waiting()), "number");
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("at a phone's width: two tabs, and an answer from a soft keyboard", async () => {
+      const tab = await engine.open(`${server.url}studio.html`,
+                                    { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+      await studioReady(tab);
+      const visible = () => tab.run(() => ["pane-edit", "pane-play"].filter((id) => document.getElementById(id).offsetParent !== null));
+      assert.deepEqual(await visible(), ["pane-edit"]);
+      assert.match(await tab.page.locator("[role=tablist]").ariaSnapshot(), /tab "Historia" \[selected\][\s\S]*tab "Gra"/);
+      await tab.page.focus("#tab-edit");
+      await tab.key("ArrowRight");
+      assert.deepEqual(await visible(), ["pane-play"]);
+      assert.equal(await tab.run(() => document.activeElement?.id), "tab-play");
+      await noViolations(tab, "the phone's play tab");
+      await shows(tab, welcome);
+      await tab.page.tap("#line");
+      const cdp = await tab.context.newCDPSession(tab.page);
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Unidentified", code: "", windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
+      await cdp.send("Input.imeSetComposition", { text: "1", selectionStart: 1, selectionEnd: 1 });
+      await cdp.send("Input.insertText", { text: "1" });
+      await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified", code: "", windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 });
+      await cdp.detach();
+      await tab.key("Enter");
+      await shows(tab, "Humanista");
+      await tab.page.tap("#tab-edit");
+      assert.deepEqual(await visible(), ["pane-edit"]);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("after one visit the studio opens and plays with its server gone", async () => {
+      const own = await serve(site);
+      const tab = await engine.open(`${own.url}studio.html`);
+      try {
+        await studioReady(tab);
+        await until(tab, () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated" && navigator.serviceWorker.controller !== null),
+                    "the studio's worker in control", 15000);
+        own.close();
+        await tab.reload();
+        await studioReady(tab);
+        await shows(tab, welcome);
+        await tab.send("1");
+        await shows(tab, "Humanista");
+      } finally {
+        own.close();
+        await tab.close();
+      }
+    });
+  });
+}
