@@ -56,6 +56,8 @@ public:
     std::size_t count() { return static_cast<std::size_t>(integer(0, end_ - at_)); }
     std::string text() {
         const std::size_t size = count();
+        if (size > static_cast<std::size_t>(end_ - at_)) ok_ = false;  // what is left after the size itself
+        if (!ok_) return {};
         const char* from = at_;
         at_ += size;
         return {from, size};
