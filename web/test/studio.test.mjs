@@ -1,8 +1,9 @@
 // The story studio (studio.html) in Chromium, Firefox and WebKit: a mistake
 // typed and marked at its line, the cursor moved to it by keyboard, the fix;
 // two answers replayed after a change; the draft across a reload; the
-// published page from file://; axe-core. In Chromium also: the download and
-// the copied HTML in a sandboxed frame, a phone's tabs and soft keyboard, a
+// published page from file:// and in a frame sandboxed with scripts alone;
+// axe-core. In Chromium also: the download and the copied HTML, played in
+// such a frame by real keys, a phone's tabs and soft keyboard, a
 // replay that stops where an answer no longer fits, and offline use.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -170,6 +171,33 @@ async function writeAndPlay(engine) {
       await until(player, () => document.getElementById("transcript").textContent.includes("Humanista"), "the classes");
     } finally {
       await player.close();
+    }
+    // Pasted into a class site's embed: a frame sandboxed with scripts alone,
+    // whose storage each engine refuses in its own way. The frame is of no
+    // origin, so a script put into it passes what it shows to the page
+    // around it, and types an answer the page around it sends.
+    const reporter = `<script>
+      addEventListener("message", (e) => {
+        const line = document.getElementById("line");
+        line.value = e.data;
+        line.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+      });
+      setInterval(() => parent.postMessage({ text: document.getElementById("transcript").textContent,
+                                             notice: document.getElementById("notice").textContent }, "*"), 50);
+      </script>`;
+    const framedFile = join(files, `${engine.name}-ramka.html`);
+    writeFileSync(framedFile, `<!doctype html><html lang="pl"><meta charset="utf-8"><title>Klasa 2b</title><iframe sandbox="allow-scripts" srcdoc="${
+      html.replace("</body>", `${reporter}</body>`).replace(/&/g, "&amp;").replace(/"/g, "&quot;")}"></iframe>
+      <script>window.seen = { text: "", notice: "" }; addEventListener("message", (e) => { window.seen = e.data; });
+      window.answer = (t) => document.querySelector("iframe").contentWindow.postMessage(t, "*");</script>`);
+    const framed = await engine.open(pathToFileURL(framedFile).href);
+    try {
+      await until(framed, call((t) => window.seen.text.includes(t), welcome), "the framed page's menu");
+      await framed.run(() => window.answer("1"));
+      await until(framed, () => window.seen.text.includes("Humanista"), "the framed page's classes");
+      assert.match(await framed.run(() => window.seen.notice), /Nie można zapisać gry/);
+    } finally {
+      await framed.close();
     }
   } finally {
     await tab.close();
