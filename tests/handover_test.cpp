@@ -9,7 +9,15 @@ namespace {
 
 using Kind = ScriptedConsole::Kind;
 
+#ifdef SZKOLNE_SANITIZED
+// Under the sanitizers a round costs some fifty times more, and what they
+// look for shows in any round: a tenth of the rounds there. A hand-over that
+// nested would still sink a hundred thousand reads, far past the small
+// stack's 64 KiB, and the plain build plays the million.
+constexpr int rounds = 100'000;
+#else
 constexpr int rounds = 1'000'000;
+#endif
 
 std::string repeat(const std::string& s, int n) {
     std::string out;
