@@ -251,6 +251,70 @@ TEST(WindowsSettingsFile, TwoRunsStoringAtOnceNeverFailAndLeaveOneWhole) {
     if (any != INVALID_HANDLE_VALUE) ::FindClose(any);
 }
 
+// A symbolic link `name` in `folder` to `target` (relative to the folder),
+// or false where none can be made. Windows makes one without privileges in
+// developer mode; Wine 8 says it made one and did not, but runs the
+// system's own ln, whose links it follows as Windows follows its own.
+bool make_link(const std::wstring& folder, const std::wstring& name, std::wstring target) {
+    const std::wstring link = folder + L"\\" + name;
+    const auto made = [&] { return ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    if (::CreateSymbolicLinkW(link.c_str(), (folder + L"\\" + target).c_str(), 0x2 /* unprivileged */) && made())
+        return true;
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) return false;
+    std::replace(target.begin(), target.end(), L'\\', L'/');
+    std::wstring line = L"ln -s " + target + L" " + name;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+        return false;
+    // Wine gives no handle to wait on for a program of the system's: the link
+    // is looked for until it is there.
+    for (int tries = 0; tries < 500 && !made(); ++tries) ::Sleep(10);
+    return made();
+}
+
+// A settings file that is a link (a dotfile manager's, also through a
+// second link) is read through it, and storing replaces the file it leads
+// to: the link stays a link.
+TEST(WindowsSettingsFile, ALinkInTheFilesPlaceIsFollowedAndStays) {
+    struct Case {
+        const char* what;
+        bool through_a_second_link;
+    };
+    for (const Case& c : {Case{"a link into another folder", false}, Case{"a link to a link", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::wstring base = temp_folder() + (c.through_a_second_link ? L"-chain" : L"-one");
+        const std::wstring game = base + L"\\gra", dotfiles = base + L"\\dotfiles", middle = base + L"\\posrednik";
+        for (const std::wstring& f : {base, game, dotfiles, middle}) ASSERT_TRUE(::CreateDirectoryW(f.c_str(), nullptr));
+        std::string why;
+        ASSERT_TRUE(WindowsSettings(dotfiles).store(to_settings({TextSpeed::fast, false}), why)) << why;
+        const bool linked = c.through_a_second_link
+                                ? make_link(middle, L"ustawienia.txt", L"..\\dotfiles\\ustawienia.txt") &&
+                                      make_link(game, L"ustawienia.txt", L"..\\posrednik\\ustawienia.txt")
+                                : make_link(game, L"ustawienia.txt", L"..\\dotfiles\\ustawienia.txt");
+        if (!linked) {
+            GTEST_SKIP() << "this system makes no symbolic links for a user";
+        }
+
+        WindowsSettings settings(game);
+        EXPECT_EQ(settings.load().bytes, to_settings({TextSpeed::fast, false}));
+        ASSERT_TRUE(settings.store(to_settings({TextSpeed::at_once, false}), why)) << why;
+        // The file the links lead to holds the new value: no link was replaced.
+        EXPECT_EQ(WindowsSettings(dotfiles).load().bytes, to_settings({TextSpeed::at_once, false}));
+        if (c.through_a_second_link) {
+            EXPECT_EQ(WindowsSettings(middle).load().bytes, to_settings({TextSpeed::at_once, false}));
+        }
+        EXPECT_EQ(settings.load().bytes, to_settings({TextSpeed::at_once, false}));
+        for (const std::wstring& f : {game, dotfiles, middle}) {
+            WIN32_FIND_DATAW found;
+            const HANDLE any = ::FindFirstFileW((f + L"\\ustawienia.txt.new*").c_str(), &found);
+            EXPECT_EQ(any, INVALID_HANDLE_VALUE) << "a temporary file left behind";
+            if (any != INVALID_HANDLE_VALUE) ::FindClose(any);
+        }
+    }
+}
+
 // %APPDATA% and %LOCALAPPDATA% count only as full paths: a relative one
 // would lead into whatever folder the game was started in.
 TEST(WindowsFolders, ARelativeAppDataIsIgnored) {

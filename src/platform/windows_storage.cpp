@@ -127,6 +127,26 @@ std::wstring app_folder(const wchar_t* variable) {
     return set + L"\\szkolne-rpg";
 }
 
+// The file `file` names once every link on its way is followed, so that a
+// settings file that is a link (a dotfile manager's) is replaced where it
+// lives and the link stays. A file not there yet, or one the system cannot
+// name, is stored under its own name.
+std::wstring through_links(const std::wstring& file) {
+    const HANDLE h = ::CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return file;
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    if (n >= final.size()) {  // too long for the first try: n is the size it needs
+        final.resize(n);
+        n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    }
+    ::CloseHandle(h);
+    if (n == 0 || n >= final.size()) return file;
+    final.resize(n);
+    return final;
+}
+
 }  // namespace
 
 std::wstring WindowsStorage::default_folder() { return app_folder(L"LOCALAPPDATA"); }
@@ -201,7 +221,7 @@ bool WindowsSettings::store(std::string_view record, std::string& why) {
         return false;
     }
     PathFiles files;
-    const std::wstring file = folder_ + L"\\" + wide(settings_file);
+    const std::wstring file = through_links(folder_ + L"\\" + wide(settings_file));
     // Two runs may store at once: each writes under a name of its own.
     return replace_whole(files, file, file + L".new-" + std::to_wstring(::GetCurrentProcessId()), record, why);
 }
