@@ -16,6 +16,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import vm from "node:vm";
 import { png, svg } from "./icons.mjs";
+import { escapeHtml, firstScreen, keptKey, storyScript } from "./players-page.mjs";
 
 const web = dirname(fileURLToPath(import.meta.url));
 const build = process.argv[2];
@@ -27,13 +28,10 @@ const wasm = readFileSync(join(build, "szkolne-rpg.wasm"));
 const studioWasm = readFileSync(join(build, "szkolne-studio.wasm"));
 
 // The game's runtime under Node (game.js).
-function runtime() {
-  const context = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
-  vm.runInContext(readFileSync(join(web, "game.js"), "utf8"), context);
-  return context;
-}
+const runtime = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
+vm.runInContext(readFileSync(join(web, "game.js"), "utf8"), runtime);
 // The game's code under Node, given `page` (see game.js).
-const gameInNode = (page, code = wasm) => runtime().szkolneGame(code, page);
+const gameInNode = (page, code = wasm) => runtime.szkolneGame(code, page);
 
 // The story, checked by the game's own reader: its problems in the
 // language of whoever builds (as `szkolne-rpg --check` speaks), and its
@@ -51,12 +49,11 @@ if (checked.title === null) process.exit(1);
 const story = {
   title: checked.title,
   text: reader.pack(),
-  // The game's own story keeps its game where it always has; any other
-  // story under a key of its own, from its title (FNV-1a over its UTF-8).
+  // The game's own story, byte for byte as the game has it (as the terminal
+  // tells it too), keeps its game where it always has.
   own: Buffer.compare(storyBytes, readFileSync(ownStoryPath)) === 0,
 };
-const fnv = [...Buffer.from(story.title)].reduce((h, byte) => Math.imul(h ^ byte, 16777619) >>> 0, 2166136261);
-const keptKey = story.own ? "szkolne-rpg" : `szkolne-rpg-${fnv.toString(16).padStart(8, "0")}`;
+const kept = keptKey(story.title, story.own);
 
 const site = join(out, "site");
 rmSync(site, { recursive: true, force: true });
@@ -72,7 +69,7 @@ const inline = (code) => code.replace(/<\/(script)/gi, "<\\/$1");
 // parser would change is escaped: line breaks, quotes, backslashes, NUL (as
 // \0 unless a digit follows), and "<", which could end the script.
 function codeString(code) {
-  const key = vm.runInContext("szkolneCodeKey", runtime());
+  const key = vm.runInContext("szkolneCodeKey", runtime);
   const wasm = code.map((byte) => byte ^ key);
   const escapes = { 10: "\\n", 13: "\\r", 34: '\\"', 60: "\\x3c", 92: "\\\\" };
   let text = "";
@@ -88,44 +85,6 @@ function codeString(code) {
 // script, whose top-level names the others use.
 const esbuild = createRequire(join(build, "test-driver", "node_modules", "."))("esbuild");
 const minified = (code) => esbuild.transformSync(code, { minify: true, target: "es2020" }).code;
-// The game's first screen on a fresh page (the menu), as the game itself
-// writes it up to its first read, run here under Node: the page comes with it,
-// a line a div as the transcript shows it, and so shows it in its first frame.
-function firstScreen() {
-  const written = [];
-  let waited = null;
-  const wait = (how) => () => {
-    waited ??= how;
-    return new Promise(() => {});  // the game goes no further
-  };
-  const game = gameInNode({
-    story: () => story,
-    output: (text) => { if (!waited) written.push(text); },
-    clear: () => { if (!waited) written.push("\f"); },
-    notice: (text) => { throw new Error(`the first screen has a notice: ${text}`); },
-    storage: (what) => ({ claim: "ours", load: null })[what] ?? null,
-    speed: () => 0, now: () => 0, seed: () => 1,
-    readLine: wait("read"), waitKey: wait("key"), sleep: wait("pause"),
-  });
-  // The players' wasm reads the pack back, as the page will.
-  if (game.story(true).title !== story.title) throw new Error("the players' game does not read back the story's pack");
-  game.play(false);  // runs at once up to its first wait
-  const [clear, ...text] = written;
-  if (waited !== "read" || clear !== "\f" || text.includes("\f")) {
-    throw new Error(`the game's first screen is not a clear and lines up to a read (${waited}: ${JSON.stringify(written)})`);
-  }
-  const lines = text.join("").split("\n");
-  if (lines.at(-1) === "") lines.pop();
-  return lines.map((line) => `<div>${escapeHtml(line)}</div>`).join("");
-}
-
-// The story's texts are outside input: in the page they are text, never markup.
-const escapeHtml = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-  .replace(/"/g, "&quot;");
-// The story in a script, packed, as a JSON string: every "<" escaped, so
-// nothing in it can end the script or open a comment.
-const storyScript = `const szkolneStory = { own: ${story.own}, text: ${JSON.stringify(story.text).replace(/</g, "\\u003c")} };`;
-
 const svgIcon = `<link rel="icon" href="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`;
 function page({ served }) {
   // The page goes out without its comments (but the first screen's mark,
@@ -145,9 +104,10 @@ function page({ served }) {
   }
   swap("<title>Szkolne RPG</title>", `<title>${escapeHtml(story.title)}</title>`);
   swap("<h1>Szkolne RPG</h1>", `<h1>${escapeHtml(story.title)}</h1>`);
-  swap('const szkolneKept = "szkolne-rpg";', `const szkolneKept = ${JSON.stringify(keptKey)};`);
-  swap("<!-- the game's first screen -->", firstScreen());
-  swap('<script src="story.js"></script>', `<script>\n${storyScript}\n</script>`);
+  swap('const szkolneKept = "szkolne-rpg";', `const szkolneKept = ${JSON.stringify(kept)};`);
+  // The players' wasm reads the pack back, as the page will.
+  swap("<!-- the game's first screen -->", firstScreen(gameInNode, story, story.title));
+  swap('<script src="story.js"></script>', `<script>\n${storyScript(story.text, story.own)}\n</script>`);
   swap('<script src="game-code.js"></script>', `<script>\n${codeString(wasm)}\n</script>`);
   for (const script of ["game.js", "page.js"]) {
     swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(readFileSync(join(web, script), "utf8")))}\n</script>`);
@@ -181,7 +141,7 @@ const icons = Object.keys(files).filter((name) => name.startsWith("icon"));
 const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html" && !icons.includes(name))];
 files["sw.js"] = Buffer.from(minified(readFileSync(join(web, "sw.js"), "utf8")
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)).replace("@LATER@", JSON.stringify(icons))
-  .replaceAll('"szkolne-rpg-', `"${keptKey}-`)));
+  .replaceAll('"szkolne-rpg-', `"${kept}-`)));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 
 // The single file: the same page, without what only a server can give.

@@ -1,6 +1,4 @@
 // The players' page's story: the pack the page carries (web/bundle.mjs made it from a checked story file), read back.
-#include <cstdlib>
-
 #include "game/story_pack.hpp"
 #include "platform/browser_story.hpp"
 
@@ -10,11 +8,5 @@
 // reader, which has messages to give; a pack has none. The page calls it
 // before its first game.
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int /*polish*/) {
-    int size = 0, own = 0;
-    char* bytes = page_story(&size, &own);
-    szkolne::played_story = szkolne::unpack({bytes, static_cast<std::size_t>(size)});
-    std::free(bytes);
-    if (!szkolne::played_story) return nullptr;
-    szkolne::played_story->builtin = own != 0;
-    return szkolne::page_string(szkolne::played_story->title);
+    return szkolne::keep_page_story([](std::string_view bytes) { return szkolne::unpack(bytes); });
 }

@@ -3,8 +3,10 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/story.hpp"
 
@@ -25,5 +27,19 @@ extern std::optional<Story> played_story;
 
 // A copy of `s` for the page, which frees it.
 char* page_string(const std::string& s);
+
+// Reads the page's story with `read` (its bytes in, the story out, or none
+// when it cannot be played) and keeps it for play. Returns its title, or
+// null when there is nothing to play.
+template <class Read>
+char* keep_page_story(Read read) {
+    int size = 0, own = 0;
+    char* bytes = page_story(&size, &own);
+    played_story = read(std::string_view(bytes, static_cast<std::size_t>(size)));
+    std::free(bytes);
+    if (!played_story) return nullptr;
+    played_story->builtin = own != 0;
+    return page_string(played_story->title);
+}
 
 }  // namespace szkolne

@@ -1,5 +1,5 @@
 // The studio's story: a story file, read by the same reader as `szkolne-rpg --check`, and its pack for publishing.
-#include <cstdlib>
+#include <utility>
 
 #include "console/language.hpp"
 #include "game/story_pack.hpp"
@@ -15,15 +15,11 @@ SZKOLNE_FROM_PAGE(problem) void page_problem(int line, int column, const char* m
 // (freed by the page), or null for a story with errors.
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int polish) {
     szkolne::set_speech({polish != 0 ? szkolne::Language::polish : szkolne::Language::english, true});
-    int size = 0, own = 0;
-    char* bytes = page_story(&size, &own);
-    szkolne::Reading r = szkolne::read_story({bytes, static_cast<std::size_t>(size)});
-    std::free(bytes);
-    for (const szkolne::Problem& p : r.problems) page_problem(p.line, p.column, p.message.c_str(), p.warning ? 1 : 0);
-    szkolne::played_story = std::move(r.story);
-    if (!szkolne::played_story) return nullptr;
-    szkolne::played_story->builtin = own != 0;
-    return szkolne::page_string(szkolne::played_story->title);
+    return szkolne::keep_page_story([](std::string_view bytes) {
+        szkolne::Reading r = szkolne::read_story(bytes);
+        for (const szkolne::Problem& p : r.problems) page_problem(p.line, p.column, p.message.c_str(), p.warning ? 1 : 0);
+        return std::move(r.story);
+    });
 }
 
 // The story last read, packed as the players' page carries it (freed by the

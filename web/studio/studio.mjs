@@ -10,6 +10,7 @@ import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutt
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
 import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import example from "../../stories/przyklad.story";
+import { escapeHtml, firstScreen, keptKey, storyScript, storyScriptLine } from "../players-page.mjs";
 
 /* global szkolneGame */
 
@@ -363,56 +364,26 @@ class Player {
   }
 }
 
-// The game's first screen for a story (its menu), as the game writes it up
-// to its first read: the players' page comes with it, as `make web` lays it
-// out, and shows it in its first frame.
-function firstScreen(engine, text) {
-  const written = [];
-  let waited = false;
-  const wait = () => {
-    waited = true;
-    return new Promise(() => {});  // the game goes no further
-  };
-  const game = engine({
-    story: () => ({ text, own: false }),
-    output: (t) => { if (!waited) written.push(t); },
-    clear: () => {},
-    notice: () => {},
-    storage: (what) => ({ claim: "ours", load: null })[what] ?? null,
-    speed: () => 0, now: () => 0, seed: () => 1,
-    readLine: wait, waitKey: wait, sleep: wait,
-  });
-  game.story(true);
-  game.play(false);
-  const lines = written.join("").split("\n");
-  if (lines.at(-1) === "") lines.pop();
-  return lines.map((line) => `<div>${escapeHtml(line)}</div>`).join("");
-}
-
-const escapeHtml = (s) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
-
 // The players' page for a story that checked clean (its text, title and
 // pack), made from the players' single file of this build as `make web
 // STORY=` makes it: its story packed, its title, its first screen and its
-// kept game's key swapped for this story's. The game's own story (the same
-// pack as the page it is made from) keeps the game's own key.
+// kept game's key swapped for this story's. The game's own story keeps the
+// game's own key: here, the same pack as the page made from it carries (the
+// studio has no other copy of that story to compare).
 async function publishedPage(engine, { text, title, pack }) {
   let html = await (await fetch("studio-player.html")).text();
-  const fnv = [...new TextEncoder().encode(title)].reduce((h, byte) => Math.imul(h ^ byte, 16777619) >>> 0, 2166136261);
   const swap = (pattern, to) => {
     if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
     html = html.replace(pattern, typeof to === "function" ? to : () => to);
   };
-  const storyLine = /const szkolneStory = \{ own: (true|false), text: ("(?:[^"\\\n]|\\.)*") \};/;
-  const [, ownThere, packThere] = storyLine.exec(html) ?? [];
+  const [, ownThere, packThere] = storyScriptLine.exec(html) ?? [];
   const own = ownThere === "true" && JSON.parse(packThere) === pack;
   swap(/<title>[^<]*<\/title>/, `<title>${escapeHtml(title)}</title>`);
   swap(/<h1>[^<]*<\/h1>/, `<h1>${escapeHtml(title)}</h1>`);
-  swap(/const szkolneKept = "[^"]*";/,
-       `const szkolneKept = "${own ? "szkolne-rpg" : `szkolne-rpg-${fnv.toString(16).padStart(8, "0")}`}";`);
+  swap(/const szkolneKept = "[^"]*";/, `const szkolneKept = ${JSON.stringify(keptKey(title, own))};`);
   swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
-       (_, open, close) => `${open}${firstScreen(engine, text)}${close}`);
-  swap(storyLine, `const szkolneStory = { own: ${own}, text: ${JSON.stringify(pack).replace(/</g, "\\u003c")} };`);
+       (_, open, close) => `${open}${firstScreen(engine, { text, own: false }, title)}${close}`);
+  swap(storyScriptLine, storyScript(pack, own));
   return html;
 }
 
