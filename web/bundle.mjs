@@ -109,7 +109,7 @@ function page({ served }) {
   swap("<!-- the game's first screen -->", firstScreen(gameInNode, story, story.title));
   swap('<script src="story.js"></script>', `<script>\n${storyScript(story.text, story.own)}\n</script>`);
   swap('<script src="game-code.js"></script>', `<script>\n${codeString(wasm)}\n</script>`);
-  for (const script of ["game.js", "page.js"]) {
+  for (const script of ["game.js", "play-view.js", "page.js"]) {
     swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(readFileSync(join(web, script), "utf8")))}\n</script>`);
   }
   // A byte order mark: the page is read as UTF-8 whatever charset a server

@@ -1,7 +1,7 @@
 // Lays out the story studio beside the players' site in OUT_DIR/site/: its
-// page, one script (the game's runtime, CodeMirror and the studio, bundled by
-// esbuild), the game's wasm, the players' single file it publishes from, and
-// its offline worker. Nothing of the players' page changes.
+// page, one script (the game's runtime and play view, CodeMirror and the
+// studio, bundled by esbuild), the game's wasm, the players' single file it
+// publishes from, and its offline worker. Nothing of the players' page changes.
 // Usage: node build.mjs BUILD_DIR WASM NODE_MODULES   (after bundle.mjs has laid out BUILD_DIR/site)
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -27,10 +27,12 @@ const bundled = await esbuild.build({
   legalComments: "none",
   write: false,
 });
-// game.js is a plain script whose functions are global (minified as a script,
-// they keep their names); it goes first, as in the players' page.
-const runtime = await esbuild.transform(readFileSync(join(here, "..", "game.js"), "utf8"), { minify: true, legalComments: "none" });
-const script = `${runtime.code}${bundled.outputFiles[0].text}`;
+// game.js and play-view.js are plain scripts whose functions and classes are
+// global (minified as scripts, they keep their names); they go first, as in
+// the players' page.
+const plain = await Promise.all(["game.js", "play-view.js"].map((name) =>
+  esbuild.transform(readFileSync(join(here, "..", name), "utf8"), { minify: true, legalComments: "none" })));
+const script = `${plain.map((p) => p.code).join("")}${bundled.outputFiles[0].text}`;
 
 const files = {
   "studio.html": readFileSync(join(here, "studio.html")),

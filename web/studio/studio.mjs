@@ -12,7 +12,7 @@ import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import example from "../../stories/przyklad.story";
 import { escapeHtml, firstScreen, keptKey, storyScript, storyScriptLine } from "../players-page.mjs";
 
-/* global szkolneGame */
+/* global szkolneGame, Transcript, Input */
 
 // The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
 const wasmFile = "studio.wasm";
@@ -91,138 +91,6 @@ function showProblems(view, problems) {
   const n = problems.length;
   const count = n ? `${n} ${plural(n, "problem", "problemy", "problemów")}` : "Brak problemów.";
   if ($("problems-count").textContent !== count) $("problems-count").textContent = count;
-}
-
-// The play pane's transcript, kept as the players' page keeps it: finished
-// lines are elements of the log, each read once and whole by a screen
-// reader; the line still being typed stays hidden from it until it ends.
-class Transcript {
-  constructor(log, scroller) {
-    this.log = log;
-    this.scroller = scroller;
-    this.current = null;
-  }
-
-  write(text) {
-    const lines = text.split("\n");
-    lines.forEach((part, i) => {
-      if (i > 0) this.finish();
-      if (!part) return;
-      if (!this.current) {
-        this.current = this.line("");
-        this.current.setAttribute("aria-hidden", "true");
-      }
-      this.current.textContent += part;
-    });
-    this.follow();
-  }
-
-  line(text, className) {
-    const div = document.createElement("div");
-    div.textContent = text;
-    if (className) div.className = className;
-    this.log.append(div);
-    return div;
-  }
-
-  finish() {
-    if (this.current) this.current.removeAttribute("aria-hidden");
-    else this.line("");
-    this.current = null;
-  }
-
-  // The game waits: what stands on the unfinished line is read too.
-  settle() {
-    if (this.current) this.finish();
-  }
-
-  // A line of the pane's own (an answer, where a replay stopped), after the game's.
-  add(text, className) {
-    this.settle();
-    const div = this.line(text, className);
-    this.follow();
-    return div;
-  }
-
-  clear() {
-    this.log.replaceChildren();
-    this.current = null;
-  }
-
-  follow() {
-    if (this.following) return;
-    this.following = true;
-    requestAnimationFrame(() => {
-      this.following = false;
-      this.scroller.scrollTop = this.scroller.scrollHeight;
-    });
-  }
-}
-
-// The pane's input line: lines sent with Enter wait in a queue until the
-// game reads them; while the game waits for one key, the next key (or a
-// phone keyboard's text, which names no key) is the wait's, not the field's.
-class Line {
-  constructor(field) {
-    this.field = field;
-    this.queued = [];
-    this.waiting = null;
-    this.keyWait = false;
-    this.eating = false;
-    field.addEventListener("keydown", (e) => {
-      if (e.isComposing || e.ctrlKey || e.altKey || e.metaKey || ["Tab", "Shift", "Control", "Alt", "Meta", "CapsLock", "Escape"].includes(e.key)) return;
-      if (this.keyWait) {
-        if (e.key === "Unidentified" || e.keyCode === 229) this.eating = true;  // its text comes after, and is the wait's too
-        else e.preventDefault();
-        this.endWait();
-      } else if (e.key === "Enter") {
-        e.preventDefault();
-        this.send(field.value);
-        field.value = "";
-      }
-    });
-    field.addEventListener("input", (e) => {
-      if (!this.eating || e.isComposing) return;
-      this.eating = false;
-      field.value = "";
-    });
-  }
-
-  send(text) {
-    this.queued.push(text);
-    if (this.waiting && !this.keyWait) this.endWait();
-  }
-
-  endWait() {
-    const done = this.waiting;
-    this.waiting = null;
-    this.keyWait = false;
-    done?.();
-  }
-
-  // The next line, or with `key` one key: a line's first letter typed ahead counts as one.
-  async next(key) {
-    this.field.inputMode = key === "number" ? "numeric" : "text";
-    if (key === "key") {
-      if (this.queued.length) {
-        if (this.queued[0] === "") this.queued.shift();
-        else this.queued[0] = this.queued[0].slice(1);
-        return "";
-      }
-      this.keyWait = true;
-      await new Promise((resolve) => { this.waiting = resolve; });
-      return "";
-    }
-    while (!this.queued.length) await new Promise((resolve) => { this.waiting = resolve; });
-    return this.queued.shift();
-  }
-
-  // A new game: what waited for the old one is dropped, never answered.
-  reset() {
-    this.queued = [];
-    this.waiting = null;
-    this.keyWait = false;
-  }
 }
 
 // What the game asks for at a read, in words for the place a replay stopped.
@@ -313,7 +181,8 @@ class Player {
       }
       transcript.settle();
       this.waiting = kind;
-      return input.next(kind).then((answer) => {
+      const answered = kind === "key" ? input.waitKey().then(() => "") : input.readLine(kind === "number");
+      return answered.then((answer) => {
         if (!live()) return never;
         this.waiting = null;
         game.answers.push({ kind, text: answer });
@@ -427,8 +296,9 @@ function tabs(ended) {
 async function start() {
   const enginePromise = loadEngine();
   const ui = {
+    // The players' page's own (play-view.js, before this script).
     transcript: new Transcript($("transcript"), $("game")),
-    input: new Line($("line")),
+    input: new Input($("line"), { scope: $("pane-play"), controls: "button, select, label", keeps: ["Escape"] }),
     speed: $("speed"),
     notice: $("notice"),
     status: $("replay"),

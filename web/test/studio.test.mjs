@@ -311,6 +311,25 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.close();
     });
 
+    test("the game's key wait takes a key in the play pane, never one in the editor beside it", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await studioReady(tab);
+      await shows(tab, welcome);
+      await tab.send("3");  // the about screen, which ends waiting for one key
+      await until(tab, () => {
+        document.getElementById("skip").click();  // its pauses
+        return window.szkolneStudio.waiting() === "key";
+      }, "the about screen's key wait");
+      await cursorAt(tab, 0);
+      for (const key of ["ArrowDown", "End", "Escape"]) await tab.key(key);
+      assert.equal(await tab.run(() => window.szkolneStudio.waiting()), "key", "a key in the editor ended the game's wait");
+      await tab.run(() => document.getElementById("line").focus());
+      await tab.key("x");
+      await until(tab, () => window.szkolneStudio.waiting() === "number", "the menu after the key");
+      assert.equal(await tab.run(() => document.getElementById("line").value), "", "the wait's key stayed in the line");
+      await tab.close();
+    });
+
     test("a replay stops at the first answer that no longer fits, and says where", async () => {
       const tab = await engine.open(`${server.url}studio.html`);
       await studioReady(tab);
