@@ -1,8 +1,10 @@
-// What the browser benchmarks share: the site beside its floor page, the
-// typing pace read from the page's own timestamps, medians and table rows.
+// What the browser benchmarks share: the site beside its floor page, a first
+// visit's bytes, the typing pace read from the page's own timestamps, medians
+// and table rows.
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { serve } from "./serve.mjs";
 
 export const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
 
@@ -14,6 +16,32 @@ export function siteWithFloor(build) {
   writeFileSync(join(root, "floor.html"),
     `<!doctype html><html lang="pl"><meta charset="utf-8"><title>floor</title><body><div>${menuTitle}</div></body></html>`);
   return { root, remove: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+// A first visit to `path` on a host of its own over `root` (`host`: serve.mjs's
+// options), in a fresh context: every byte the host sends, headers and all,
+// once `ready` holds in the page (when given), and once the offline worker
+// has kept its files and is active.
+export async function firstVisit(browser, root, path, { host: options, ready, viewport } = {}) {
+  const host = await serve(root, 0, options);
+  const context = await browser.newContext({ viewport });
+  try {
+    const page = await context.newPage();
+    await page.goto(host.url + path);
+    let atReady = null;
+    if (ready) {
+      await page.waitForFunction(ready, null, { timeout: 20000 });
+      atReady = host.bytesSent();
+    }
+    await page.evaluate(async () => {
+      const worker = (await navigator.serviceWorker.ready).active;
+      while (worker.state !== "activated") await new Promise((resolve) => { worker.onstatechange = resolve; });
+    });
+    return { ready: atReady, withWorker: host.bytesSent() };
+  } finally {
+    await context.close();
+    host.close();
+  }
 }
 
 // The entrance scene's letters in a page's trace ([ms, text] per write, "\f"

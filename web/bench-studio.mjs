@@ -4,7 +4,7 @@
 // the bytes of a first visit on the wire (gzip).
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { median, row } from "./bench-common.mjs";
+import { firstVisit, median, row } from "./bench-common.mjs";
 import { serve } from "./serve.mjs";
 
 const pause = (ms) => new Promise((r) => { setTimeout(r, ms); });
@@ -74,34 +74,16 @@ async function replay100(page, times) {
   return median(ms);
 }
 
-// Bytes a host sends (gzip, headers and all) on a first visit, in a fresh
-// context, until the studio has checked its story and plays it; and until its
-// offline worker is active, with every file it keeps.
-async function firstLoad(browser, root) {
-  const host = await serve(root);
-  const context = await browser.newContext({ viewport: { width: 1100, height: 750 } });
-  try {
-    const page = await context.newPage();
-    await page.goto(`${host.url}studio.html`);
-    await page.waitForFunction(() => document.body.dataset.ready === "1", null, { timeout: 20000 });
-    const ready = host.bytesSent();
-    await page.evaluate(async () => {
-      const worker = (await navigator.serviceWorker.ready).active;
-      while (worker.state !== "activated") await new Promise((resolve) => { worker.onstatechange = resolve; });
-    });
-    return { ready, withWorker: host.bytesSent() };
-  } finally {
-    await context.close();
-    host.close();
-  }
-}
-
 // Prints the studio's rows; false when a figure misses its target.
 export async function studioFigures(browser, root, build) {
   const source = /^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$/m.exec(readFileSync(join(build, "CMakeCache.txt"), "utf8"))[1];
   const story = readFileSync(join(source, "stories", "szkolne-rpg.story"), "utf8");
   const loads = [];
-  for (let i = 0; i < 5; ++i) loads.push(await firstLoad(browser, root));
+  // Until the studio has checked its story and plays it, and until its worker is active.
+  for (let i = 0; i < 5; ++i) {
+    loads.push(await firstVisit(browser, root, "studio.html", { ready: () => document.body.dataset.ready === "1",
+                                                                viewport: { width: 1100, height: 750 } }));
+  }
   const server = await serve(root);
   const page = await browser.newPage({ viewport: { width: 1100, height: 750 } });
   await page.goto(`${server.url}studio.html`);

@@ -7,7 +7,7 @@
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
-import { median, menuTitle, row, siteWithFloor, typingPace } from "./bench-common.mjs";
+import { firstVisit, median, menuTitle, row, siteWithFloor, typingPace } from "./bench-common.mjs";
 import { studioFigures } from "./bench-studio.mjs";
 import { defineVisibleText, launchChromium } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
@@ -73,26 +73,6 @@ async function load(profile, path) {
   return { ms, bytes: onWire };
 }
 
-// A first visit to a host like GitHub Pages (ETags, files cacheable for ten
-// minutes), in a fresh context: every byte the host sends, headers and all,
-// until the offline worker has cached the site and is active.
-async function firstVisit() {
-  const host = await serve(site.root, 0, { cacheControl: "max-age=600" });
-  const context = await browser.newContext({ viewport: profiles.loopback.viewport });
-  try {
-    const page = await context.newPage();
-    await page.goto(host.url);
-    await page.evaluate(async () => {
-      const worker = (await navigator.serviceWorker.ready).active;
-      while (worker.state !== "activated") await new Promise((resolve) => { worker.onstatechange = resolve; });
-    });
-    return host.bytesSent();
-  } finally {
-    await context.close();
-    host.close();
-  }
-}
-
 try {
   const figures = {};
   for (const [name, profile] of Object.entries(profiles)) {
@@ -111,7 +91,11 @@ try {
   }
 
   const visits = [];
-  for (let i = 0; i < 5; ++i) visits.push(await firstVisit());
+  // A host like GitHub Pages: ETags, files cacheable for ten minutes.
+  for (let i = 0; i < 5; ++i) {
+    visits.push((await firstVisit(browser, site.root, "", { host: { cacheControl: "max-age=600" },
+                                                             viewport: profiles.loopback.viewport })).withWorker);
+  }
   const visit = median(visits);
 
   // Typing pace on the entrance scene, from the page's own timestamps.

@@ -44,7 +44,12 @@ const files = {
 const hash = createHash("sha256");
 for (const [name, body] of Object.entries(files)) hash.update(name).update(body);
 const version = hash.digest("hex").slice(0, 16);
-files["studio-sw.js"] = Buffer.from(readFileSync(join(here, "studio-sw.js"), "utf8")
-  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(Object.keys(files))));
+// The players' worker (../sw.js) under the studio's own name, over the
+// studio's files alone, all of them kept at once: registered with the scope
+// "studio", it leaves the players' worker and cache as they are.
+const worker = readFileSync(join(here, "..", "sw.js"), "utf8")
+  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(Object.keys(files))).replace("@LATER@", "[]")
+  .replaceAll('"szkolne-rpg-', '"szkolne-studio-');
+files["studio-sw.js"] = Buffer.from((await esbuild.transform(worker, { minify: true, legalComments: "none" })).code);
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 console.log(`studio ${version}: ${Object.keys(files).join(", ")}`);
