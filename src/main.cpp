@@ -5,9 +5,15 @@
 #include "console/cli.hpp"
 #include "game/game.hpp"
 #include "game/story_file.hpp"
+#include "platform/file_io.hpp"
 #include "platform/terminal.hpp"
 
 namespace {
+
+// A story file by the name the player gave, whatever letters it has.
+szkolne::StoryFile story_file(const std::string& path) {
+    return szkolne::read_story_file(szkolne::open_to_read(path), path);
+}
 
 // Output that could not be written is status 1, as the help says.
 int answer(const std::string& out, const std::string& err, int status) {
@@ -20,17 +26,18 @@ int answer(const std::string& out, const std::string& err, int status) {
 
 int main(int argc, char** argv) {
     szkolne::set_speech(szkolne::platform_speech());
-    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> words = szkolne::program_arguments(argc, argv);
+    const std::vector<std::string_view> args(words.begin(), words.end());
     szkolne::Start start;
     if (const auto a = szkolne::command_line(args, start)) return answer(a->out, a->err, a->status);
     if (start.check) {
-        const auto c = szkolne::check_story(*start.check, szkolne::read_story_file(*start.check));
+        const auto c = szkolne::check_story(*start.check, story_file(*start.check));
         return answer(c.out, c.err, c.status);
     }
     // A story of the player's own, or the game's; one with errors is refused before anything is kept.
     std::optional<szkolne::Story> own;
     if (start.story) {
-        const szkolne::StoryFile file = szkolne::read_story_file(*start.story);
+        const szkolne::StoryFile file = story_file(*start.story);
         if (file.bytes && *file.bytes != szkolne::builtin_story_text()) {
             szkolne::Reading r = szkolne::read_story(*file.bytes);
             if (!r.story) return answer({}, szkolne::describe(*start.story, r.problems), 2);

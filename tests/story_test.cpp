@@ -238,7 +238,7 @@ TEST_F(StoryTest, AFileLargerThanAnyStoryIsRefusedWithoutReadingItWhole) {
         const std::string block(1 << 20, 'a');
         for (int i = 0; i < 6; ++i) f << block;
     }
-    const StoryFile file = read_story_file(path);
+    const StoryFile file = read_story_file(std::fopen(path.c_str(), "rb"), path);
     ASSERT_TRUE(file.bytes);
     EXPECT_GT(file.bytes->size(), max_story_bytes);  // read just past the bound, and no further
     EXPECT_LE(file.bytes->size(), max_story_bytes + 65536);
@@ -247,7 +247,8 @@ TEST_F(StoryTest, AFileLargerThanAnyStoryIsRefusedWithoutReadingItWhole) {
     EXPECT_EQ(c.out, "huge.story:1:1: the story is larger than 4 MB\n");
     std::remove(path.c_str());
 
-    const CheckResult missing = check_story("none.story", read_story_file(::testing::TempDir() + "/none.story"));
+    const std::string none = ::testing::TempDir() + "/none.story";
+    const CheckResult missing = check_story("none.story", read_story_file(std::fopen(none.c_str(), "rb"), none));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
     EXPECT_EQ(check_story("ok.story", StoryFile{small, {}}).out, "");

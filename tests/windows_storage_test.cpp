@@ -12,6 +12,9 @@
 
 #include "game/game.hpp"
 #include "game/record.hpp"
+#include "game/story_file.hpp"
+#include "platform/file_io.hpp"
+#include "platform/wide_text.hpp"
 #include "platform/windows_storage.hpp"
 
 namespace szkolne::test {
@@ -349,6 +352,32 @@ TEST(WindowsSettingsFile, AFolderInTheFilesPlaceIsSaidAsSuch) {
     std::string why;
     EXPECT_FALSE(settings.store("szkolne-rpg-ustawienia=1\n", why));
     EXPECT_EQ(why, "katalog w miejscu pliku");
+}
+
+// A story is opened by the name the player typed, in UTF-8, whatever letters
+// it has: none of these fits a Western code page, and the last is beyond
+// the first 65536 characters. A name that is not there is said whole.
+TEST(WindowsStoryFiles, AreOpenedByTheirWideNames) {
+    const std::wstring folder = temp_folder() + L" klasa \u0119";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    for (const std::wstring name : {L"Szko\u0142a.story", L"\u017b\u00f3\u0142w \u0107ma.story", L"\U0001F600.story"}) {
+        const std::wstring file = folder + L"\\" + name;
+        const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        const std::string bytes = "*title " + to_utf8(name) + "\n";
+        DWORD done = 0;
+        ASSERT_TRUE(::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
+        ::CloseHandle(h);
+
+        const std::string path = to_utf8(file);
+        const StoryFile read = read_story_file(open_to_read(path), path);
+        EXPECT_EQ(read.bytes, bytes) << read.why;
+        ::DeleteFileW(file.c_str());
+        const StoryFile gone = read_story_file(open_to_read(path), path);
+        EXPECT_FALSE(gone.bytes);
+        EXPECT_NE(gone.why.find(path + ": "), std::string::npos) << gone.why;
+    }
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

@@ -133,3 +133,50 @@ if ! grep -q 'Zażółć gęślą jaźń.' "$build/letters.txt" || ! grep -q 'Ź
   exit 1
 fi
 echo "Windows letters: a story's Polish letters written into a file as UTF-8"
+
+# A story whose name has letters beyond the code page (Wine's here is a
+# Western one, without ł): --check and --story open it by its wide name.
+names="$build/names"
+rm -rf "$names" && mkdir -p "$names"
+cp tests/data/litery.story "$names/Szkoła.story"
+if ! out=$(tools/wine-run.sh "$build/szkolne-rpg.exe" --check "$names/Szkoła.story" </dev/null 2>&1) || [[ -n $out ]]; then
+  echo "Windows --check of Szkoła.story: $out" >&2
+  exit 1
+fi
+printf '1\n1\n' | tools/wine-run.sh "$build/szkolne-rpg.exe" --new --story "$names/Szkoła.story" \
+  >"$build/names.txt" 2>&1 || true
+if ! grep -q 'Zażółć gęślą jaźń.' "$build/names.txt"; then
+  echo "Windows --story Szkoła.story did not play it:" >&2
+  cat "$build/names.txt" >&2
+  exit 1
+fi
+# A message naming such a file, on a console (Wine's, on a pseudo-terminal,
+# which turns the console's wide characters into the terminal's UTF-8): the
+# name whole, as typed.
+printf '*bogus\n' >"$names/Zła szkoła.story"
+for attempt in 1 2 3; do
+  said=$(LC_ALL=C.UTF-8 python3 -c '
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+os.waitpid(pid, 0)
+sys.stdout.write(out.decode("utf-8", "replace"))
+' wine "$build/szkolne-rpg.exe" --check "$names/Zła szkoła.story")
+  [[ -n $said ]] && break
+done
+if ! grep -qF "$names/Zła szkoła.story:1:1: unknown keyword '*bogus'" <<<"$said"; then
+  echo "Windows console: the check did not name Zła szkoła.story whole:" >&2
+  printf '%s\n' "$said" | cat -A >&2
+  exit 1
+fi
+echo "Windows file names: Szkoła.story checked and played, and named whole on the console"

@@ -10,8 +10,7 @@
 
 namespace szkolne {
 
-StoryFile read_story_file(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+StoryFile read_story_file(std::FILE* f, const std::string& path) {
     if (f == nullptr) return {std::nullopt, tr("cannot open %s: %s", {path, std::strerror(errno)})};
     std::string bytes;
     char buffer[65536];

@@ -1,6 +1,7 @@
 // Story files on disk: read with a bound, checked, and the name a story's game is kept under.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,9 @@ struct StoryFile {
     std::optional<std::string> bytes;
     std::string why;
 };
-StoryFile read_story_file(const std::string& path);
+// The file `path` names, as the platform opened it (null: it could not be,
+// and errno says why), read and closed; `path` is what the messages say.
+StoryFile read_story_file(std::FILE* opened, const std::string& path);
 
 // What `--check FILE` says and its exit status: every problem as
 // FILE:LINE:COLUMN: message on standard output; 1 when any is an error.

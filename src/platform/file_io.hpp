@@ -2,12 +2,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "game/storage.hpp"
 
 namespace szkolne {
+
+// A file the player named (a story), opened to read by its name in UTF-8;
+// on Windows by its wide name, so that a letter beyond the code page is
+// no obstacle. Null when it cannot be, and errno says why.
+std::FILE* open_to_read(const std::string& path);
 
 // What went wrong with a file, in terms every platform's errors fit into and
 // that suit any of the game's files (the kept game, the settings).

@@ -304,6 +304,8 @@ void PosixConsole::echo(std::string_view text) {
     }
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
+
 Speech platform_speech() {
     const auto get = [](const char* name) -> const char* { return std::getenv(name); };
     // Asked only when the locale's name says no character set. The game runs

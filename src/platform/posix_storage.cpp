@@ -157,6 +157,8 @@ std::string xdg_folder(const char* variable, const char* fallback) {
 
 }  // namespace
 
+std::FILE* open_to_read(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 std::string PosixStorage::default_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
 
 PosixStorage::~PosixStorage() {

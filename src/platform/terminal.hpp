@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/language.hpp"
@@ -14,6 +16,10 @@
 
 namespace szkolne {
 
+// The command line after the program's name, in UTF-8. Windows hands
+// `argv` over in its code page, which may lack a letter of a file's name:
+// there the command line is read again as the UTF-16 the system holds.
+std::vector<std::string> program_arguments(int argc, char** argv);
 // The language the player's system asks for: on POSIX the environment's
 // locale names, on Windows the user's UI language.
 Speech platform_speech();

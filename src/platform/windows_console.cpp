@@ -8,6 +8,7 @@
 // windows.h first: the headers below depend on it.
 #include <conio.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include <ctime>
 
@@ -27,14 +28,6 @@
 namespace szkolne {
 
 namespace {
-
-std::wstring to_wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
 
 // Writes wide text to a console whole, in pieces it takes (a pair of
 // surrogates kept together); false when the console is gone.
@@ -213,12 +206,39 @@ private:
 
 }  // namespace
 
+std::wstring to_wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string to_utf8(std::wstring_view utf16) {
+    if (utf16.empty()) return {};
+    const int size = static_cast<int>(utf16.size());
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
 std::wstring WideText::next(std::string_view utf8) {
     held_.append(utf8);
     const std::size_t whole = whole_characters(held_);
     std::wstring wide = to_wide(std::string_view(held_).substr(0, whole));
     held_.erase(0, whole);
     return wide;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    int n = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &n);
+    if (wide == nullptr) return {argv + (argc > 0 ? 1 : 0), argv + argc};
+    std::vector<std::string> args;
+    for (int i = 1; i < n; ++i) args.push_back(to_utf8(wide[i]));
+    ::LocalFree(wide);
+    return args;
 }
 
 Speech platform_speech() {

@@ -9,6 +9,7 @@
 #include "console/language.hpp"
 #include "game/record.hpp"
 #include "platform/file_io.hpp"
+#include "platform/wide_text.hpp"
 #include "platform/windows_storage.hpp"
 
 namespace szkolne {
@@ -148,6 +149,8 @@ std::wstring through_links(const std::wstring& file) {
 }
 
 }  // namespace
+
+std::FILE* open_to_read(const std::string& path) { return ::_wfopen(to_wide(path).c_str(), L"rb"); }
 
 std::wstring WindowsStorage::default_folder() { return app_folder(L"LOCALAPPDATA"); }
 
