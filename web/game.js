@@ -26,8 +26,9 @@ function szkolneCodeBytes(text) {
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
 //   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number (a game without a seed),
 //   story() -> { text, own }: the story the page carries (packed, for the
-//   players' wasm; a story file, for the studio's), and whether it is the
-//   game's own (whose game is kept as it always was).
+//   players' wasm; a story file, for the studio's: text, or the file's bytes
+//   as they are, which the reader judges as `--check` does), and whether it
+//   is the game's own (whose game is kept as it always was).
 // Returns { story(polish) -> { title, problems }, which reads the page's
 // story (title null when it has errors or is no pack; problems, from the
 // studio's wasm: { line, column, message, warning }, in Polish or English)
@@ -62,11 +63,11 @@ function szkolneRuntime(page) {
     const all = bytes();
     return decoder.decode(all.subarray(at, size === undefined ? all.indexOf(0, at) : at + size));
   };
-  // A string for the game, in memory it frees; 0 for none. Its size in
-  // bytes goes to `sizeAt` when the game asks for it.
+  // A string (or bytes, given as they are) for the game, in memory it frees;
+  // 0 for none. Its size in bytes goes to `sizeAt` when the game asks for it.
   const give = (answer, sizeAt = 0) => {
     if (answer === null || answer === undefined) return 0;
-    const utf8 = encoder.encode(answer);
+    const utf8 = typeof answer === "string" ? encoder.encode(answer) : answer;
     const at = wasm.malloc(utf8.length + 1);
     bytes().set(utf8, at);
     bytes()[at + utf8.length] = 0;
