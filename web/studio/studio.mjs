@@ -16,6 +16,7 @@ import { escapeHtml, firstScreen, keptKey, storyScript, storyScriptLine } from "
 
 // The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
 const wasmFile = "studio.wasm";
+const checkWorkerFile = "studio-check.js";
 const checkDelayMs = 300;  // the check waits this long after the last keystroke
 const keys = {
   draft: "szkolne-studio-szkic",    // the text in the editor, as typed
@@ -28,16 +29,50 @@ const $ = (id) => document.getElementById(id);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
 const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
-const never = new Promise(() => {});
+// A game the pane has left (the story changed, a restart) ends at its next
+// pause or read, with this for its reason: nothing then holds it, and its wasm
+// instance and memory go (a promise that never settled would keep each one).
+const leftBehind = new Error("the game was left for a new one");
+const ended = () => Promise.reject(leftBehind);
 const trace = {};  // when the last game started, and when it ended its replay (for the benchmark)
 
 // The game's wasm, fetched once; each game runs in an instance of its own
 // (game.js's szkolneGame, as the players' page starts it), so that a game left
 // in the middle (the story changed) leaves nothing behind in the next. The
 // engine keeps the compiled code for the same bytes: a new game costs a few ms.
+// The check's worker gets the same bytes.
 async function loadEngine() {
   const code = new Uint8Array(await (await fetch(wasmFile)).arrayBuffer());
-  return (page) => szkolneGame(code, page);
+  return { code, engine: (page) => szkolneGame(code, page) };
+}
+
+// The story reader in its worker (check-worker.js): check(story, { pack,
+// latest }) -> Promise<{ title, problems, pack } | null>. One story is read at
+// a time, the others wait their turn; a story sent as `latest` (the editor's
+// text) takes the place of one still waiting, which is answered null,
+// never read: the worker reads only the newest text, however fast it comes.
+function storyChecker(code) {
+  const worker = new Worker(checkWorkerFile);
+  worker.postMessage(code);
+  const waiting = [];
+  let reading = null;
+  const next = () => {
+    if (reading || !waiting.length) return;
+    reading = waiting.shift();
+    worker.postMessage({ story: reading.story, pack: reading.pack });
+  };
+  worker.onmessage = ({ data }) => {
+    reading.resolve(data);
+    reading = null;
+    next();
+  };
+  worker.onerror = (e) => console.error("szkolne-rpg studio: the check's worker failed:", e.message);
+  return (story, { pack = false, latest = false } = {}) => new Promise((resolve) => {
+    const older = latest ? waiting.findIndex((job) => job.latest) : -1;
+    if (older >= 0) waiting.splice(older, 1)[0].resolve(null);
+    waiting.push({ story, pack, latest, resolve });
+    next();
+  });
 }
 
 // Deleting a character (or the selection) before or after the cursor: the
@@ -166,7 +201,7 @@ class Player {
       status.textContent = `Odtworzono ${replay.length} ${plural(replay.length, "odpowiedź", "odpowiedzi", "odpowiedzi")}.`;
     };
     const ask = (kind) => {
-      if (!live()) return never;
+      if (!live()) return ended();
       if (!input.queued.length) this.skipping = false;
       if (pending.length) {
         const next = pending[0];
@@ -183,7 +218,7 @@ class Player {
       this.waiting = kind;
       const answered = kind === "key" ? input.waitKey().then(() => "") : input.readLine(kind === "number");
       return answered.then((answer) => {
-        if (!live()) return never;
+        if (!live()) return ended();
         this.waiting = null;
         game.answers.push({ kind, text: answer });
         transcript.add(shownAnswer({ kind, text: answer }), "answer");
@@ -200,7 +235,7 @@ class Player {
       now: () => performance.now() + offset,
       seed: () => 0,  // never asked: every game here has a seed
       sleep: (ms) => {
-        if (!live()) return never;
+        if (!live()) return ended();
         if (fastForward()) {
           offset += ms;
           return Promise.resolve();
@@ -227,6 +262,7 @@ class Player {
       game.ended = true;
       transcript.add("Koniec gry. „Od początku” albo „Nowy los” zaczyna ją znowu.", "end");
     }, (e) => {
+      if (e === leftBehind) return;
       console.error("szkolne-rpg studio: the game stopped short:", e);
       if (live()) notice.textContent = "Gra przerwała się z powodu błędu; zmień historię albo zacznij od początku.";
     });
@@ -294,7 +330,7 @@ function tabs(ended) {
 }
 
 async function start() {
-  const enginePromise = loadEngine();
+  const loading = loadEngine();
   const ui = {
     // The players' page's own (play-view.js, before this script).
     transcript: new Transcript($("transcript"), $("game")),
@@ -314,24 +350,23 @@ async function start() {
   let check = null;
   let pageFor = null;  // the players' page for a story that checks clean
   let played = null;  // the text the pane plays
-  const ready = enginePromise.then((engine) => {
-    let text = "";
-    const checker = engine({ story: () => ({ text, own: false }) });
-    check = (story) => {
-      text = story;
-      return checker.story(true);
-    };
-    pageFor = (story, title) => publishedPage(engine, { text: story, title, pack: checker.pack() });
+  const ready = loading.then(({ code, engine }) => {
+    check = storyChecker(code);
+    pageFor = (story) => publishedPage(engine, story);
     player = new Player(engine, ui);
   });
   tabs(() => player?.game?.ended ?? true);
 
   // The check: the reader's problems as the editor's diagnostics and the
-  // list; a story that checks clean and changed is played again.
+  // list; a story that checks clean and changed is played again. A check
+  // whose text has changed since is dropped: the newer text's check follows.
   const source = async (view) => {
+    const { doc } = view.state;
     await ready;
-    const text = view.state.doc.toString();
-    const { title, problems } = check(text);
+    const text = doc.toString();
+    const checked = await check(text, { latest: true });
+    if (checked === null || view.state.doc !== doc) return [];
+    const { title, problems } = checked;
     showProblems(view, problems);
     // While the story has errors the pane goes on with the last version that had none, and says so.
     const stale = "Historia ma błędy: obok gra jej ostatnia wersja bez nich.";
@@ -418,12 +453,12 @@ async function start() {
   const publish = async () => {
     await ready;
     const text = view.state.doc.toString();
-    const { title } = check(text);
+    const { title, pack } = await check(text, { pack: true });
     if (title === null) {
       publishStatus.textContent = "Historia ma błędy: popraw je, zanim ją opublikujesz.";
       return null;
     }
-    return { html: await pageFor(text, title), name: `${fileName().replace(/\.[^.]*$/, "")}.html` };
+    return { html: await pageFor({ text, title, pack }), name: `${fileName().replace(/\.[^.]*$/, "")}.html` };
   };
   $("download").addEventListener("click", async () => {
     const page = await publish();
@@ -457,9 +492,10 @@ async function start() {
   $("skip").addEventListener("click", () => player?.skip());
   $("pane-play").addEventListener("keydown", (e) => { if (e.key === "Escape") player?.skip(); });
 
-  // For the tests and the benchmark: the editor, the times, what the pane waits for and its answers so far, and publishing.
+  // For the tests and the benchmark: the editor, the times, what the pane waits for and its answers so far, publishing,
+  // and a check at once.
   window.szkolneStudio = { view, trace, waiting: () => player?.waiting ?? null, answers: () => player?.game?.answers.length ?? 0,
-                           publish: () => publish().then((page) => page?.html ?? null) };
+                           publish: () => publish().then((page) => page?.html ?? null), checkNow: () => forceLinting(view) };
   await ready;
   // Offline once visited: the studio's own worker, over the studio's files alone.
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {

@@ -1,6 +1,6 @@
 // The story studio (studio.html) in Chromium, Firefox and WebKit: a mistake
 // typed and marked at its line, the cursor moved to it by keyboard, the fix;
-// two answers replayed after a change; the draft across a reload; the
+// a check overtaken by a newer edit never shown; two answers replayed after a change; the draft across a reload; the
 // published page from file:// and in a frame sandboxed with scripts alone;
 // axe-core. In Chromium also: the download and the copied HTML, played in
 // such a frame by real keys, a phone's tabs and soft keyboard, a
@@ -82,7 +82,8 @@ async function noViolations(tab, where) {
 
 // Debian's Chromium as the other two engines are driven (engines.mjs).
 async function chromium() {
-  const browser = await launchChromium();
+  // gc(), for the test that counts the games left behind.
+  const browser = await launchChromium({ args: ["--js-flags=--expose-gc"] });
   return {
     name: "Chromium",
     browser,
@@ -137,6 +138,23 @@ async function writeAndPlay(engine) {
     await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the problem gone", 3000);
     assert.equal(await tab.run(() => document.querySelector(".cm-lintRange-error")), null);
     assert.equal(await replaySays(), "");
+
+    // Two edits at once, the first still in the check's worker when the
+    // second comes: only the second's problem is ever listed.
+    await tab.run(() => {
+      const { view, checkNow } = window.szkolneStudio;
+      const list = document.getElementById("problems");
+      window.listed = [];
+      new MutationObserver(() => window.listed.push(list.textContent)).observe(list, { childList: true, subtree: true, characterData: true });
+      view.dispatch({ changes: { from: 0, insert: "*pierwszy\n" } });
+      checkNow();
+      view.dispatch({ changes: { from: 0, to: "*pierwszy\n".length, insert: "*drugi\n" } });
+      checkNow();
+    });
+    await until(tab, () => document.getElementById("problems").textContent.includes("*drugi"), "the second edit's problem", 3000);
+    assert.deepEqual(await tab.run(() => window.listed.filter((text) => text.includes("*pierwszy"))), [], "the first edit's problem was listed");
+    await replace(tab, "*drugi\n", "");
+    await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the second edit undone", 3000);
 
     // Two answers, then a changed line: the pane plays it with the answers replayed.
     await shows(tab, welcome);
@@ -289,6 +307,56 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.page.setInputFiles("#file", file);
       await until(tab, () => window.szkolneStudio.view.state.doc.toString().includes("*title Moja szkoła"), "the file opened again");
       assert.equal(asked.length, 2);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("a thousand restarts during a pause leave no game behind", async () => {
+      const tab = await engine.open("about:blank");
+      // Every game's wasm instance, counted as it is made and as its exports
+      // (which the game holds, where the instance's wrapper may go) are collected.
+      await tab.page.addInitScript(() => {
+        const Instance = WebAssembly.Instance;
+        const games = { made: 0, collected: 0 };
+        const collected = new FinalizationRegistry(() => { games.collected += 1; });
+        WebAssembly.Instance = function (module, imports) {
+          const made = new Instance(module, imports);
+          collected.register(made.exports, null);
+          games.made += 1;
+          return made;
+        };
+        window.games = games;
+      });
+      await tab.page.goto(`${server.url}studio.html`);
+      await studioReady(tab);
+      await tab.page.selectOption("#speed", "normal");
+      // Each game is started, given a class and left in its entrance scene,
+      // typed at 50 ms a letter: in a pause when the next restart comes.
+      const { made, collected, paused } = await tab.run(async () => {
+        const restart = document.getElementById("restart");
+        const line = document.getElementById("line");
+        const channel = new MessageChannel();
+        const settled = () => new Promise((resolve) => { channel.port1.onmessage = resolve; channel.port2.postMessage(0); });
+        let inPause = 0;
+        for (let i = 0; i < 1000; ++i) {
+          restart.click();
+          for (const answer of ["1", "1"]) {
+            line.value = answer;
+            line.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+          }
+          await settled();
+          if (window.szkolneStudio.waiting() === null && window.szkolneStudio.answers() === 2) inPause += 1;
+        }
+        for (let i = 0; i < 50 && window.games.collected < window.games.made - 1; ++i) {
+          window.gc();
+          await new Promise((resolve) => { setTimeout(resolve, 20); });
+        }
+        return { ...window.games, paused: inPause };
+      });
+      assert.equal(paused, 1000, "a game was not in its scene's pause");
+      assert.ok(made > 1000, `${made} games made`);
+      assert.equal(collected, made - 1, "games left behind are kept");
+      await shows(tab, entrance);
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });
