@@ -2,7 +2,7 @@
 // story reader as the writer types; the play pane, which after each change
 // plays the story again and replays the writer's answers; the draft kept in
 // the browser, files opened and saved, and publishing the players' page.
-import { EditorSelection, EditorState, findClusterBreak } from "@codemirror/state";
+import { Annotation, EditorSelection, EditorState, findClusterBreak } from "@codemirror/state";
 import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, keymap, lineNumbers } from "@codemirror/view";
 // Only the commands that need no language support: the default keymap's Enter
 // indents through @codemirror/language, which would add a fifth to the first
@@ -18,9 +18,12 @@ import { escapeHtml, firstScreen, keptKey, storyScript, storyScriptLine } from "
 const wasmFile = "studio.wasm";
 const checkWorkerFile = "studio-check.js";
 const checkDelayMs = 300;  // the check waits this long after the last keystroke
+const maxStoryBytes = 4 * 1024 * 1024;  // the reader's bound: a larger file is refused unread
 const keys = {
   draft: "szkolne-studio-szkic",    // the text in the editor, as typed
-  saved: "szkolne-studio-zapisany", // the text as last opened from or saved to disk
+  draftState: "szkolne-studio-szkic-stan",  // who wrote it last, and whether it is all there (see Draft)
+  savedPrint: "szkolne-studio-zapisany-odcisk", // the length and hash of the text last opened from or saved to disk
+  saved: "szkolne-studio-zapisany", // that text whole, as it was kept before: read once, then dropped
   name: "szkolne-studio-plik",      // that file's name
   speed: "szkolne-studio-tempo",
   seed: "szkolne-studio-los",
@@ -29,6 +32,108 @@ const $ = (id) => document.getElementById(id);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
 const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
+
+// Enough of a text to tell whether it changed: its length and a hash of it
+// (FNV-1a over its UTF-16), so the text on disk is never kept a second time.
+function fingerprint(text) {
+  let h = 2166136261;
+  for (let i = 0; i < text.length; ++i) h = Math.imul(h ^ text.charCodeAt(i), 16777619);
+  return `${text.length}:${(h >>> 0).toString(16)}`;
+}
+
+// The draft, kept in localStorage as it is typed and shared by every tab of
+// the studio. Beside the text stands its state, always as long: "k" (the text
+// is the draft) or "s" (the text is older: the newest did not fit), then the
+// version of the last write, the writing tab's id and its count. A tab
+// follows another tab's writes as they come (the storage event), as long as
+// it has nothing of its own that storage lacks; before it writes, it checks
+// that the version is still the one it last wrote or followed. When either
+// fails (a write of the other tab this one never heard of, a tab asleep, or
+// this tab's own text that did not fit) nothing is written until the writer
+// chooses which text to keep. `say` shows what the writer must know
+// (null: nothing), and `ask` the choice.
+class Draft {
+  constructor({ say, ask, follow }) {
+    this.say = say;
+    this.ask = ask;
+    this.follow = follow;
+    this.tab = crypto.getRandomValues(new Uint32Array(1))[0].toString(16).padStart(8, "0");
+    this.count = 0;
+    const state = stored(keys.draftState);
+    this.seen = state?.slice(1) ?? null;
+    this.unstored = false;  // this tab has text that storage lacks
+    this.choosing = false;
+    if (state?.[0] === "s") say("Ostatnich zmian szkicu nie udało się zachować, bo pamięć przeglądarki była pełna: to jego ostatnia zachowana wersja.");
+    addEventListener("storage", (e) => {
+      if (e.key === keys.draftState || e.key === null) this.otherTabWrote();
+    });
+  }
+
+  text() {
+    return stored(keys.draft);
+  }
+
+  otherTabWrote() {
+    if (this.choosing) return;
+    const state = stored(keys.draftState);
+    if (this.unstored || state?.[0] !== "k") {
+      this.choose();
+      return;
+    }
+    this.seen = state.slice(1);
+    this.follow(this.text());
+    this.say("Szkic zmieniono w innej karcie studia: tu jest jego najnowsza wersja.");
+  }
+
+  // The writer's text, as typed.
+  keep(text) {
+    if (this.choosing) return;
+    const state = stored(keys.draftState);
+    if (state !== null && state.slice(1) !== this.seen) {
+      this.choose();
+      return;
+    }
+    const version = `${this.tab}${(++this.count).toString(16).padStart(8, "0")}`;
+    try {
+      localStorage.setItem(keys.draft, text);
+      localStorage.setItem(keys.draftState, `k${version}`);
+      this.seen = version;
+      this.unstored = false;
+      this.say(null);
+    } catch (e) {
+      // The older text stays; its state, as long as before, says so.
+      try {
+        localStorage.setItem(keys.draftState, `s${version}`);
+        this.seen = version;
+      } catch { /* storage refused altogether */ }
+      this.unstored = true;
+      this.say(e?.name === "QuotaExceededError" || e?.code === 22
+        ? "Pamięć przeglądarki jest pełna: szkic nie jest już zachowywany i po zamknięciu karty wróciłaby jego starsza wersja. Zapisz go na dysk („Zapisz na dysk”)."
+        : "Przeglądarka nie pozwala zachować szkicu: zapisz go na dysk („Zapisz na dysk”), zanim zamkniesz kartę.");
+    }
+  }
+
+  choose() {
+    this.choosing = true;
+    this.ask("Szkic zmieniono też w innej karcie studia. Tekst tej karty nie jest zachowywany, dopóki nie wybierzesz, który zostaje.", {
+      "Weź szkic z innej karty": () => {
+        this.choosing = false;
+        this.unstored = false;
+        this.seen = stored(keys.draftState)?.slice(1) ?? null;
+        this.follow(this.text() ?? "");
+        this.say(null);
+      },
+      "Zostaw szkic z tej karty": (text) => {
+        this.choosing = false;
+        this.seen = stored(keys.draftState)?.slice(1) ?? null;
+        this.say(null);
+        this.keep(text);
+      },
+    });
+  }
+}
+// A change made to follow another tab, which is not written back.
+const followed = Annotation.define();
 // A game the pane has left (the story changed, a restart) ends at its next
 // pause or read, with this for its reason: nothing then holds it, and its wasm
 // instance and memory go (a promise that never settled would keep each one).
@@ -383,11 +488,37 @@ async function start() {
     });
   };
 
-  const draft = stored(keys.draft);
-  const view = new EditorView({
+  // The draft's notice line, and the writer's choice when two tabs wrote.
+  const draftStatus = $("draft-status");
+  const say = (text) => {
+    if (draftStatus.textContent !== (text ?? "")) draftStatus.replaceChildren(...(text ? [text] : []));
+  };
+  let view = null;
+  const draft = new Draft({
+    say,
+    ask: (text, choices) => {
+      draftStatus.replaceChildren(text, ...Object.entries(choices).map(([name, chosen]) => {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.textContent = name;
+        button.addEventListener("click", () => chosen(view.state.doc.toString()));
+        return button;
+      }));
+    },
+    // Only what changed, so the cursor and the view stay where they are.
+    follow: (text) => {
+      const now = view.state.doc.toString();
+      let from = 0;
+      while (from < now.length && from < text.length && now[from] === text[from]) ++from;
+      let end = 0;
+      while (end < now.length - from && end < text.length - from && now[now.length - 1 - end] === text[text.length - 1 - end]) ++end;
+      view.dispatch({ changes: { from, to: now.length - end, insert: text.slice(from, text.length - end) }, annotations: followed.of(true) });
+    },
+  });
+  view = new EditorView({
     parent: $("editor"),
     state: EditorState.create({
-      doc: draft ?? example,
+      doc: draft.text() ?? example,
       extensions: [
         lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
         keymap.of([{ key: "Enter", run: insertNewline }, { key: "Mod-a", run: selectAll },
@@ -407,21 +538,44 @@ async function start() {
           ".cm-tooltip": { backgroundColor: "#2c2c2c", color: "#f0f0f0" },
         }, { dark: true }),
         // The draft is kept as it is typed.
-        EditorView.updateListener.of((update) => { if (update.docChanged) store(keys.draft, update.state.doc.toString()); }),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged && !update.transactions.some((t) => t.annotation(followed))) draft.keep(update.state.doc.toString());
+        }),
       ],
     }),
   });
   forceLinting(view);
 
   // Files: opening one over a draft that differs from what was last opened
-  // or saved asks first; the draft then is the file.
-  const changed = () => view.state.doc.toString() !== (stored(keys.saved) ?? example);
+  // or saved asks first; the draft then is the file. A file the reader would
+  // refuse unread (over 4 MB, or not UTF-8) is refused before that, and the
+  // draft stays.
+  const oldSaved = stored(keys.saved);
+  if (oldSaved !== null) {
+    store(keys.savedPrint, fingerprint(oldSaved));
+    try { localStorage.removeItem(keys.saved); } catch { /* blocked: nothing kept */ }
+  }
+  const changed = () => fingerprint(view.state.doc.toString()) !== (stored(keys.savedPrint) ?? fingerprint(example));
   const fileStatus = $("file-status");
   const openFile = async (file) => {
+    if (file.size > maxStoryBytes) {
+      fileStatus.textContent = `Nie otwarto pliku ${file.name}: ma ${(file.size / 1048576).toFixed(1)} MB, a historia może mieć najwyżej 4 MB.`;
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let text;
+    try {
+      text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+    } catch {
+      // Where and why, as `szkolne-rpg --check` says it: its reader, given the bytes.
+      await ready;
+      const [problem] = (await check(bytes)).problems;
+      fileStatus.textContent = `Nie otwarto pliku ${file.name}: ${problem ? `wiersz ${problem.line}, kolumna ${problem.column}: ${problem.message}` : "to nie jest tekst UTF-8"}.`;
+      return;
+    }
     if (changed() && !confirm("Otworzyć plik? Zmiany w obecnym szkicu, niezapisane na dysku, przepadną.")) return;
-    const text = await file.text();
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
-    store(keys.saved, view.state.doc.toString());
+    store(keys.savedPrint, fingerprint(text));
     store(keys.name, file.name);
     fileStatus.textContent = `Otwarto plik ${file.name}.`;
   };
@@ -444,7 +598,7 @@ async function start() {
   $("save").addEventListener("click", () => {
     const text = view.state.doc.toString();
     download(fileName(), text, "text/plain;charset=utf-8");
-    store(keys.saved, text);
+    store(keys.savedPrint, fingerprint(text));
     fileStatus.textContent = `Zapisano jako ${fileName()}.`;
   });
 
