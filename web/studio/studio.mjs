@@ -559,7 +559,7 @@ async function start() {
   const fileStatus = $("file-status");
   const openFile = async (file) => {
     if (file.size > maxStoryBytes) {
-      fileStatus.textContent = `Nie otwarto pliku ${file.name}: ma ${(file.size / 1048576).toFixed(1)} MB, a historia może mieć najwyżej 4 MB.`;
+      fileStatus.textContent = `Nie otwarto pliku ${file.name}: historia może mieć najwyżej 4 MB, a ten plik ma ${file.size.toLocaleString("pl")} bajtów.`;
       return;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
