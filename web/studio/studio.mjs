@@ -462,6 +462,8 @@ async function start() {
   });
   tabs(() => player?.game?.ended ?? true);
 
+  let checkedOnce;
+  const firstCheck = new Promise((resolve) => { checkedOnce = resolve; });
   // The check: the reader's problems as the editor's diagnostics and the
   // list; a story that checks clean and changed is played again. A check
   // whose text has changed since is dropped: the newer text's check follows.
@@ -481,6 +483,7 @@ async function start() {
       player.start(text, seed, player.game?.answers ?? []);
     } else if (ui.status.textContent === stale) ui.status.textContent = "";
     document.body.dataset.ready = "1";
+    checkedOnce();
     return problems.map((p) => {
       const from = position(view.state.doc, p.line, p.column);
       const end = view.state.doc.lineAt(from).to;
@@ -650,8 +653,9 @@ async function start() {
   // and a check at once.
   window.szkolneStudio = { view, trace, waiting: () => player?.waiting ?? null, answers: () => player?.game?.answers.length ?? 0,
                            publish: () => publish().then((page) => page?.html ?? null), checkNow: () => forceLinting(view) };
-  await ready;
-  // Offline once visited: the studio's own worker, over the studio's files alone.
+  // Offline once visited: the studio's own worker, over the studio's files
+  // alone, once the story has been checked (the check's worker comes first).
+  await firstCheck;
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
     const register = () => navigator.serviceWorker.register("studio-sw.js", { scope: "./studio" }).catch(() => {});
     if ("requestIdleCallback" in window) requestIdleCallback(register, { timeout: 3000 });
