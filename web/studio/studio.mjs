@@ -74,8 +74,9 @@ class Draft {
   }
 
   otherTabWrote() {
-    if (this.choosing) return;
     const state = stored(keys.draftState);
+    // Nothing new (an event that comes late, or this page's own, written before a reload).
+    if (this.choosing || (state !== null && state.slice(1) === this.seen)) return;
     if (this.unstored || state?.[0] !== "k") {
       this.choose();
       return;
@@ -256,6 +257,8 @@ function storageForOneGame() {
 // answer than it was given to (a number, a word, one key), or when the game
 // ends before it: the pane then stops replaying, marks the place in the
 // transcript and waits for the writer; the answers after it are dropped.
+// The game reads the story's pack, as the players' page does (the check's
+// worker made it): the page's thread never runs the reader.
 class Player {
   constructor(engine, ui) {
     this.engine = engine;
@@ -277,7 +280,7 @@ class Player {
     this.wake?.();
   }
 
-  start(text, seed, replay = []) {
+  start(pack, seed, replay = []) {
     const { transcript, input, notice, status } = this.ui;
     trace.started = performance.now();
     const game = { answers: [], ended: false };
@@ -331,7 +334,7 @@ class Player {
       });
     };
     const page = {
-      story: () => ({ text, own: false }),
+      story: () => ({ text: pack, own: false }),
       output: (t) => { if (live()) transcript.write(t); },
       clear: () => { if (live()) transcript.clear(); },
       notice: (t) => { if (live()) notice.textContent = t; },
@@ -360,7 +363,7 @@ class Player {
       waitKey: () => ask("key"),
     };
     const play = this.engine(page);
-    play.story(true);
+    play.unpack();
     play.play(true, seed).then(() => {
       if (!live()) return;
       if (pending.length) stop(`gra skończyła się przed odpowiedzią ${game.answers.length + 1} („${shownAnswer(pending[0])}”)`);
@@ -454,7 +457,7 @@ async function start() {
   let player = null;
   let check = null;
   let pageFor = null;  // the players' page for a story that checks clean
-  let played = null;  // the text the pane plays
+  let played = null;  // the story the pane plays: its text and pack
   const ready = loading.then(({ code, engine }) => {
     check = storyChecker(code);
     pageFor = (story) => publishedPage(engine, story);
@@ -471,16 +474,16 @@ async function start() {
     const { doc } = view.state;
     await ready;
     const text = doc.toString();
-    const checked = await check(text, { latest: true });
+    const checked = await check(text, { latest: true, pack: true });
     if (checked === null || view.state.doc !== doc) return [];
     const { title, problems } = checked;
     showProblems(view, problems);
     // While the story has errors the pane goes on with the last version that had none, and says so.
     const stale = "Historia ma błędy: obok gra jej ostatnia wersja bez nich.";
     if (title === null) ui.status.textContent = played === null ? "Gra ruszy, gdy w historii nie będzie błędów." : stale;
-    else if (text !== played) {
-      played = text;
-      player.start(text, seed, player.game?.answers ?? []);
+    else if (text !== played?.text) {
+      played = { text, pack: checked.pack };
+      player.start(played.pack, seed, player.game?.answers ?? []);
     } else if (ui.status.textContent === stale) ui.status.textContent = "";
     document.body.dataset.ready = "1";
     checkedOnce();
@@ -641,7 +644,7 @@ async function start() {
       store(keys.seed, String(seed));
       $("seed").textContent = String(seed);
     }
-    if (played !== null) player.start(played, seed);
+    if (played !== null) player.start(played.pack, seed);
   };
   store(keys.seed, String(seed));
   $("new-seed").addEventListener("click", () => restart(true));
