@@ -108,7 +108,7 @@ class Draft {
         this.seen = version;
       } catch { /* storage refused altogether */ }
       this.unstored = true;
-      this.say(e?.name === "QuotaExceededError" || e?.code === 22
+      this.say(["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name)
         ? "Pamięć przeglądarki jest pełna: szkic nie jest już zachowywany i po zamknięciu karty wróciłaby jego starsza wersja. Zapisz go na dysk („Zapisz na dysk”)."
         : "Przeglądarka nie pozwala zachować szkicu: zapisz go na dysk („Zapisz na dysk”), zanim zamkniesz kartę.");
     }
