@@ -154,12 +154,12 @@ async function loadEngine() {
 
 // The story reader in its worker (check-worker.js): check(story, { pack,
 // latest }) -> Promise<{ title, problems, pack } | null>. One story is read at
-// a time, the others wait their turn; a story sent as `latest` (the editor's
-// text) takes the place of one still waiting, which is answered null,
-// never read: the worker reads only the newest text, however fast it comes.
+// a time, the others wait their turn. A story sent as `latest` (the editor's
+// text) drops the older one: one still waiting is never read, and one being
+// read is stopped with its worker (a new worker takes over), each answered
+// null. So however long a story takes, the newest text is read next.
 function storyChecker(code) {
-  const worker = new Worker(checkWorkerFile);
-  worker.postMessage(code);
+  let worker = null;
   const waiting = [];
   let reading = null;
   const next = () => {
@@ -167,15 +167,28 @@ function storyChecker(code) {
     reading = waiting.shift();
     worker.postMessage({ story: reading.story, pack: reading.pack });
   };
-  worker.onmessage = ({ data }) => {
-    reading.resolve(data);
-    reading = null;
-    next();
+  const begin = () => {
+    worker = new Worker(checkWorkerFile);
+    worker.postMessage(code);
+    worker.onmessage = ({ data }) => {
+      reading.resolve(data);
+      reading = null;
+      next();
+    };
+    worker.onerror = (e) => console.error("szkolne-rpg studio: the check's worker failed:", e.message);
   };
-  worker.onerror = (e) => console.error("szkolne-rpg studio: the check's worker failed:", e.message);
+  begin();
   return (story, { pack = false, latest = false } = {}) => new Promise((resolve) => {
-    const older = latest ? waiting.findIndex((job) => job.latest) : -1;
-    if (older >= 0) waiting.splice(older, 1)[0].resolve(null);
+    if (latest) {
+      const older = waiting.findIndex((job) => job.latest);
+      if (older >= 0) waiting.splice(older, 1)[0].resolve(null);
+      if (reading?.latest) {
+        worker.terminate();
+        reading.resolve(null);
+        reading = null;
+        begin();
+      }
+    }
     waiting.push({ story, pack, latest, resolve });
     next();
   });
