@@ -1,10 +1,12 @@
 // The story studio (studio.html) in Chromium, Firefox and WebKit: a mistake
 // typed and marked at its line, the cursor moved to it by keyboard, the fix;
-// a check overtaken by a newer edit never shown; two answers replayed after a change; the draft across a reload; the
-// published page from file:// and in a frame sandboxed with scripts alone;
-// axe-core. In Chromium also: the download and the copied HTML, played in
-// such a frame by real keys, a phone's tabs and soft keyboard, a
-// replay that stops where an answer no longer fits, and offline use.
+// a check overtaken by a newer edit never shown; two answers replayed after
+// a change; the draft across a reload; the published page from file:// and
+// in a frame sandboxed with scripts alone; axe-core. In Chromium also: the
+// download and the copied HTML, played in such a frame by real keys, files
+// opened and refused, every game left behind collected, two tabs on one
+// draft and a full storage, a phone's tabs and soft keyboard, a replay that
+// stops where an answer no longer fits, and offline use.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
