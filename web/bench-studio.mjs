@@ -1,7 +1,7 @@
 // The story studio's figures for `make bench`, in Chromium, at the size of
 // the game's own story: from the last keystroke to the problems shown (the
-// check's 300 ms wait included), replaying 100 answers after a change, and
-// the bytes of a first visit on the wire (gzip).
+// check's 300 ms wait included), the same for a story of 100 KB, replaying
+// 100 answers after a change, and the bytes of a first visit on the wire (gzip).
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { firstVisit, median, row } from "./bench-common.mjs";
@@ -9,15 +9,30 @@ import { serve } from "./serve.mjs";
 
 const pause = (ms) => new Promise((r) => { setTimeout(r, ms); });
 
-// The game's own story in the studio's editor, once it has been checked and
-// its game started.
-async function withOwnStory(page, story) {
+// A story in the studio's editor, once it has been checked and its game
+// started (its menu, which begins with `welcome`, shown).
+async function withStory(page, story, welcome) {
   await page.waitForFunction(() => document.body.dataset.ready === "1", null, { timeout: 20000 });
   await page.evaluate((text) => {
     const { view } = window.szkolneStudio;
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
   }, story);
-  await page.waitForFunction(() => document.getElementById("transcript").textContent.includes("Witaj w grze"), null, { timeout: 5000 });
+  await page.waitForFunction((w) => document.getElementById("transcript").textContent.includes(w), welcome, { timeout: 10000 });
+}
+
+// A story of about 100 KB that checks clean: a 9 x 9 school with a teacher
+// in every room but the locked one, each with a scene of a dozen lines.
+function schoolOf100KB() {
+  let s = "*title Wielka szkola\n*welcome Witaj w wielkiej szkole!\n*about\nO grze\n*class Uczen\n*health 30\n*damage 6\n" +
+          "*map 9 9\n*start 1 1\n*place 9 9 Gabinet\n*locked\n*step start\nKoniec?\n*choice\n" +
+          "*option 1 end\n*otherwise start\n*step end\nKoniec.\n*end\n";
+  const line = "Idziesz korytarzem, mijasz schody, tlumy uczniow i plakaty wiszace na scianach, az widzisz nauczyciela.\n";
+  for (let y = 1; y <= 9; ++y) {
+    for (let x = 1; x <= 9; ++x) {
+      if (x < 9 || y < 9) s += `*place ${x} ${y} Sala ${x * 10 + y}\n*teacher\n*health 20\n*damage 3\n${line.repeat(12)}*pause 5000\n`;
+    }
+  }
+  return s;
 }
 
 // ms from a keystroke at the end of the story (a line "*" and its removal,
@@ -87,7 +102,13 @@ export async function studioFigures(browser, root, build) {
   const server = await serve(root);
   const page = await browser.newPage({ viewport: { width: 1100, height: 750 } });
   await page.goto(`${server.url}studio.html`);
-  await withOwnStory(page, story);
+  const big = await browser.newPage({ viewport: { width: 1100, height: 750 } });
+  await big.goto(`${server.url}studio.html`);
+  const bigStory = schoolOf100KB();
+  await withStory(big, bigStory, "Witaj w wielkiej szkole!");
+  const bigCheck = await keystrokeToProblems(big, 16);
+  await big.close();
+  await withStory(page, story, "Witaj w grze");
   const check = await keystrokeToProblems(page, 16);
   const replay = await replay100(page, 15);
   await page.close();
@@ -98,8 +119,9 @@ export async function studioFigures(browser, root, build) {
   console.log("\nThe story studio in Chromium (headless), with the game's own story; medians:");
   row("measure", "value", "target", true);
   row("last keystroke to the problems shown (ms)", check.toFixed(0), "<= 400", check <= 400);
+  row(`... a story of ${kb(bigStory.length)}`, bigCheck.toFixed(0), "<= 1000", bigCheck <= 1000);
   row("replaying 100 answers after a change (ms)", replay.toFixed(0), "<= 150", replay <= 150);
   row("first visit on the wire (gzip), until it plays", kb(ready), "<= 150 KB", ready <= 150000);
   row("... and until its offline worker is active", kb(withWorker), "(shown)", true);
-  return check <= 400 && replay <= 150 && ready <= 150000;
+  return check <= 400 && bigCheck <= 1000 && replay <= 150 && ready <= 150000;
 }

@@ -35,7 +35,9 @@ const gameInNode = (page, code = wasm) => runtime.szkolneGame(code, page);
 
 // The story, checked by the game's own reader: its problems in the
 // language of whoever builds (as `szkolne-rpg --check` speaks), and its
-// title. Past the reader's bound the rest is never looked at.
+// title. The reader is given the file's bytes as they are, so a file that is
+// not UTF-8 is refused where `--check` refuses it. Past the reader's bound
+// the rest is never looked at.
 const storyBytes = readFileSync(storyPath).subarray(0, 4 * 1024 * 1024 + 1);
 const polish = /^pl/.test([process.env.LANGUAGE, process.env.LC_ALL, process.env.LC_MESSAGES, process.env.LANG]
   .find((v) => v) ?? "");

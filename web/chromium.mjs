@@ -7,14 +7,15 @@ import { chromium } from "playwright-core";
 // is not a secure context (no Web Locks, no offline worker), as a school's
 // own server is.
 export const insecureHost = "szkola.test";
-// Playwright turns the back/forward cache off, unless `backForwardCache`.
-export function launchChromium({ backForwardCache = false } = {}) {
+// Playwright turns the back/forward cache off, unless `backForwardCache`;
+// `args` are Chromium's own, added to these.
+export function launchChromium({ backForwardCache = false, args = [] } = {}) {
   return chromium.launch({
     executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
     ignoreDefaultArgs: backForwardCache ? ["--disable-back-forward-cache"] : [],
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-           `--host-resolver-rules=MAP ${insecureHost} 127.0.0.1`],
+           `--host-resolver-rules=MAP ${insecureHost} 127.0.0.1`, ...args],
   });
 }
 

@@ -26,12 +26,14 @@ function szkolneCodeBytes(text) {
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
 //   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number (a game without a seed),
 //   story() -> { text, own }: the story the page carries (packed, for the
-//   players' wasm; a story file, for the studio's), and whether it is the
-//   game's own (whose game is kept as it always was).
+//   players' wasm; a story file, for the studio's: text, or the file's bytes
+//   as they are, which the reader judges as `--check` does), and whether it
+//   is the game's own (whose game is kept as it always was).
 // Returns { story(polish) -> { title, problems }, which reads the page's
 // story (title null when it has errors or is no pack; problems, from the
 // studio's wasm: { line, column, message, warning }, in Polish or English)
-// and comes before the first game; pack() (the studio's wasm);
+// and comes before the first game; the studio's wasm only: pack(), and
+// unpack() -> title, which reads the page's story as a pack instead;
 // play(fresh, seed) -> Promise<exit status>, one whole game a call }; with a
 // seed (a whole number, or its decimal text for one past 2^53) the blows are
 // those of `szkolne-rpg --seed`, so the same answers replay the same game (a
@@ -62,11 +64,11 @@ function szkolneRuntime(page) {
     const all = bytes();
     return decoder.decode(all.subarray(at, size === undefined ? all.indexOf(0, at) : at + size));
   };
-  // A string for the game, in memory it frees; 0 for none. Its size in
-  // bytes goes to `sizeAt` when the game asks for it.
+  // A string (or bytes, given as they are) for the game, in memory it frees;
+  // 0 for none. Its size in bytes goes to `sizeAt` when the game asks for it.
   const give = (answer, sizeAt = 0) => {
     if (answer === null || answer === undefined) return 0;
-    const utf8 = encoder.encode(answer);
+    const utf8 = typeof answer === "string" ? encoder.encode(answer) : answer;
     const at = wasm.malloc(utf8.length + 1);
     bytes().set(utf8, at);
     bytes()[at + utf8.length] = 0;
@@ -121,22 +123,22 @@ function szkolneRuntime(page) {
     env: { emscripten_notify_memory_growth: () => {} },
     wasi_snapshot_preview1: { proc_exit: (status) => { throw new Error(`the game stopped (${status})`); } },
   };
+  // A string the game made for the page, which frees it; null for none.
+  const taken = (at) => {
+    const made = at ? text(at) : null;
+    if (at) wasm.free(at);
+    return made;
+  };
   const play = {
     story(polish) {
       problems = [];
-      const at = wasm.szkolne_story(polish ? 1 : 0);
-      const title = at ? text(at) : null;
-      if (at) wasm.free(at);
+      const title = taken(wasm.szkolne_story(polish ? 1 : 0));
       return { title, problems };
     },
     // The studio's wasm only: the story last read, packed as the players'
-    // page carries it (null when it had errors).
-    pack() {
-      const at = wasm.szkolne_pack();
-      const packed = at ? text(at) : null;
-      if (at) wasm.free(at);
-      return packed;
-    },
+    // page carries it (null when it had errors), and such a pack read back.
+    pack: () => taken(wasm.szkolne_pack()),
+    unpack: () => taken(wasm.szkolne_unpack()),
     async play(fresh, seed) {
       // The seed crosses as text, which the game reads as --seed reads it; it
       // stays until the game ends, since each rewind passes it again.

@@ -1,4 +1,4 @@
-// The studio's story: a story file, read by the same reader as `szkolne-rpg --check`, and its pack for publishing.
+// The studio's story: a story file, read by the same reader as `szkolne-rpg --check`, its pack for publishing, and that pack read back for play.
 #include <utility>
 
 #include "console/language.hpp"
@@ -20,6 +20,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int polish) {
         for (const szkolne::Problem& p : r.problems) page_problem(p.line, p.column, p.message.c_str(), p.warning ? 1 : 0);
         return std::move(r.story);
     });
+}
+
+// Reads the page's story as a pack (what szkolne_pack gave for a story that
+// checked clean) and keeps it for play, as the players' page does: the play
+// pane's games never run the reader, which the check's worker runs. Returns
+// its title (freed by the page), or null.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_unpack() {
+    return szkolne::keep_page_story([](std::string_view bytes) { return szkolne::unpack(bytes); });
 }
 
 // The story last read, packed as the players' page carries it (freed by the

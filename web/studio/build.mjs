@@ -1,7 +1,8 @@
 // Lays out the story studio beside the players' site in OUT_DIR/site/: its
 // page, one script (the game's runtime and play view, CodeMirror and the
-// studio, bundled by esbuild), the game's wasm, the players' single file it
-// publishes from, and its offline worker. Nothing of the players' page changes.
+// studio, bundled by esbuild), the worker that checks the story, the game's
+// wasm, the players' single file it publishes from, and its offline worker.
+// Nothing of the players' page changes.
 // Usage: node build.mjs BUILD_DIR WASM NODE_MODULES   (after bundle.mjs has laid out BUILD_DIR/site)
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -29,15 +30,17 @@ const bundled = await esbuild.build({
 });
 // game.js and play-view.js are plain scripts whose functions and classes are
 // global (minified as scripts, they keep their names); they go first, as in
-// the players' page.
-const plain = await Promise.all(["game.js", "play-view.js"].map((name) =>
-  esbuild.transform(readFileSync(join(here, "..", name), "utf8"), { minify: true, legalComments: "none" })));
-const script = `${plain.map((p) => p.code).join("")}${bundled.outputFiles[0].text}`;
+// the players' page. The check's worker is game.js too, and its own few lines.
+const minified = async (code) => (await esbuild.transform(code, { minify: true, legalComments: "none" })).code;
+const [game, view, check] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js"]
+  .map((name) => minified(readFileSync(join(here, name), "utf8"))));
+const script = `${game}${view}${bundled.outputFiles[0].text}`;
 
 const files = {
   "studio.html": readFileSync(join(here, "studio.html")),
   "studio.js": Buffer.from(script),
   "studio.wasm": readFileSync(wasmPath),
+  "studio-check.js": Buffer.from(`${game}${check}`),
   // What publishing starts from (see publishedPage in studio.mjs).
   "studio-player.html": readFileSync(join(build, "szkolne-rpg.html")),
 };
@@ -50,6 +53,6 @@ const version = hash.digest("hex").slice(0, 16);
 const worker = readFileSync(join(here, "..", "sw.js"), "utf8")
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(Object.keys(files))).replace("@LATER@", "[]")
   .replaceAll('"szkolne-rpg-', '"szkolne-studio-');
-files["studio-sw.js"] = Buffer.from((await esbuild.transform(worker, { minify: true, legalComments: "none" })).code);
+files["studio-sw.js"] = Buffer.from(await minified(worker));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 console.log(`studio ${version}: ${Object.keys(files).join(", ")}`);

@@ -2,7 +2,7 @@
 // story reader as the writer types; the play pane, which after each change
 // plays the story again and replays the writer's answers; the draft kept in
 // the browser, files opened and saved, and publishing the players' page.
-import { EditorSelection, EditorState, findClusterBreak } from "@codemirror/state";
+import { Annotation, EditorSelection, EditorState, findClusterBreak } from "@codemirror/state";
 import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, keymap, lineNumbers } from "@codemirror/view";
 // Only the commands that need no language support: the default keymap's Enter
 // indents through @codemirror/language, which would add a fifth to the first
@@ -16,10 +16,14 @@ import { escapeHtml, firstScreen, keptKey, storyScript, storyScriptLine } from "
 
 // The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
 const wasmFile = "studio.wasm";
+const checkWorkerFile = "studio-check.js";
 const checkDelayMs = 300;  // the check waits this long after the last keystroke
+const maxStoryBytes = 4 * 1024 * 1024;  // the reader's bound: a larger file is refused unread
 const keys = {
   draft: "szkolne-studio-szkic",    // the text in the editor, as typed
-  saved: "szkolne-studio-zapisany", // the text as last opened from or saved to disk
+  draftState: "szkolne-studio-szkic-stan",  // who wrote it last, and whether it is all there (see Draft)
+  savedPrint: "szkolne-studio-zapisany-odcisk", // the length and hash of the text last opened from or saved to disk
+  saved: "szkolne-studio-zapisany", // that text whole, as it was kept before: read once, then dropped
   name: "szkolne-studio-plik",      // that file's name
   speed: "szkolne-studio-tempo",
   seed: "szkolne-studio-los",
@@ -28,16 +32,166 @@ const $ = (id) => document.getElementById(id);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
 const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
-const never = new Promise(() => {});
+
+// Enough of a text to tell whether it changed: its length and a hash of it
+// (FNV-1a over its UTF-16), so the text on disk is never kept a second time.
+function fingerprint(text) {
+  let h = 2166136261;
+  for (let i = 0; i < text.length; ++i) h = Math.imul(h ^ text.charCodeAt(i), 16777619);
+  return `${text.length}:${(h >>> 0).toString(16)}`;
+}
+
+// The draft, kept in localStorage as it is typed and shared by every tab of
+// the studio. Beside the text stands its state, always as long: "k" (the text
+// is the draft) or "s" (the text is older: the newest did not fit), then the
+// version of the last write, the writing tab's id and its count. A tab
+// follows another tab's writes as they come (the storage event), as long as
+// it has nothing of its own that storage lacks; before it writes, it checks
+// that the version is still the one it last wrote or followed. When either
+// fails (a write of the other tab this one never heard of, a tab asleep, or
+// this tab's own text that did not fit) nothing is written until the writer
+// chooses which text to keep. `say` shows what the writer must know
+// (null: nothing), and `ask` the choice.
+class Draft {
+  constructor({ say, ask, follow }) {
+    this.say = say;
+    this.ask = ask;
+    this.follow = follow;
+    this.tab = crypto.getRandomValues(new Uint32Array(1))[0].toString(16).padStart(8, "0");
+    this.count = 0;
+    const state = stored(keys.draftState);
+    this.seen = state?.slice(1) ?? null;
+    this.unstored = false;  // this tab has text that storage lacks
+    this.choosing = false;
+    if (state?.[0] === "s") say("Ostatnich zmian szkicu nie udało się zachować, bo pamięć przeglądarki była pełna: to jego ostatnia zachowana wersja.");
+    addEventListener("storage", (e) => {
+      if (e.key === keys.draftState || e.key === null) this.otherTabWrote();
+    });
+  }
+
+  text() {
+    return stored(keys.draft);
+  }
+
+  otherTabWrote() {
+    const state = stored(keys.draftState);
+    // Nothing new (an event that comes late, or this page's own, written before a reload).
+    if (this.choosing || (state !== null && state.slice(1) === this.seen)) return;
+    if (this.unstored || state?.[0] !== "k") {
+      this.choose();
+      return;
+    }
+    this.seen = state.slice(1);
+    this.follow(this.text());
+    this.say("Szkic zmieniono w innej karcie studia: tu jest jego najnowsza wersja.");
+  }
+
+  // The writer's text, as typed.
+  keep(text) {
+    if (this.choosing) return;
+    const state = stored(keys.draftState);
+    if (state !== null && state.slice(1) !== this.seen) {
+      this.choose();
+      return;
+    }
+    const version = `${this.tab}${(++this.count).toString(16).padStart(8, "0")}`;
+    try {
+      localStorage.setItem(keys.draft, text);
+      localStorage.setItem(keys.draftState, `k${version}`);
+      this.seen = version;
+      this.unstored = false;
+      this.say(null);
+    } catch (e) {
+      // The older text stays; its state, as long as before, says so.
+      try {
+        localStorage.setItem(keys.draftState, `s${version}`);
+        this.seen = version;
+      } catch { /* storage refused altogether */ }
+      this.unstored = true;
+      this.say(["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name)
+        ? "Pamięć przeglądarki jest pełna: szkic nie jest już zachowywany i po zamknięciu karty wróciłaby jego starsza wersja. Zapisz go na dysk („Zapisz na dysk”)."
+        : "Przeglądarka nie pozwala zachować szkicu: zapisz go na dysk („Zapisz na dysk”), zanim zamkniesz kartę.");
+    }
+  }
+
+  choose() {
+    this.choosing = true;
+    this.ask("Szkic zmieniono też w innej karcie studia. Tekst tej karty nie jest zachowywany, dopóki nie wybierzesz, który zostaje.", {
+      "Weź szkic z innej karty": () => {
+        this.choosing = false;
+        this.unstored = false;
+        this.seen = stored(keys.draftState)?.slice(1) ?? null;
+        this.follow(this.text() ?? "");
+        this.say(null);
+      },
+      "Zostaw szkic z tej karty": (text) => {
+        this.choosing = false;
+        this.seen = stored(keys.draftState)?.slice(1) ?? null;
+        this.say(null);
+        this.keep(text);
+      },
+    });
+  }
+}
+// A change made to follow another tab, which is not written back.
+const followed = Annotation.define();
+// A game the pane has left (the story changed, a restart) ends at its next
+// pause or read, with this for its reason: nothing then holds it, and its wasm
+// instance and memory go (a promise that never settled would keep each one).
+const leftBehind = new Error("the game was left for a new one");
+const ended = () => Promise.reject(leftBehind);
 const trace = {};  // when the last game started, and when it ended its replay (for the benchmark)
 
 // The game's wasm, fetched once; each game runs in an instance of its own
 // (game.js's szkolneGame, as the players' page starts it), so that a game left
 // in the middle (the story changed) leaves nothing behind in the next. The
 // engine keeps the compiled code for the same bytes: a new game costs a few ms.
+// The check's worker gets the same bytes.
 async function loadEngine() {
   const code = new Uint8Array(await (await fetch(wasmFile)).arrayBuffer());
-  return (page) => szkolneGame(code, page);
+  return { code, engine: (page) => szkolneGame(code, page) };
+}
+
+// The story reader in its worker (check-worker.js): check(story, { pack,
+// latest }) -> Promise<{ title, problems, pack } | null>. One story is read at
+// a time, the others wait their turn. A story sent as `latest` (the editor's
+// text) drops the older one: one still waiting is never read, and one being
+// read is stopped with its worker (a new worker takes over), each answered
+// null. So however long a story takes, the newest text is read next.
+function storyChecker(code) {
+  let worker = null;
+  const waiting = [];
+  let reading = null;
+  const next = () => {
+    if (reading || !waiting.length) return;
+    reading = waiting.shift();
+    worker.postMessage({ story: reading.story, pack: reading.pack });
+  };
+  const begin = () => {
+    worker = new Worker(checkWorkerFile);
+    worker.postMessage(code);
+    worker.onmessage = ({ data }) => {
+      reading.resolve(data);
+      reading = null;
+      next();
+    };
+    worker.onerror = (e) => console.error("szkolne-rpg studio: the check's worker failed:", e.message);
+  };
+  begin();
+  return (story, { pack = false, latest = false } = {}) => new Promise((resolve) => {
+    if (latest) {
+      const older = waiting.findIndex((job) => job.latest);
+      if (older >= 0) waiting.splice(older, 1)[0].resolve(null);
+      if (reading?.latest) {
+        worker.terminate();
+        reading.resolve(null);
+        reading = null;
+        begin();
+      }
+    }
+    waiting.push({ story, pack, latest, resolve });
+    next();
+  });
 }
 
 // Deleting a character (or the selection) before or after the cursor: the
@@ -116,6 +270,8 @@ function storageForOneGame() {
 // answer than it was given to (a number, a word, one key), or when the game
 // ends before it: the pane then stops replaying, marks the place in the
 // transcript and waits for the writer; the answers after it are dropped.
+// The game reads the story's pack, as the players' page does (the check's
+// worker made it): the page's thread never runs the reader.
 class Player {
   constructor(engine, ui) {
     this.engine = engine;
@@ -137,7 +293,7 @@ class Player {
     this.wake?.();
   }
 
-  start(text, seed, replay = []) {
+  start(pack, seed, replay = []) {
     const { transcript, input, notice, status } = this.ui;
     trace.started = performance.now();
     const game = { answers: [], ended: false };
@@ -166,7 +322,7 @@ class Player {
       status.textContent = `Odtworzono ${replay.length} ${plural(replay.length, "odpowiedź", "odpowiedzi", "odpowiedzi")}.`;
     };
     const ask = (kind) => {
-      if (!live()) return never;
+      if (!live()) return ended();
       if (!input.queued.length) this.skipping = false;
       if (pending.length) {
         const next = pending[0];
@@ -183,7 +339,7 @@ class Player {
       this.waiting = kind;
       const answered = kind === "key" ? input.waitKey().then(() => "") : input.readLine(kind === "number");
       return answered.then((answer) => {
-        if (!live()) return never;
+        if (!live()) return ended();
         this.waiting = null;
         game.answers.push({ kind, text: answer });
         transcript.add(shownAnswer({ kind, text: answer }), "answer");
@@ -191,7 +347,7 @@ class Player {
       });
     };
     const page = {
-      story: () => ({ text, own: false }),
+      story: () => ({ text: pack, own: false }),
       output: (t) => { if (live()) transcript.write(t); },
       clear: () => { if (live()) transcript.clear(); },
       notice: (t) => { if (live()) notice.textContent = t; },
@@ -200,7 +356,7 @@ class Player {
       now: () => performance.now() + offset,
       seed: () => 0,  // never asked: every game here has a seed
       sleep: (ms) => {
-        if (!live()) return never;
+        if (!live()) return ended();
         if (fastForward()) {
           offset += ms;
           return Promise.resolve();
@@ -220,13 +376,14 @@ class Player {
       waitKey: () => ask("key"),
     };
     const play = this.engine(page);
-    play.story(true);
+    play.unpack();
     play.play(true, seed).then(() => {
       if (!live()) return;
       if (pending.length) stop(`gra skończyła się przed odpowiedzią ${game.answers.length + 1} („${shownAnswer(pending[0])}”)`);
       game.ended = true;
       transcript.add("Koniec gry. „Od początku” albo „Nowy los” zaczyna ją znowu.", "end");
     }, (e) => {
+      if (e === leftBehind) return;
       console.error("szkolne-rpg studio: the game stopped short:", e);
       if (live()) notice.textContent = "Gra przerwała się z powodu błędu; zmień historię albo zacznij od początku.";
     });
@@ -294,7 +451,7 @@ function tabs(ended) {
 }
 
 async function start() {
-  const enginePromise = loadEngine();
+  const loading = loadEngine();
   const ui = {
     // The players' page's own (play-view.js, before this script).
     transcript: new Transcript($("transcript"), $("game")),
@@ -313,34 +470,36 @@ async function start() {
   let player = null;
   let check = null;
   let pageFor = null;  // the players' page for a story that checks clean
-  let played = null;  // the text the pane plays
-  const ready = enginePromise.then((engine) => {
-    let text = "";
-    const checker = engine({ story: () => ({ text, own: false }) });
-    check = (story) => {
-      text = story;
-      return checker.story(true);
-    };
-    pageFor = (story, title) => publishedPage(engine, { text: story, title, pack: checker.pack() });
+  let played = null;  // the story the pane plays: its text and pack
+  const ready = loading.then(({ code, engine }) => {
+    check = storyChecker(code);
+    pageFor = (story) => publishedPage(engine, story);
     player = new Player(engine, ui);
   });
   tabs(() => player?.game?.ended ?? true);
 
+  let checkedOnce;
+  const firstCheck = new Promise((resolve) => { checkedOnce = resolve; });
   // The check: the reader's problems as the editor's diagnostics and the
-  // list; a story that checks clean and changed is played again.
+  // list; a story that checks clean and changed is played again. A check
+  // whose text has changed since is dropped: the newer text's check follows.
   const source = async (view) => {
+    const { doc } = view.state;
     await ready;
-    const text = view.state.doc.toString();
-    const { title, problems } = check(text);
+    const text = doc.toString();
+    const checked = await check(text, { latest: true, pack: true });
+    if (checked === null || view.state.doc !== doc) return [];
+    const { title, problems } = checked;
     showProblems(view, problems);
     // While the story has errors the pane goes on with the last version that had none, and says so.
     const stale = "Historia ma błędy: obok gra jej ostatnia wersja bez nich.";
     if (title === null) ui.status.textContent = played === null ? "Gra ruszy, gdy w historii nie będzie błędów." : stale;
-    else if (text !== played) {
-      played = text;
-      player.start(text, seed, player.game?.answers ?? []);
+    else if (text !== played?.text) {
+      played = { text, pack: checked.pack };
+      player.start(played.pack, seed, player.game?.answers ?? []);
     } else if (ui.status.textContent === stale) ui.status.textContent = "";
     document.body.dataset.ready = "1";
+    checkedOnce();
     return problems.map((p) => {
       const from = position(view.state.doc, p.line, p.column);
       const end = view.state.doc.lineAt(from).to;
@@ -348,11 +507,37 @@ async function start() {
     });
   };
 
-  const draft = stored(keys.draft);
-  const view = new EditorView({
+  // The draft's notice line, and the writer's choice when two tabs wrote.
+  const draftStatus = $("draft-status");
+  const say = (text) => {
+    if (draftStatus.textContent !== (text ?? "")) draftStatus.replaceChildren(...(text ? [text] : []));
+  };
+  let view = null;
+  const draft = new Draft({
+    say,
+    ask: (text, choices) => {
+      draftStatus.replaceChildren(text, ...Object.entries(choices).map(([name, chosen]) => {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.textContent = name;
+        button.addEventListener("click", () => chosen(view.state.doc.toString()));
+        return button;
+      }));
+    },
+    // Only what changed, so the cursor and the view stay where they are.
+    follow: (text) => {
+      const now = view.state.doc.toString();
+      let from = 0;
+      while (from < now.length && from < text.length && now[from] === text[from]) ++from;
+      let end = 0;
+      while (end < now.length - from && end < text.length - from && now[now.length - 1 - end] === text[text.length - 1 - end]) ++end;
+      view.dispatch({ changes: { from, to: now.length - end, insert: text.slice(from, text.length - end) }, annotations: followed.of(true) });
+    },
+  });
+  view = new EditorView({
     parent: $("editor"),
     state: EditorState.create({
-      doc: draft ?? example,
+      doc: draft.text() ?? example,
       extensions: [
         lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
         keymap.of([{ key: "Enter", run: insertNewline }, { key: "Mod-a", run: selectAll },
@@ -372,21 +557,44 @@ async function start() {
           ".cm-tooltip": { backgroundColor: "#2c2c2c", color: "#f0f0f0" },
         }, { dark: true }),
         // The draft is kept as it is typed.
-        EditorView.updateListener.of((update) => { if (update.docChanged) store(keys.draft, update.state.doc.toString()); }),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged && !update.transactions.some((t) => t.annotation(followed))) draft.keep(update.state.doc.toString());
+        }),
       ],
     }),
   });
   forceLinting(view);
 
   // Files: opening one over a draft that differs from what was last opened
-  // or saved asks first; the draft then is the file.
-  const changed = () => view.state.doc.toString() !== (stored(keys.saved) ?? example);
+  // or saved asks first; the draft then is the file. A file the reader would
+  // refuse unread (over 4 MB, or not UTF-8) is refused before that, and the
+  // draft stays.
+  const oldSaved = stored(keys.saved);
+  if (oldSaved !== null) {
+    store(keys.savedPrint, fingerprint(oldSaved));
+    try { localStorage.removeItem(keys.saved); } catch { /* blocked: nothing kept */ }
+  }
+  const changed = () => fingerprint(view.state.doc.toString()) !== (stored(keys.savedPrint) ?? fingerprint(example));
   const fileStatus = $("file-status");
   const openFile = async (file) => {
+    if (file.size > maxStoryBytes) {
+      fileStatus.textContent = `Nie otwarto pliku ${file.name}: historia może mieć najwyżej 4 MB, a ten plik ma ${file.size.toLocaleString("pl")} bajtów.`;
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let text;
+    try {
+      text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+    } catch {
+      // Where and why, as `szkolne-rpg --check` says it: its reader, given the bytes.
+      await ready;
+      const [problem] = (await check(bytes)).problems;
+      fileStatus.textContent = `Nie otwarto pliku ${file.name}: ${problem ? `wiersz ${problem.line}, kolumna ${problem.column}: ${problem.message}` : "to nie jest tekst UTF-8"}.`;
+      return;
+    }
     if (changed() && !confirm("Otworzyć plik? Zmiany w obecnym szkicu, niezapisane na dysku, przepadną.")) return;
-    const text = await file.text();
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
-    store(keys.saved, view.state.doc.toString());
+    store(keys.savedPrint, fingerprint(text));
     store(keys.name, file.name);
     fileStatus.textContent = `Otwarto plik ${file.name}.`;
   };
@@ -409,7 +617,7 @@ async function start() {
   $("save").addEventListener("click", () => {
     const text = view.state.doc.toString();
     download(fileName(), text, "text/plain;charset=utf-8");
-    store(keys.saved, text);
+    store(keys.savedPrint, fingerprint(text));
     fileStatus.textContent = `Zapisano jako ${fileName()}.`;
   });
 
@@ -418,12 +626,12 @@ async function start() {
   const publish = async () => {
     await ready;
     const text = view.state.doc.toString();
-    const { title } = check(text);
+    const { title, pack } = await check(text, { pack: true });
     if (title === null) {
       publishStatus.textContent = "Historia ma błędy: popraw je, zanim ją opublikujesz.";
       return null;
     }
-    return { html: await pageFor(text, title), name: `${fileName().replace(/\.[^.]*$/, "")}.html` };
+    return { html: await pageFor({ text, title, pack }), name: `${fileName().replace(/\.[^.]*$/, "")}.html` };
   };
   $("download").addEventListener("click", async () => {
     const page = await publish();
@@ -449,7 +657,7 @@ async function start() {
       store(keys.seed, String(seed));
       $("seed").textContent = String(seed);
     }
-    if (played !== null) player.start(played, seed);
+    if (played !== null) player.start(played.pack, seed);
   };
   store(keys.seed, String(seed));
   $("new-seed").addEventListener("click", () => restart(true));
@@ -457,11 +665,13 @@ async function start() {
   $("skip").addEventListener("click", () => player?.skip());
   $("pane-play").addEventListener("keydown", (e) => { if (e.key === "Escape") player?.skip(); });
 
-  // For the tests and the benchmark: the editor, the times, what the pane waits for and its answers so far, and publishing.
+  // For the tests and the benchmark: the editor, the times, what the pane waits for and its answers so far, publishing,
+  // and a check at once.
   window.szkolneStudio = { view, trace, waiting: () => player?.waiting ?? null, answers: () => player?.game?.answers.length ?? 0,
-                           publish: () => publish().then((page) => page?.html ?? null) };
-  await ready;
-  // Offline once visited: the studio's own worker, over the studio's files alone.
+                           publish: () => publish().then((page) => page?.html ?? null), checkNow: () => forceLinting(view) };
+  // Offline once visited: the studio's own worker, over the studio's files
+  // alone, once the story has been checked (the check's worker comes first).
+  await firstCheck;
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
     const register = () => navigator.serviceWorker.register("studio-sw.js", { scope: "./studio" }).catch(() => {});
     if ("requestIdleCallback" in window) requestIdleCallback(register, { timeout: 3000 });

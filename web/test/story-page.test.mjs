@@ -77,20 +77,24 @@ async function send(page, line) {
 
 const keys = (page) => page.evaluate(() => Object.keys(localStorage).sort());
 
-test("a story with errors stops the build, each problem at its file, line and column, and lays out nothing", () => {
+test("a story with errors, or not in UTF-8, stops the build, each problem at its file, line and column, and lays out nothing", () => {
   const dir = mkdtempSync(join(tmpdir(), "szkolne-bad-"));
   try {
-    const story = join(dir, "zla.story");
-    writeFileSync(story, readFileSync(join(stories, "mala-szkola.story"), "utf8")
-      .replace("*map 2 2", "*map 2 2\n*bogus 1").replace("*option 2 wychodzisz", "*option 2 nigdzie"));
-    const made = bundle(story, join(dir, "out"));
-    assert.equal(made.status, 1);
-    assert.deepEqual(made.stderr.trim().split("\n"), [
-      `${story}:17:1: unknown keyword '*bogus'`,
-      `${story}:47:11: there is no step named 'nigdzie'`,
-      `${story}:54:1: warning: step 'wychodzisz' is never reached`,
-    ]);
-    assert.ok(!existsSync(join(dir, "out")), "a refused story left a site");
+    const small = readFileSync(join(stories, "mala-szkola.story"), "utf8");
+    for (const [name, bytes, said] of [
+      ["zla.story", Buffer.from(small.replace("*map 2 2", "*map 2 2\n*bogus 1").replace("*option 2 wychodzisz", "*option 2 nigdzie")),
+       ["17:1: unknown keyword '*bogus'", "47:11: there is no step named 'nigdzie'", "54:1: warning: step 'wychodzisz' is never reached"]],
+      // Saved as Windows-1250: its "ł" is one byte, 0xb3, as `--check` reads it.
+      ["cp1250.story", Buffer.concat([Buffer.from("*title Szko"), Buffer.from([0xb3]), Buffer.from("a\n")]),
+       ["1:12: this is not UTF-8 text; save the story as UTF-8"]],
+    ]) {
+      const story = join(dir, name);
+      writeFileSync(story, bytes);
+      const made = bundle(story, join(dir, "out"));
+      assert.equal(made.status, 1, name);
+      assert.deepEqual(made.stderr.trim().split("\n"), said.map((line) => `${story}:${line}`));
+      assert.ok(!existsSync(join(dir, "out")), `${name} left a site`);
+    }
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -1,10 +1,12 @@
 // The story studio (studio.html) in Chromium, Firefox and WebKit: a mistake
 // typed and marked at its line, the cursor moved to it by keyboard, the fix;
-// two answers replayed after a change; the draft across a reload; the
-// published page from file:// and in a frame sandboxed with scripts alone;
-// axe-core. In Chromium also: the download and the copied HTML, played in
-// such a frame by real keys, a phone's tabs and soft keyboard, a
-// replay that stops where an answer no longer fits, and offline use.
+// a check overtaken by a newer edit never shown; two answers replayed after
+// a change; the draft across a reload; the published page from file:// and
+// in a frame sandboxed with scripts alone; axe-core. In Chromium also: the
+// download and the copied HTML, played in such a frame by real keys, files
+// opened and refused, every game left behind collected, two tabs on one
+// draft and a full storage, a phone's tabs and soft keyboard, a replay that
+// stops where an answer no longer fits, and offline use.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -82,7 +84,8 @@ async function noViolations(tab, where) {
 
 // Debian's Chromium as the other two engines are driven (engines.mjs).
 async function chromium() {
-  const browser = await launchChromium();
+  // gc(), for the test that counts the games left behind.
+  const browser = await launchChromium({ args: ["--js-flags=--expose-gc"] });
   return {
     name: "Chromium",
     browser,
@@ -137,6 +140,23 @@ async function writeAndPlay(engine) {
     await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the problem gone", 3000);
     assert.equal(await tab.run(() => document.querySelector(".cm-lintRange-error")), null);
     assert.equal(await replaySays(), "");
+
+    // Two edits at once, the first still in the check's worker when the
+    // second comes: only the second's problem is ever listed.
+    await tab.run(() => {
+      const { view, checkNow } = window.szkolneStudio;
+      const list = document.getElementById("problems");
+      window.listed = [];
+      new MutationObserver(() => window.listed.push(list.textContent)).observe(list, { childList: true, subtree: true, characterData: true });
+      view.dispatch({ changes: { from: 0, insert: "*pierwszy\n" } });
+      checkNow();
+      view.dispatch({ changes: { from: 0, to: "*pierwszy\n".length, insert: "*drugi\n" } });
+      checkNow();
+    });
+    await until(tab, () => document.getElementById("problems").textContent.includes("*drugi"), "the second edit's problem", 3000);
+    assert.deepEqual(await tab.run(() => window.listed.filter((text) => text.includes("*pierwszy"))), [], "the first edit's problem was listed");
+    await replace(tab, "*drugi\n", "");
+    await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the second edit undone", 3000);
 
     // Two answers, then a changed line: the pane plays it with the answers replayed.
     await shows(tab, welcome);
@@ -271,6 +291,22 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       assert.equal(asked.length, 1);
       assert.match(asked[0], /^Otworzyć plik\? Zmiany/);
       assert.match(await draft(), /\*title Nasza szkoła/);
+      // Refused before any question, the draft kept: a file over the reader's
+      // 4 MB, unread, and one saved as Windows-1250, where `--check` stops.
+      for (const [name, buffer, said] of [
+        ["wielka.story", Buffer.alloc(4 * 1024 * 1024 + 1, "a"), /: historia może mieć najwyżej 4 MB, a ten plik ma 4\s194\s305 bajtów\.$/],
+        ["cp1250.story", Buffer.concat([Buffer.from("*title Szko"), Buffer.from([0xb3]), Buffer.from("a\n")]),
+         /: wiersz 1, kolumna 12: to nie jest tekst UTF-8; zapisz historię jako UTF-8\.$/],
+      ]) {
+        await tab.page.setInputFiles("#file", { name, mimeType: "text/plain", buffer });
+        const status = await until(tab, call((n) => {
+          const text = document.getElementById("file-status").textContent;
+          return text.includes(n) && text;
+        }, name), `${name} refused`);
+        assert.match(status, new RegExp(`^Nie otwarto pliku ${name.replace(".", "\\.")}${said.source}`));
+        assert.match(await draft(), /\*title Nasza szkoła/);
+      }
+      assert.equal(asked.length, 1);
       // Dropped on the editor, and agreed: the file is the draft, not typed into it.
       agree = true;
       await tab.run(() => {
@@ -289,8 +325,129 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.page.setInputFiles("#file", file);
       await until(tab, () => window.szkolneStudio.view.state.doc.toString().includes("*title Moja szkoła"), "the file opened again");
       assert.equal(asked.length, 2);
+      // The studio of before kept the opened text whole beside the draft:
+      // both are read, the copy as its fingerprint, and the copy dropped.
+      await tab.run(() => {
+        for (const key of ["szkolne-studio-zapisany-odcisk", "szkolne-studio-szkic-stan"]) localStorage.removeItem(key);
+        for (const key of ["szkolne-studio-zapisany", "szkolne-studio-szkic"]) localStorage.setItem(key, "*title Dawna\n");
+      });
+      await tab.reload();
+      await studioReady(tab);
+      assert.equal(await draft(), "*title Dawna\n");
+      assert.equal(await tab.run(() => localStorage.getItem("szkolne-studio-zapisany")), null);
+      await tab.page.setInputFiles("#file", file);
+      await until(tab, () => window.szkolneStudio.view.state.doc.toString().includes("*title Moja szkoła"), "the file opened over the old draft");
+      assert.equal(asked.length, 2);
       assert.deepEqual(tab.errors, []);
       await tab.close();
+    });
+
+    test("a thousand restarts during a pause leave no game behind", async () => {
+      const tab = await engine.open("about:blank");
+      // Every game's wasm instance, counted as it is made and as its exports
+      // (which the game holds, where the instance's wrapper may go) are collected.
+      await tab.page.addInitScript(() => {
+        const Instance = WebAssembly.Instance;
+        const games = { made: 0, collected: 0 };
+        const collected = new FinalizationRegistry(() => { games.collected += 1; });
+        WebAssembly.Instance = function (module, imports) {
+          const made = new Instance(module, imports);
+          collected.register(made.exports, null);
+          games.made += 1;
+          return made;
+        };
+        window.games = games;
+      });
+      await tab.page.goto(`${server.url}studio.html`);
+      await studioReady(tab);
+      await tab.page.selectOption("#speed", "normal");
+      // Each game is started, given a class and left in its entrance scene,
+      // typed at 50 ms a letter: in a pause when the next restart comes.
+      const { made, collected, paused } = await tab.run(async () => {
+        const restart = document.getElementById("restart");
+        const line = document.getElementById("line");
+        const channel = new MessageChannel();
+        const settled = () => new Promise((resolve) => { channel.port1.onmessage = resolve; channel.port2.postMessage(0); });
+        let inPause = 0;
+        for (let i = 0; i < 1000; ++i) {
+          restart.click();
+          for (const answer of ["1", "1"]) {
+            line.value = answer;
+            line.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+          }
+          await settled();
+          if (window.szkolneStudio.waiting() === null && window.szkolneStudio.answers() === 2) inPause += 1;
+        }
+        for (let i = 0; i < 50 && window.games.collected < window.games.made - 1; ++i) {
+          window.gc();
+          await new Promise((resolve) => { setTimeout(resolve, 20); });
+        }
+        return { ...window.games, paused: inPause };
+      });
+      assert.equal(paused, 1000, "a game was not in its scene's pause");
+      assert.ok(made > 1000, `${made} games made`);
+      assert.equal(collected, made - 1, "games left behind are kept");
+      await shows(tab, entrance);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("two tabs share the draft, and a draft that no longer fits is said at once and after a reload", async () => {
+      const first = await engine.open(`${server.url}studio.html`);
+      const second = await first.context.newPage();
+      await second.goto(`${server.url}studio.html`);
+      const other = pageTab(second, () => second.close());
+      await studioReady(first);
+      await studioReady(other);
+      const textIn = (tab) => tab.run(() => window.szkolneStudio.view.state.doc.toString());
+      const saysIn = (tab) => tab.run(() => document.getElementById("draft-status").textContent);
+      const kept = () => first.run(() => localStorage.getItem("szkolne-studio-szkic"));
+      // A change in one tab: the other follows it and says so.
+      await replace(first, "*title Przykładowa szkoła", "*title Szkoła z pierwszej karty");
+      await until(other, () => window.szkolneStudio.view.state.doc.toString().includes("z pierwszej karty"), "the other tab following");
+      assert.equal(await textIn(other), await textIn(first));
+      assert.match(await saysIn(other), /zmieniono w innej karcie/);
+      // A write the second tab never heard of (as a tab asleep misses it),
+      // then its own change: nothing written until the writer chooses.
+      await other.run(() => {
+        localStorage.setItem("szkolne-studio-szkic", "*title Obca\n");
+        localStorage.setItem("szkolne-studio-szkic-stan", "kffffffff00000001");
+      });
+      await until(first, () => window.szkolneStudio.view.state.doc.toString() === "*title Obca\n", "the first tab following");
+      await replace(other, "z pierwszej karty", "z drugiej karty");
+      assert.match(await saysIn(other), /Szkic zmieniono też w innej karcie/);
+      assert.equal(await kept(), "*title Obca\n");
+      await second.click("text=Zostaw szkic z tej karty");
+      assert.match(await kept(), /\*title Szkoła z drugiej karty/);
+      assert.equal(await saysIn(other), "");
+      await until(first, () => window.szkolneStudio.view.state.doc.toString().includes("z drugiej karty"), "the first tab following the choice");
+      await other.close();
+
+      // Storage filled to the last byte: the next change is said at once,
+      // with the text still on screen, and again after a reload.
+      await first.run(() => {
+        for (let size = 1 << 22, i = 0; size >= 1;) {
+          try {
+            localStorage.setItem(`zapchajdziura-${i++}`, "x".repeat(size));
+          } catch {
+            size >>= 1;
+          }
+        }
+      });
+      await replace(first, "z drugiej karty", "z pamięci, w której nie ma już miejsca");
+      assert.match(await saysIn(first), /^Pamięć przeglądarki jest pełna/);
+      assert.match(await kept(), /z drugiej karty/);
+      await first.reload();
+      await studioReady(first);
+      assert.match(await textIn(first), /z drugiej karty/);
+      assert.match(await saysIn(first), /^Ostatnich zmian szkicu nie udało się zachować/);
+      // Room again: the next change is kept, and the notice goes.
+      await first.run(() => { for (const key of Object.keys(localStorage)) if (key.startsWith("zapchajdziura-")) localStorage.removeItem(key); });
+      await replace(first, "z drugiej karty", "z wolnej pamięci");
+      assert.equal(await saysIn(first), "");
+      assert.match(await kept(), /z wolnej pamięci/);
+      assert.deepEqual(first.errors, []);
+      await first.close();
     });
 
     test("at the ordinary speed the scene is typed out, and Escape skips to the game's next question", async () => {

@@ -1,0 +1,21 @@
+// The studio's check in a worker of its own: the game's story reader (the studio's wasm) over each text the page sends, so that however long a story takes to read, typing never waits for it.
+// A plain script after game.js (build.mjs puts the two into studio-check.js).
+"use strict";
+
+/* global szkolneGame */
+
+// The first message is the wasm's bytes; every other one a story (text, or
+// a file's bytes), answered with its title (null: it has errors), its
+// problems and, when asked, its pack for publishing.
+let reader = null;
+let story = "";
+self.onmessage = ({ data }) => {
+  if (!reader) {
+    reader = szkolneGame(data, { story: () => ({ text: story, own: false }) });
+    return;
+  }
+  story = data.story;
+  const { title, problems } = reader.story(true);
+  story = "";
+  self.postMessage({ title, problems, pack: data.pack && title !== null ? reader.pack() : null });
+};
