@@ -1,6 +1,7 @@
 // Each duel's odds and expected length, exact, by dynamic programming over both healths.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "game/balance.hpp"
@@ -44,60 +45,75 @@ std::int64_t duel_ms(bool won, int exchanges) {
     return con.elapsed;
 }
 
-struct Sums {
-    double win = 0, exchanges = 0;
+// Where a player's (or a teacher's) blows have got after each exchange: for
+// each of `thresholds`, the chance that the first n blows add up to at most
+// it, for n = 0, 1, ... until every chance is below `gone` (from there on
+// taken as 0). Each blow is 0 .. damage-1, all alike, so the next exchange's
+// sums are a sliding window over the last ones.
+struct Reach {
+    bool never_hits = false;                 // damage 1: every blow is 0, the chances stay 1
+    std::vector<std::vector<double>> chance;  // [threshold][n]
 };
+constexpr double gone = 1e-18;
 
-// The chance of a win and the expected exchanges for every pair of
-// healths up to (hp, teacher_hp) with damages dmg and teacher_dmg, as 2-D
-// prefix sums P(a, b) = sum of the values at (i <= a, j <= b): each state
-// is then one sum over a rectangle of states, in constant time. False when
-// `deadline` passed first.
-//
-// From (a, b), the player's blow x and the teacher's y (each 0 .. damage-1,
-// all alike) lead to (a-y, b-x): a defeat when a-y <= 0, whatever b-x is
-// (the defeat is tested first), else a win when b-x <= 0, else on. The
-// exchange of two zeros leads back to (a, b), so it is solved for:
-//   W(a,b) = (wins + sum of W over the other states) / (d*e - 1).
-bool solve(int hp, int dmg, int teacher_hp, int teacher_dmg, std::vector<Sums>& p,
-           std::chrono::steady_clock::time_point deadline) {
-    const std::size_t width = static_cast<std::size_t>(teacher_hp) + 1;
-    p.assign((static_cast<std::size_t>(hp) + 1) * width, Sums{});
-    const double outcomes = static_cast<double>(dmg) * teacher_dmg;
-    const double k = 1.0 / (outcomes - 1.0);
-    for (int a = 1; a <= hp; ++a) {
-        if ((a & 31) == 0 && std::chrono::steady_clock::now() > deadline) return false;
-        const int first_row = std::max(1, a - teacher_dmg + 1);  // the lowest health a blow leaves standing
-        const double standing = std::min(teacher_dmg, a);          // teacher's blows that leave the player standing
-        Sums* row = &p[static_cast<std::size_t>(a) * width];
-        const Sums* up = row - width;
-        const Sums* low = &p[static_cast<std::size_t>(first_row - 1) * width];
-        for (int b = 1; b <= teacher_hp; ++b) {
-            const int first = std::max(1, b - dmg + 1);
-            const double wins = standing * std::max(0, dmg - b);
-            // The rectangle's sum without (a, b) itself, and what P(a, b) holds besides it.
-            const double below_w = up[b].win + row[b - 1].win - up[b - 1].win;
-            const double below_n = up[b].exchanges + row[b - 1].exchanges - up[b - 1].exchanges;
-            const double rest_w = below_w - low[b].win - row[first - 1].win + low[first - 1].win;
-            const double rest_n = below_n - low[b].exchanges - row[first - 1].exchanges + low[first - 1].exchanges;
-            row[b].win = below_w + (wins + rest_w) * k;
-            row[b].exchanges = below_n + (outcomes + rest_n) * k;
-        }
+std::optional<Reach> reach(int damage, const std::vector<int>& thresholds, std::chrono::steady_clock::time_point deadline) {
+    Reach r;
+    r.chance.resize(thresholds.size());
+    if (damage == 1) {
+        r.never_hits = true;
+        return r;
     }
-    return true;
+    std::vector<std::pair<int, std::size_t>> sorted;  // each threshold and where it stands in the list
+    for (std::size_t i = 0; i < thresholds.size(); ++i) sorted.emplace_back(thresholds[i], i);
+    std::sort(sorted.begin(), sorted.end());
+    const int top = sorted.back().first;
+    std::vector<double> p(static_cast<std::size_t>(top) + 1, 0.0), next(p.size());
+    p[0] = 1.0;  // no blow yet: a sum of 0
+    const double each = 1.0 / damage;
+    for (long n = 0;; ++n) {
+        if ((n & 63) == 63 && std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        double below = 0;  // the chance of a sum up to s
+        std::size_t k = 0;
+        for (std::size_t s = 0; s < p.size(); ++s) {
+            below += p[s];
+            for (; k < sorted.size() && sorted[k].first == static_cast<int>(s); ++k) r.chance[sorted[k].second].push_back(below);
+        }
+        if (below < gone) return r;
+        // The next blow: each sum s comes from the sums s-damage+1 .. s before it.
+        double window = 0;
+        for (std::size_t s = 0; s < p.size(); ++s) {
+            window += p[s];
+            if (s >= static_cast<std::size_t>(damage)) window -= p[s - static_cast<std::size_t>(damage)];
+            next[s] = window * each;
+        }
+        p.swap(next);
+    }
 }
 
-// The value at (a, b) back from the prefix sums.
-Sums at(const std::vector<Sums>& p, int teacher_hp, int a, int b) {
-    const std::size_t w = static_cast<std::size_t>(teacher_hp) + 1;
-    const auto v = [&](int i, int j) { return p[static_cast<std::size_t>(i) * w + static_cast<std::size_t>(j)]; };
-    return {v(a, b).win - v(a - 1, b).win - v(a, b - 1).win + v(a - 1, b - 1).win,
-            v(a, b).exchanges - v(a - 1, b).exchanges - v(a, b - 1).exchanges + v(a - 1, b - 1).exchanges};
-}
-
-DuelOdds odds_of(Sums s) {
+// The duel from the chances that each side's blows stay below what would
+// fell the other. The two sides' blows are drawn apart from each other, so
+// with G(n) the chance that the teacher's first n blows leave the player
+// standing and F(n) the chance that the player's leave the teacher:
+//   the player wins in exchange n with the chance G(n) * (F(n-1) - F(n)),
+//   (the defeat is tested first: the player must still stand after it), and
+//   the duel lasts past n exchanges with the chance G(n) * F(n).
+DuelOdds odds_of(const Reach& player, std::size_t player_at, const Reach& teacher, std::size_t teacher_at) {
+    if (player.never_hits && teacher.never_hits) return {true, true};
+    const auto at = [](const Reach& r, std::size_t i, std::size_t n) {
+        if (r.never_hits) return 1.0;
+        const std::vector<double>& c = r.chance[i];
+        return n < c.size() ? c[n] : 0.0;
+    };
+    const std::size_t length = std::max(player.never_hits ? 0 : player.chance[player_at].size(),
+                                        teacher.never_hits ? 0 : teacher.chance[teacher_at].size());
+    double win = 0, exchanges = 0;
+    for (std::size_t n = 0; n < length; ++n) {
+        const double standing = at(teacher, teacher_at, n), left = at(player, player_at, n);
+        if (n > 0) win += standing * (at(player, player_at, n - 1) - left);
+        exchanges += standing * left;
+    }
     const DuelTiming& t = duel_timing();
-    return {true, false, s.win, s.exchanges, s.exchanges * t.exchange_ms + s.win * t.won_ms + (1 - s.win) * t.lost_ms};
+    return {true, false, win, exchanges, exchanges * t.exchange_ms + win * t.won_ms + (1 - win) * t.lost_ms};
 }
 
 }  // namespace
@@ -114,10 +130,8 @@ const DuelTiming& duel_timing() {
 }
 
 DuelOdds duel_odds(int hp, int dmg, int teacher_hp, int teacher_dmg) {
-    if (dmg == 1 && teacher_dmg == 1) return {true, true};
-    std::vector<Sums> p;
-    solve(hp, dmg, teacher_hp, teacher_dmg, p, std::chrono::steady_clock::time_point::max());
-    return odds_of(at(p, teacher_hp, hp, teacher_hp));
+    const auto forever = std::chrono::steady_clock::time_point::max();
+    return odds_of(*reach(dmg, {teacher_hp - 1}, forever), 0, *reach(teacher_dmg, {hp - 1}, forever), 0);
 }
 
 DuelTable duel_table(const Story& story, std::chrono::milliseconds budget) {
@@ -128,31 +142,32 @@ DuelTable duel_table(const Story& story, std::chrono::milliseconds budget) {
     std::sort(t.teachers.begin(), t.teachers.end(),
               [&](std::size_t a, std::size_t b) { return story.places[a].teacher < story.places[b].teacher; });
     t.odds.assign(story.classes.size(), std::vector<DuelOdds>(t.teachers.size()));
-    // Duels alike in both damages share one table, as large as their largest healths.
-    std::map<std::pair<int, int>, std::pair<int, int>> groups;
-    for (const PlayerClass& c : story.classes) {
-        for (const std::size_t i : t.teachers) {
-            auto& size = groups[{c.dmg, story.places[i].dmg}];
-            size = {std::max(size.first, c.hp), std::max(size.second, story.places[i].hp)};
+    if (t.teachers.empty()) return t;
+    // One reach per damage, shared by every duel with it: the players' up
+    // to each teacher's health, the teachers' up to each class's.
+    std::vector<int> teacher_hps, class_hps;
+    for (const std::size_t i : t.teachers) teacher_hps.push_back(story.places[i].hp - 1);
+    for (const PlayerClass& c : story.classes) class_hps.push_back(c.hp - 1);
+    std::map<int, Reach> players, teachers;
+    for (std::size_t c = 0; c < story.classes.size(); ++c) {
+        const int dmg = story.classes[c].dmg;
+        if (!players.contains(dmg)) {
+            auto r = reach(dmg, teacher_hps, deadline);
+            if (!r) break;
+            players[dmg] = std::move(*r);
         }
-    }
-    std::vector<Sums> p;
-    for (const auto& [damages, size] : groups) {
-        const auto [dmg, teacher_dmg] = damages;
-        const bool endless = dmg == 1 && teacher_dmg == 1;
-        if (!endless && !solve(size.first, dmg, size.second, teacher_dmg, p, deadline)) {
-            t.complete = false;
-            break;
-        }
-        for (std::size_t c = 0; c < story.classes.size(); ++c) {
-            if (story.classes[c].dmg != dmg) continue;
-            for (std::size_t j = 0; j < t.teachers.size(); ++j) {
-                const Place& teacher = story.places[t.teachers[j]];
-                if (teacher.dmg != teacher_dmg) continue;
-                t.odds[c][j] = endless ? DuelOdds{true, true} : odds_of(at(p, size.second, story.classes[c].hp, teacher.hp));
+        for (std::size_t j = 0; j < t.teachers.size(); ++j) {
+            const int teacher_dmg = story.places[t.teachers[j]].dmg;
+            if (!teachers.contains(teacher_dmg)) {
+                auto r = reach(teacher_dmg, class_hps, deadline);
+                if (!r) break;
+                teachers[teacher_dmg] = std::move(*r);
             }
+            t.odds[c][j] = odds_of(players[dmg], j, teachers[teacher_dmg], c);
         }
     }
+    for (const auto& row : t.odds)
+        for (const DuelOdds& o : row) t.complete = t.complete && o.computed;
     return t;
 }
 
