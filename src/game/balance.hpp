@@ -52,11 +52,18 @@ struct PlayOptions {
     std::uint64_t seed = 0;
     // The steps the finale's answers never lead to (none: any).
     std::vector<std::size_t> avoid_steps{};
-    // When given, everything the game wrote, clears as form feeds.
+    // When given, everything the game wrote, clears as form feeds; and
+    // every answer as typed, a line each.
     std::string* transcript = nullptr;
+    std::string* answers = nullptr;
+    // The console operations (writes, clears, pauses) it may take: a bound
+    // on the work that is the same on every machine, unlike one on time.
+    std::uint64_t work = UINT64_MAX;
 };
 struct Playthrough {
     bool finished = false;   // the finale reached its end (false: the game ran past its bound)
+    bool out_of_work = false;  // stopped when its work ran out
+    std::uint64_t work = 0;    // the console operations it took
     int defeats = 0;
     std::int64_t ms = 0;     // from the menu to the finale's end, pauses and typing at the normal speed
     std::size_t ending = 0;  // the finale's step it ended on
@@ -76,13 +83,17 @@ struct ClassFigures {
 };
 struct Playthroughs {
     std::uint64_t seed = 0;
-    int runs = 0;
+    int runs = 0;                       // asked for
+    int played = 0;                     // played before the work ran out: the figures are theirs
     int unfinished = 0;                 // ran past the game's bound
     std::vector<ClassFigures> classes;
     std::vector<bool> places_played;    // per place: some run played its scene
     std::vector<bool> steps_played;     // per finale step: some run played it
 };
-Playthroughs play_many(const Story& story, int runs, std::uint64_t seed);
+// Past `work` console operations in all (a few seconds' worth by default)
+// the rest are left out, the same on every machine.
+inline constexpr std::uint64_t playthroughs_work = 10'000'000;
+Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work = playthroughs_work);
 
 // The lines of the story's text (typed or written) that no playthrough showed, in order.
 std::vector<int> unseen_lines(const Story& story, const Sources& sources, const Playthroughs& plays);

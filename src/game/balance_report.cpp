@@ -53,10 +53,10 @@ std::string fit_cells(std::string_view text, int width, bool right = false) {
 }
 
 std::string odds_cell(const DuelOdds& o) {
-    if (!o.computed) return fit_cells(tr("(not computed)"), 33, true);
-    if (o.endless) return fit_cells(tr("(never ends)"), 33, true);
-    return fit_cells(fixed(o.win, 4), 8, true) + fit_cells(fixed(o.exchanges, 2), 12, true) +
-           fit_cells(minutes_seconds(o.ms), 13, true);
+    if (!o.computed) return fit_cells(tr("(not computed)"), 27, true);
+    if (o.endless) return fit_cells(tr("(never ends)"), 27, true);
+    return fit_cells(fixed(o.win, 4), 9, true) + fit_cells(fixed(o.exchanges, 2), 10, true) +
+           fit_cells(minutes_seconds(o.ms), 8, true);
 }
 
 std::string duel_tables(const Story& story, const Sources& sources, const DuelTable& table) {
@@ -72,14 +72,14 @@ std::string duel_tables(const Story& story, const Sources& sources, const DuelTa
         out += "\n" + tr("Class %s (line %s): health %s, damage %s",
                          {k.name, num(sources.classes[c]), num(k.hp), num(k.dmg)}) +
                "\n";
-        out += "  " + fit_cells(tr("teacher"), 24) + fit_cells(tr("line"), 6, true) + fit_cells(tr("health"), 7, true) +
-               fit_cells(tr("damage"), 7, true) + fit_cells(tr("wins"), 8, true) +
-               fit_cells(tr("exchanges"), 12, true) + fit_cells(tr("length"), 13, true) + "\n";
+        out += "  " + fit_cells(tr("teacher"), 22) + fit_cells(tr("line"), 7, true) + fit_cells(tr("health"), 8, true) +
+               fit_cells(tr("damage"), 10, true) + fit_cells(tr("wins"), 9, true) +
+               fit_cells(tr("exchanges"), 10, true) + fit_cells(tr("length"), 8, true) + "\n";
         for (std::size_t j = 0; j < table.teachers.size(); ++j) {
             const std::size_t i = table.teachers[j];
             const Place& p = story.places[i];
-            out += "  " + fit_cells(p.name, 24) + fit_cells(num(sources.places[i]), 6, true) +
-                   fit_cells(num(p.hp), 7, true) + fit_cells(num(p.dmg), 7, true) + odds_cell(table.odds[c][j]) + "\n";
+            out += "  " + fit_cells(p.name, 22) + fit_cells(num(sources.places[i]), 7, true) +
+                   fit_cells(num(p.hp), 8, true) + fit_cells(num(p.dmg), 10, true) + odds_cell(table.odds[c][j]) + "\n";
         }
     }
     return out;
@@ -87,7 +87,7 @@ std::string duel_tables(const Story& story, const Sources& sources, const DuelTa
 
 std::string ending_name(const Story& story, std::size_t step) {
     const Step& st = story.finale[step];
-    return st.name.empty() ? tr("the step on line %s", {num(st.line)}) : st.name;
+    return st.name.empty() ? tr("(unnamed)") : st.name;
 }
 
 std::string playthrough_tables(const Story& story, const Sources& sources, const Playthroughs& plays,
@@ -97,15 +97,17 @@ std::string playthrough_tables(const Story& story, const Sources& sources, const
     out += "  szkolne-rpg --balance " + std::string(file) + " --runs " + num(plays.runs) + " --seed " + seed + "\n";
     out += tr("Each walks toward a teacher not yet met and answers the finale at random.") + "\n";
     out += tr("The time counts the game's pauses and typing, not the player's own.") + "\n";
+    if (plays.played < plays.runs)
+        out += tr("The work allowed ran out after %s playthroughs: the figures are theirs.", {num(plays.played)}) + "\n";
     if (plays.unfinished > 0)
         out += tr("%s playthroughs never reached the finale's end and count as unfinished.", {num(plays.unfinished)}) + "\n";
     for (std::size_t c = 0; c < story.classes.size(); ++c) {
         const ClassFigures& f = plays.classes[c];
         out += "\n" + tr("Class %s: %s playthroughs", {story.classes[c].name, num(f.runs)}) + "\n";
-        out += "  " + fit_cells(tr("the finale without a defeat"), 34) + percent(f.unbeaten, f.runs) + "\n";
-        out += "  " + fit_cells(tr("defeats on the way"), 34) +
+        out += "  " + fit_cells(tr("the finale without a defeat"), 30) + percent(f.unbeaten, f.runs) + "\n";
+        out += "  " + fit_cells(tr("defeats on the way"), 30) +
                tr("median %s, worst tenth %s", {num(f.defeats_median), num(f.defeats_worst_tenth)}) + "\n";
-        out += "  " + fit_cells(tr("the game's length in minutes"), 34) +
+        out += "  " + fit_cells(tr("the game's length in minutes"), 30) +
                tr("median %s, longest tenth %s", {fixed(f.minutes_median, 1), fixed(f.minutes_longest_tenth, 1)}) +
                "\n";
         out += "  " + tr("endings:") + "\n";

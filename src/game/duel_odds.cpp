@@ -1,4 +1,4 @@
-// Each duel's odds and expected length, exact, by dynamic programming over both healths.
+// Each duel's odds and expected length, exact: dynamic programming over each side's blows, exchange by exchange.
 #include <algorithm>
 #include <map>
 #include <optional>

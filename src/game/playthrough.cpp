@@ -1,6 +1,8 @@
 // Seeded playthroughs: the real game, answered by a console that walks, chooses and keeps a virtual clock.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <type_traits>
 
 #include "console/dice.hpp"
 #include "game/balance.hpp"
@@ -15,6 +17,9 @@ constexpr std::uint64_t choice_stream = 55;
 // Far more than any story needs: a game past it is counted as unfinished.
 constexpr long max_activities = 200'000;
 constexpr long max_answers = 10'000;
+
+// Thrown when a playthrough has used up the work it was allowed.
+struct OutOfWork {};
 
 // Plays the player: at the menu it starts, at the class selection it takes
 // its class, on the map it walks a step toward a teacher not yet met (then
@@ -41,30 +46,42 @@ public:
     // The finale has ended: the step it ended on.
     std::size_t ended() { return walk(at_); }
 
-    void pause(int ms) override { clock += ms; }
+    void pause(int ms) override {
+        work();
+        clock += ms;
+    }
     void wait_key() override {}
     std::optional<int> read_number() override {
-        if (activity_ == Activity::klasa) return static_cast<int>(o_.klass) + 1;
-        if (activity_ != Activity::ermold) return 1;  // the menu: a new game
-        if (++answers_ > max_answers) throw InputEnded();
-        return answer(walk(at_));
+        int n = 1;  // the menu: a new game
+        if (activity_ == Activity::klasa) n = static_cast<int>(o_.klass) + 1;
+        if (activity_ == Activity::ermold) {
+            if (++answers_ > max_answers) throw InputEnded();
+            n = answer(walk(at_));
+        }
+        return typed(n);
     }
-    std::string read_word() override;
+    std::string read_word() override { return typed(std::string(walk_on())); }
     std::uint32_t random() override { return dice_.next(); }
     void notice(std::string_view) override {}
 
     std::int64_t clock = 0;
+    std::uint64_t worked = 0;  // console operations so far
     std::vector<bool> steps_played;
 
 protected:
     void put(std::string_view text) override {
+        work();
         if (o_.transcript) *o_.transcript += text;
     }
     void wipe() override {
+        work();
         if (o_.transcript) *o_.transcript += '\f';
     }
 
 private:
+    void work() {
+        if (++worked > o_.work) throw OutOfWork();
+    }
     std::uint32_t pick(std::size_t n) { return choices_.next() % static_cast<std::uint32_t>(n); }
     // From step i the finale goes on, as it plays, to the step that asks or
     // ends, or back to the first step, where its activity hands over.
@@ -79,6 +96,16 @@ private:
         return i;
     }
     int answer(std::size_t asking);
+    const char* walk_on();
+    template <class T>
+    T typed(T answer) {
+        if (o_.answers) {
+            if constexpr (std::is_same_v<T, int>) *o_.answers += std::to_string(answer);
+            else *o_.answers += answer;
+            *o_.answers += '\n';
+        }
+        return answer;
+    }
 
     const Story& story_;
     const PlayOptions& o_;
@@ -90,7 +117,7 @@ private:
     const Place* target_ = nullptr;
 };
 
-std::string Player::read_word() {
+const char* Player::walk_on() {
     const State& st = *st_;
     const auto met = [&](const Place* p) { return p->kind == Place::Kind::teacher && !st.walka(p->teacher); };
     if (target_ == nullptr || met(target_)) {
@@ -163,8 +190,11 @@ Playthrough play_through(const Story& story, const PlayOptions& options) {
             a = next;
         }
     } catch (const InputEnded&) {
+    } catch (const OutOfWork&) {
+        p.out_of_work = true;
     }
     p.ms = con.clock;
+    p.work = con.worked;
     p.steps_played = std::move(con.steps_played);
     p.places_played.assign(story.places.size(), false);
     for (std::size_t i = 0; i < story.places.size(); ++i) {
@@ -175,7 +205,7 @@ Playthrough play_through(const Story& story, const PlayOptions& options) {
     return p;
 }
 
-Playthroughs play_many(const Story& story, int runs, std::uint64_t seed) {
+Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work) {
     Playthroughs all;
     all.seed = seed;
     all.runs = runs;
@@ -193,7 +223,11 @@ Playthroughs play_many(const Story& story, int runs, std::uint64_t seed) {
         PlayOptions o;
         o.klass = static_cast<std::size_t>(r) % classes;
         o.seed = (static_cast<std::uint64_t>(seeds.next()) << 32) | seeds.next();
+        o.work = work;
         const Playthrough p = play_through(story, o);
+        if (p.out_of_work) break;  // this run is left out, and every one after it
+        work -= p.work;
+        ++all.played;
         ClassFigures& f = all.classes[o.klass];
         ++f.runs;
         if (!p.finished) {
