@@ -308,6 +308,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the terminal run failed\n");
         return 1;
     }
+    // Also before the engine's runs: the child's peak memory counts the
+    // process it was forked from.
+    const CheckFigures check = time_check(binary);
     std::fprintf(stderr, "timing the engine in virtual time...\n");
     Collect engine;
     benchmark::RunSpecifiedBenchmarks(&engine);
@@ -333,7 +336,6 @@ int main(int argc, char** argv) {
     const auto [save_median, save_p99] = time_saves();
     row("one save, median / p99 (ms)", fmt("%.2f", save_median) + " / " + fmt("%.2f", save_p99), "<= 5",
         save_median >= 0 && save_p99 <= 5);
-    const CheckFigures check = time_check(binary);
     row(("--check, a story of " + fmt("%.2f", check.bytes / (1 << 20)) + " MB (ms)").c_str(), fmt("%.2f", check.median_ms),
         "<= 50", check.median_ms >= 0 && check.median_ms <= 50);
     row("--check, peak resident memory (KiB)", std::to_string(check.peak_kib), "<= 8192",
