@@ -199,7 +199,8 @@ CheckResult balance_story(std::string_view path, const StoryFile& file, int runs
 
 std::uint64_t fresh_seed() {
     std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    const std::uint64_t high = device();
+    return (high << 32) ^ device();
 }
 
 }  // namespace szkolne

@@ -222,7 +222,8 @@ Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::ui
     for (int r = 0; r < runs; ++r) {
         PlayOptions o;
         o.klass = static_cast<std::size_t>(r) % classes;
-        o.seed = (static_cast<std::uint64_t>(seeds.next()) << 32) | seeds.next();
+        const std::uint64_t high = seeds.next();  // in this order on every compiler
+        o.seed = (high << 32) | seeds.next();
         o.work = work;
         const Playthrough p = play_through(story, o);
         if (p.out_of_work) break;  // this run is left out, and every one after it
