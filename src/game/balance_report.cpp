@@ -1,6 +1,6 @@
 // The balance report at 80 columns, the check's warnings of it, and `--balance` itself.
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <random>
 
 #include "console/language.hpp"
@@ -12,11 +12,16 @@ namespace szkolne {
 
 namespace {
 
-// Numbers the same whatever the locale, so a report repeats on every platform.
+// A number with `digits` decimals, made of whole numbers alone: the same
+// whatever the locale or the C library, so a report repeats on every platform.
 std::string fixed(double v, int digits) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
-    return {buf, r.ptr};
+    long long scale = 1;
+    for (int i = 0; i < digits; ++i) scale *= 10;
+    const long long n = std::llround(v * static_cast<double>(scale));
+    if (digits == 0) return std::to_string(n);
+    std::string decimals = std::to_string(n % scale);
+    decimals.insert(0, static_cast<std::size_t>(digits) - decimals.size(), '0');
+    return std::to_string(n / scale) + "." + decimals;
 }
 std::string percent(int part, int whole) { return fixed(whole > 0 ? 100.0 * part / whole : 0.0, 1) + "%"; }
 std::string minutes_seconds(double ms) {
