@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "game/balance.hpp"
 #include "game/game.hpp"
 #include "game/record.hpp"
 #include "platform/posix_storage.hpp"
+#include "largest_story.hpp"
 #include "pty_session.hpp"
 #include "scripted_console.hpp"
 
@@ -55,6 +57,33 @@ void BM_Turns(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1'000'000);
 }
 BENCHMARK(BM_Turns)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// ---- the balance report -------------------------------------------------------
+
+void BM_DuelTableOwn(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(szkolne::duel_table(szkolne::builtin_story()));
+}
+BENCHMARK(BM_DuelTableOwn)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_ThousandPlaythroughs(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(szkolne::play_many(szkolne::builtin_story(), 1000, 20261217));
+}
+BENCHMARK(BM_ThousandPlaythroughs)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The largest story the format allows: its table, and the whole report
+// (a thousand playthroughs asked for, as many as the work bound lets).
+void BM_LargestTable(benchmark::State& state) {
+    const szkolne::Reading r = szkolne::read_story(szkolne::test::largest_story());
+    for (auto _ : state) benchmark::DoNotOptimize(szkolne::duel_table(*r.story));
+}
+BENCHMARK(BM_LargestTable)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LargestReport(benchmark::State& state) {
+    const std::string story = szkolne::test::largest_story();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(szkolne::balance_story("largest.story", {story, {}}, 1000, 20261217));
+}
+BENCHMARK(BM_LargestReport)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Keeps what Google Benchmark measured, for the one table at the end.
 class Collect : public benchmark::BenchmarkReporter {
@@ -279,6 +308,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the terminal run failed\n");
         return 1;
     }
+    // Also before the engine's runs: the child's peak memory counts the
+    // process it was forked from.
+    const CheckFigures check = time_check(binary);
     std::fprintf(stderr, "timing the engine in virtual time...\n");
     Collect engine;
     benchmark::RunSpecifiedBenchmarks(&engine);
@@ -304,7 +336,6 @@ int main(int argc, char** argv) {
     const auto [save_median, save_p99] = time_saves();
     row("one save, median / p99 (ms)", fmt("%.2f", save_median) + " / " + fmt("%.2f", save_p99), "<= 5",
         save_median >= 0 && save_p99 <= 5);
-    const CheckFigures check = time_check(binary);
     row(("--check, a story of " + fmt("%.2f", check.bytes / (1 << 20)) + " MB (ms)").c_str(), fmt("%.2f", check.median_ms),
         "<= 50", check.median_ms >= 0 && check.median_ms <= 50);
     row("--check, peak resident memory (KiB)", std::to_string(check.peak_kib), "<= 8192",
@@ -317,5 +348,16 @@ int main(int argc, char** argv) {
         const double million_s = engine.runs["BM_Turns/process_time"].GetAdjustedCPUTime() / 1000.0;
         row("a million turns, CPU (s)", fmt("%.3f", million_s), "<= 2", million_s <= 2);
     }
+    const auto figure = [&](const char* name, const char* what, double target_ms, const char* target) {
+        if (engine.runs.count(name) == 0) return;
+        const double took = engine.runs[name].GetAdjustedCPUTime();
+        row(what, fmt("%.1f", took), target, took <= target_ms);
+    };
+    figure("BM_DuelTableOwn/process_time", "balance: the game's own duels, exact (ms)", 20, "<= 20");
+    figure("BM_ThousandPlaythroughs/iterations:3/process_time", "balance: 1000 playthroughs, own story (ms)", 1000,
+           "<= 1000");
+    figure("BM_LargestTable/iterations:3/process_time", "balance: largest story's duels, exact (ms)", 5000, "<= 5000");
+    figure("BM_LargestReport/iterations:1/process_time", "balance: largest story, whole report (ms)", 5000,
+           "<= 5000");
     return 0;
 }

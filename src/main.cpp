@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "console/cli.hpp"
+#include "game/balance.hpp"
 #include "game/game.hpp"
 #include "game/story_file.hpp"
 #include "platform/file_io.hpp"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     if (const auto a = szkolne::command_line(args, start)) return answer(a->out, a->err, a->status);
     if (start.check) {
         const auto c = szkolne::check_story(*start.check, story_file(*start.check));
+        return answer(c.out, c.err, c.status);
+    }
+    if (start.balance) {
+        const auto c = szkolne::balance_story(*start.balance, story_file(*start.balance), start.runs,
+                                              start.seed.value_or(szkolne::fresh_seed()));
         return answer(c.out, c.err, c.status);
     }
     // A story of the player's own, or the game's; one with errors is refused before anything is kept.

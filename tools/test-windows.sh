@@ -55,6 +55,19 @@ if [[ -n $linux_testclock ]]; then
     fi
   done
   echo "Windows --seed: a whole game byte for byte as on Linux, for two seeds"
+  # The balance report: the exact duels and the same seed's playthroughs, as
+  # on Linux (its lines end as Windows text does, in CR LF).
+  balance=(--balance stories/szkolne-rpg.story --runs 300 --seed 20261215)
+  env LC_ALL=C tools/wine-run.sh "$build/szkolne-rpg.exe" "${balance[@]}" </dev/null 2>/dev/null |
+    tr -d '\r' >"$build/balance-windows.txt" || { echo "Windows --balance failed" >&2; exit 1; }
+  env LC_ALL=C "$linux_testclock" "${balance[@]}" </dev/null >"$build/balance-linux.txt" 2>/dev/null
+  if ! grep -q '^Class Human: 100 playthroughs' "$build/balance-linux.txt" ||
+     ! cmp "$build/balance-linux.txt" "$build/balance-windows.txt"; then
+    echo "Windows and Linux gave different balance reports for one seed:" >&2
+    diff "$build/balance-linux.txt" "$build/balance-windows.txt" | head -n 20 >&2
+    exit 1
+  fi
+  echo "Windows --balance: the same report byte for byte as on Linux"
 fi
 
 # Wine gives a program the user's UI language from LC_ALL (or LANG): the

@@ -16,6 +16,7 @@ constexpr std::string_view usage =
     "Usage: szkolne-rpg [--new] [--speed=SPEED] [--whole-lines | --no-whole-lines]\n"
     "                   [--seed=N] [--story FILE]\n"
     "       szkolne-rpg --check FILE\n"
+    "       szkolne-rpg --balance FILE [--runs=N] [--seed=N]\n"
     "       szkolne-rpg --help | --version\n"
     "\n"
     "A small text role-playing game set in a school whose teachers have turned\n"
@@ -39,6 +40,12 @@ constexpr std::string_view usage =
     "                        each story keeps a game of its own\n"
     "      --check FILE      check the story in FILE and exit: each problem as\n"
     "                        FILE:LINE:COLUMN: message, nothing when it is sound\n"
+    "      --balance FILE    print each duel's exact odds and length for every\n"
+    "                        class against every teacher, then play the whole\n"
+    "                        game --runs times (1000 by default) in virtual time\n"
+    "                        with random moves and answers: per class, defeats,\n"
+    "                        length and endings, and the lines no one saw\n"
+    "      --runs=N          how many games --balance plays, from 1 to 100000\n"
     "      --seed=N          draw the duels' blows from seed N, a whole number from\n"
     "                        0 to 18446744073709551615: the same on every run and\n"
     "                        platform, so with --new the same answers replay the\n"
@@ -60,6 +67,14 @@ constexpr std::string_view usage =
     "  1  the output could no longer be written; --check: the story has errors\n"
     "  2  a command-line argument the game does not know, or a story refused\n";
 
+// The options that take a file, by the argument that gives one ("--check", "--check=FILE").
+std::optional<std::string_view> file_option(std::string_view arg) {
+    for (const std::string_view option : {"--story", "--check", "--balance"})
+        if (arg == option || (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '='))
+            return option;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Answer> command_line(const std::vector<std::string_view>& args, Start& start) {
@@ -77,14 +92,19 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
             version = true;
         } else if (arg == "--whole-lines" || arg == "--no-whole-lines") {
             start.whole_lines = arg == "--whole-lines";
-        } else if (arg == "--story" || arg.starts_with("--story=") || arg == "--check" || arg.starts_with("--check=")) {
-            const bool check = arg.starts_with("--check");
-            const std::string_view option = check ? "--check" : "--story";
-            if (arg == option && i + 1 == args.size())
-                return refuse(tr("option '%s' needs a file", {option}));
-            const std::string_view file = arg == option ? args[++i] : arg.substr(option.size() + 1);
-            if (file.empty()) return refuse(tr("option '%s' needs a file", {option}));
-            (check ? start.check : start.story) = std::string(file);
+        } else if (const auto option = file_option(arg)) {
+            if (arg == *option && i + 1 == args.size())
+                return refuse(tr("option '%s' needs a file", {*option}));
+            const std::string_view file = arg == *option ? args[++i] : arg.substr(option->size() + 1);
+            if (file.empty()) return refuse(tr("option '%s' needs a file", {*option}));
+            (*option == "--check" ? start.check : *option == "--story" ? start.story : start.balance) = std::string(file);
+        } else if (arg == "--runs" || arg.starts_with("--runs=")) {
+            if (arg == "--runs" && i + 1 == args.size()) return refuse(tr("option '--runs' needs a value"));
+            const std::string_view value = arg == "--runs" ? args[++i] : arg.substr(7);
+            const auto n = seed_named(value);
+            if (!n || *n < 1 || *n > 100000)
+                return refuse(tr("not a number of games '%s' (a whole number from 1 to 100000)", {value}));
+            start.runs = static_cast<int>(*n);
         } else if (arg == "--speed" || arg.starts_with("--speed=")) {
             if (arg == "--speed" && i + 1 == args.size()) return refuse(tr("option '--speed' needs a value"));
             const std::string_view value = arg == "--speed" ? args[++i] : arg.substr(8);

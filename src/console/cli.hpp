@@ -26,6 +26,8 @@ struct Start {
     std::optional<bool> whole_lines;
     std::optional<std::string> story;  // --story FILE: play this story file
     std::optional<std::string> check;  // --check FILE: check it, and play nothing
+    std::optional<std::string> balance;  // --balance FILE: weigh its numbers, and play nothing
+    int runs = 1000;                     // --runs N: the playthroughs --balance plays
     // --seed=N: the blows drawn from this seed, the same on every platform (a replay).
     std::optional<std::uint64_t> seed;
 };

@@ -125,9 +125,20 @@ struct Problem {
     bool warning = false;  // warnings do not refuse a story
 };
 
+// Where a story's parts stand in its file, for what points at them (the
+// check's warnings, the balance report). Beside the story rather than in
+// it: a packed story carries none of it.
+struct Sources {
+    std::vector<int> classes;  // each class's '*class' line
+    std::vector<int> places;   // each place's '*place' line
+    std::vector<std::vector<int>> scenes;  // per place: the line each action of its scene begins on
+    std::vector<std::vector<int>> steps;   // per finale step: the same for its actions
+};
+
 struct Reading {
     std::optional<Story> story;  // none when any problem is an error
     std::vector<Problem> problems;  // errors and warnings, in the order of the file
+    Sources sources{};
 };
 
 // Reads a story file's bytes.

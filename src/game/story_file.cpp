@@ -1,14 +1,28 @@
 // Reading a story file within its bound, the check's report, and each story's own kept game.
 #include "game/story_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "console/language.hpp"
+#include "game/balance.hpp"
 #include "game/storage.hpp"
 
 namespace szkolne {
+
+namespace {
+
+// The duels' warnings among the reader's problems, each at its line.
+void add_balance_warnings(Reading& r) {
+    for (Problem& p : balance_warnings(*r.story, r.sources, duel_table(*r.story))) r.problems.push_back(std::move(p));
+    std::stable_sort(r.problems.begin(), r.problems.end(),
+                     [](const Problem& a, const Problem& b) { return std::tie(a.line, a.column) < std::tie(b.line, b.column); });
+}
+
+}  // namespace
 
 StoryFile read_story_file(std::FILE* f, const std::string& path) {
     if (f == nullptr) return {std::nullopt, tr("cannot open %s: %s", {path, std::strerror(errno)})};
@@ -26,7 +40,8 @@ StoryFile read_story_file(std::FILE* f, const std::string& path) {
 
 CheckResult check_story(std::string_view path, const StoryFile& file) {
     if (!file.bytes) return {{}, "szkolne-rpg: " + file.why + "\n", 1};
-    const Reading r = read_story(*file.bytes);
+    Reading r = read_story(*file.bytes);
+    if (r.story) add_balance_warnings(r);
     return {describe(path, r.problems), {}, r.story ? 0 : 1};
 }
 

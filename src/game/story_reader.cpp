@@ -145,6 +145,15 @@ private:
     void set_once(const Line& l, std::string_view keyword, std::string& field, int& seen_line, std::string value);
     void finish();
     void check_finale();
+    // The actions line `number` added begin on it: only the last scene or step grows.
+    void note_sources(int number) {
+        const auto stamp = [number](std::vector<std::vector<int>>& lines, std::size_t size, const auto& actions) {
+            lines.resize(size);
+            if (size > 0) lines.back().resize(actions.size(), number);
+        };
+        stamp(sources_.scenes, s_.places.size(), s_.places.empty() ? no_actions_ : s_.places.back().scene);
+        stamp(sources_.steps, s_.finale.size(), s_.finale.empty() ? no_actions_ : s_.finale.back().actions);
+    }
     std::size_t& target(const Reference& r) {
         Step& st = s_.finale[r.step];
         if (r.which == goto_target) return st.target;
@@ -171,6 +180,8 @@ private:
     bool choice_open_ = false;     // a *choice waits for its *otherwise
     int choice_line_ = 0;
     int start_column_ = 0, map_column_ = 0;
+    Sources sources_;
+    const std::vector<Action> no_actions_;
 };
 
 std::vector<Token> Reader::tokens(std::string_view rest, std::size_t offset) const {
@@ -547,6 +558,7 @@ Reading Reader::read() {
         rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
         if (text.ends_with('\r')) text.remove_suffix(1);
         line({++number, text});
+        note_sources(number);
     }
     last_line_ = std::max(number, 1);
     if (choice_open_) error_at(choice_line_, 1, tr("'*choice' needs '*option' lines and then '*otherwise'"));
@@ -555,7 +567,9 @@ Reading Reader::read() {
                      [](const Problem& a, const Problem& b) { return std::tie(a.line, a.column) < std::tie(b.line, b.column); });
     const bool refused = std::any_of(problems_.begin(), problems_.end(), [](const Problem& p) { return !p.warning; });
     if (refused) return {std::nullopt, std::move(problems_)};
-    return {std::move(s_), std::move(problems_)};
+    sources_.classes = class_lines_;
+    sources_.places = place_lines_;
+    return {std::move(s_), std::move(problems_), std::move(sources_)};
 }
 
 void Reader::finish() {

@@ -1,0 +1,117 @@
+// A story's numbers weighed: each duel's exact odds and length, and seeded playthroughs of the whole game.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/story.hpp"
+#include "game/story_file.hpp"
+
+namespace szkolne {
+
+// What the duel takes on the clock, as the engine plays it at the normal
+// speed: measured by running the duel itself on a virtual clock.
+struct DuelTiming {
+    int exchange_ms = 0;  // each exchange of blows
+    int won_ms = 0;       // everything else in a duel the player wins
+    int lost_ms = 0;      // everything else in one the player loses
+};
+const DuelTiming& duel_timing();
+
+// One duel from its starting numbers, computed exactly from its rule.
+struct DuelOdds {
+    bool computed = false;  // false: left out when the time ran out
+    bool endless = false;   // both damages 1: every blow is 0
+    double win = 0;         // the chance that the player wins
+    double exchanges = 0;   // the expected number of exchanges
+    double ms = 0;          // the expected length
+
+    bool operator==(const DuelOdds&) const = default;
+};
+
+// One duel alone (the table shares this work between duels alike).
+DuelOdds duel_odds(int hp, int dmg, int teacher_hp, int teacher_dmg);
+
+// Every class against every teacher. Duels with the same damages share
+// one table, so the largest story the format allows takes seconds; past
+// `budget` the rest is left out (complete says whether any was).
+struct DuelTable {
+    std::vector<std::size_t> teachers;      // the teachers' places, in the story's order
+    std::vector<std::vector<DuelOdds>> odds;  // [class][teacher]
+    bool complete = true;
+};
+DuelTable duel_table(const Story& story, std::chrono::milliseconds budget = std::chrono::milliseconds(4500));
+
+// A playthrough of the real game by a player who walks toward a teacher
+// not yet met (one chosen at random, then the next), and answers the
+// finale at random among its options and one number none of them has.
+struct PlayOptions {
+    std::size_t klass = 0;  // the class chosen, from 0
+    std::uint64_t seed = 0;
+    // The steps the finale's answers never lead to (none: any).
+    std::vector<std::size_t> avoid_steps{};
+    // When given, everything the game wrote, clears as form feeds; and
+    // every answer as typed, a line each.
+    std::string* transcript = nullptr;
+    std::string* answers = nullptr;
+    // The console operations (writes, clears, pauses) it may take: a bound
+    // on the work that is the same on every machine, unlike one on time.
+    std::uint64_t work = UINT64_MAX;
+};
+struct Playthrough {
+    bool finished = false;   // the finale reached its end (false: the game ran past its bound)
+    bool out_of_work = false;  // stopped when its work ran out
+    std::uint64_t work = 0;    // the console operations it took
+    int defeats = 0;
+    std::int64_t ms = 0;     // from the menu to the finale's end, pauses and typing at the normal speed
+    std::size_t ending = 0;  // the finale's step it ended on
+    std::vector<bool> places_played;  // per place: its scene was played
+    std::vector<bool> steps_played;   // per finale step: it was played
+};
+Playthrough play_through(const Story& story, const PlayOptions& options);
+
+// Many playthroughs, in turn for each class; run r plays class r % classes
+// with a seed drawn from `seed`, so the same seed gives the same figures.
+struct ClassFigures {
+    int runs = 0;
+    int unbeaten = 0;                // reached the finale without a defeat
+    int defeats_median = 0, defeats_worst_tenth = 0;
+    double minutes_median = 0, minutes_longest_tenth = 0;
+    std::vector<int> endings;        // per finale step: runs that ended there
+};
+struct Playthroughs {
+    std::uint64_t seed = 0;
+    int runs = 0;                       // asked for
+    int played = 0;                     // played before the work ran out: the figures are theirs
+    int unfinished = 0;                 // ran past the game's bound
+    std::vector<ClassFigures> classes;
+    std::vector<bool> places_played;    // per place: some run played its scene
+    std::vector<bool> steps_played;     // per finale step: some run played it
+};
+// Past `work` console operations in all (a few seconds' worth by default)
+// the rest are left out, the same on every machine.
+inline constexpr std::uint64_t playthroughs_work = 10'000'000;
+Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work = playthroughs_work);
+
+// The lines of the story's text (typed or written) that no playthrough showed, in order.
+std::vector<int> unseen_lines(const Story& story, const Sources& sources, const Playthroughs& plays);
+
+// Both reports as text at 80 columns, in the player's language. `sources`
+// are the story's lines as it was read.
+std::string balance_report(const Story& story, const Sources& sources, const DuelTable& table,
+                           const Playthroughs& plays, std::string_view file);
+
+// What the check warns of, at the teacher's or the class's line: a duel
+// longer than ten minutes, a teacher some class beats less than one time in
+// twenty, a class that wins none of its duels more often than not.
+std::vector<Problem> balance_warnings(const Story& story, const Sources& sources, const DuelTable& table);
+
+// `--balance FILE [--runs N] [--seed N]`: both reports on standard output,
+// or the story's errors (status 1) as the check gives them.
+CheckResult balance_story(std::string_view path, const StoryFile& file, int runs, std::uint64_t seed);
+// A seed for a report whose writer gave none (printed with it, to repeat it).
+std::uint64_t fresh_seed();
+
+}  // namespace szkolne

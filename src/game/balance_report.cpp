@@ -1,0 +1,211 @@
+// The balance report at 80 columns, the check's warnings of it, and `--balance` itself.
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "console/language.hpp"
+#include "console/console.hpp"
+#include "console/text.hpp"
+#include "game/balance.hpp"
+
+namespace szkolne {
+
+namespace {
+
+// A number with `digits` decimals, made of whole numbers alone: the same
+// whatever the locale or the C library, so a report repeats on every platform.
+std::string fixed(double v, int digits) {
+    long long scale = 1;
+    for (int i = 0; i < digits; ++i) scale *= 10;
+    const long long n = std::llround(v * static_cast<double>(scale));
+    if (digits == 0) return std::to_string(n);
+    std::string decimals = std::to_string(n % scale);
+    decimals.insert(0, static_cast<std::size_t>(digits) - decimals.size(), '0');
+    return std::to_string(n / scale) + "." + decimals;
+}
+std::string percent(int part, int whole) { return fixed(whole > 0 ? 100.0 * part / whole : 0.0, 1) + "%"; }
+std::string minutes_seconds(double ms) {
+    const auto s = static_cast<long long>(ms / 1000.0 + 0.5);
+    const std::string sec = std::to_string(s % 60);
+    return std::to_string(s / 60) + ":" + (sec.size() < 2 ? "0" : "") + sec;
+}
+
+int cells_of(std::string_view text) {
+    int n = 0;
+    for (std::size_t i = 0; i < text.size();) n += cells(next_char(text, i));
+    return n;
+}
+// Cut to `width` cells (a cut shown by "~"), then blanks up to it: on the left, or on the right for numbers.
+std::string fit_cells(std::string_view text, int width, bool right = false) {
+    std::string out;
+    int used = 0;
+    if (cells_of(text) > width) {
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t from = i;
+            const int w = cells(next_char(text, i));
+            if (used + w > width - 1) break;
+            out += text.substr(from, i - from);
+            used += w;
+        }
+        out += '~';
+        ++used;
+    } else {
+        out = text;
+        used = cells_of(text);
+    }
+    const std::string blanks(static_cast<std::size_t>(std::max(0, width - used)), ' ');
+    return right ? blanks + out : out + blanks;
+}
+
+std::string odds_cell(const DuelOdds& o) {
+    if (!o.computed) return fit_cells(tr("(not computed)"), 27, true);
+    if (o.endless) return fit_cells(tr("(never ends)"), 27, true);
+    return fit_cells(fixed(o.win, 4), 9, true) + fit_cells(fixed(o.exchanges, 2), 10, true) +
+           fit_cells(minutes_seconds(o.ms), 8, true);
+}
+
+std::string duel_tables(const Story& story, const Sources& sources, const DuelTable& table) {
+    const DuelTiming& t = duel_timing();
+    std::string out = tr("Each duel, exactly, from the class's starting health and damage:") + "\n";
+    out += tr("the chance the player wins, the exchanges to expect, and the time (min:s);") + "\n";
+    out += tr("a duel takes %s s an exchange, and %s s more when won, %s s when lost.",
+              {fixed(t.exchange_ms / 1000.0, 1), fixed(t.won_ms / 1000.0, 1), fixed(t.lost_ms / 1000.0, 1)}) +
+           "\n";
+    if (!table.complete) out += tr("The time ran out: the duels marked '(not computed)' were left out.") + "\n";
+    for (std::size_t c = 0; c < story.classes.size(); ++c) {
+        const PlayerClass& k = story.classes[c];
+        out += "\n" + tr("Class %s (line %s): health %s, damage %s",
+                         {k.name, num(sources.classes[c]), num(k.hp), num(k.dmg)}) +
+               "\n";
+        out += "  " + fit_cells(tr("teacher"), 22) + fit_cells(tr("line"), 7, true) + fit_cells(tr("health"), 8, true) +
+               fit_cells(tr("damage"), 10, true) + fit_cells(tr("wins"), 9, true) +
+               fit_cells(tr("exchanges"), 10, true) + fit_cells(tr("length"), 8, true) + "\n";
+        for (std::size_t j = 0; j < table.teachers.size(); ++j) {
+            const std::size_t i = table.teachers[j];
+            const Place& p = story.places[i];
+            out += "  " + fit_cells(p.name, 22) + fit_cells(num(sources.places[i]), 7, true) +
+                   fit_cells(num(p.hp), 8, true) + fit_cells(num(p.dmg), 10, true) + odds_cell(table.odds[c][j]) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string ending_name(const Story& story, std::size_t step) {
+    const Step& st = story.finale[step];
+    return st.name.empty() ? tr("(unnamed)") : st.name;
+}
+
+std::string playthrough_tables(const Story& story, const Sources& sources, const Playthroughs& plays,
+                               std::string_view file) {
+    const std::string seed = std::to_string(plays.seed);
+    std::string out = tr("%s playthroughs of the whole game, seed %s; the same again:", {num(plays.runs), seed}) + "\n";
+    out += "  szkolne-rpg --balance " + std::string(file) + " --runs " + num(plays.runs) + " --seed " + seed + "\n";
+    out += tr("Each walks toward a teacher not yet met and answers the finale at random.") + "\n";
+    out += tr("The time counts the game's pauses and typing, not the player's own.") + "\n";
+    if (plays.played < plays.runs)
+        out += tr("The work allowed ran out after %s playthroughs: the figures are theirs.", {num(plays.played)}) + "\n";
+    if (plays.unfinished > 0)
+        out += tr("%s playthroughs never reached the finale's end and count as unfinished.", {num(plays.unfinished)}) + "\n";
+    for (std::size_t c = 0; c < story.classes.size(); ++c) {
+        const ClassFigures& f = plays.classes[c];
+        out += "\n" + tr("Class %s: %s playthroughs", {story.classes[c].name, num(f.runs)}) + "\n";
+        out += "  " + fit_cells(tr("the finale without a defeat"), 30) + percent(f.unbeaten, f.runs) + "\n";
+        out += "  " + fit_cells(tr("defeats on the way"), 30) +
+               tr("median %s, worst tenth %s", {num(f.defeats_median), num(f.defeats_worst_tenth)}) + "\n";
+        out += "  " + fit_cells(tr("the game's length in minutes"), 30) +
+               tr("median %s, longest tenth %s", {fixed(f.minutes_median, 1), fixed(f.minutes_longest_tenth, 1)}) +
+               "\n";
+        out += "  " + tr("endings:") + "\n";
+        for (std::size_t s = 0; s < story.finale.size(); ++s) {
+            if (story.finale[s].exit != Step::Exit::end) continue;
+            out += "    " + fit_cells(ending_name(story, s), 24) + fit_cells(tr("line %s", {num(story.finale[s].line)}), 10) +
+                   fit_cells(percent(f.endings[s], f.runs), 8, true) + "\n";
+        }
+    }
+    const std::vector<int> unseen = unseen_lines(story, sources, plays);
+    out += "\n";
+    if (unseen.empty()) return out + tr("Every line of the story was shown by some playthrough.") + "\n";
+    out += tr("Lines no playthrough showed:") + "\n";
+    // Each with the beginning of its text, from the story.
+    const auto text_at = [&](int line) -> std::string {
+        const auto in = [&](const std::vector<Action>& actions, const std::vector<int>& lines) -> std::string {
+            for (std::size_t a = 0; a < actions.size() && a < lines.size(); ++a)
+                if (lines[a] == line && !actions[a].text.empty()) return actions[a].text.substr(0, actions[a].text.find('\n'));
+            return {};
+        };
+        std::string t;
+        for (std::size_t i = 0; i < story.places.size() && t.empty(); ++i) t = in(story.places[i].scene, sources.scenes[i]);
+        for (std::size_t i = 0; i < story.finale.size() && t.empty(); ++i) t = in(story.finale[i].actions, sources.steps[i]);
+        return t;
+    };
+    for (const int line : unseen) {
+        const std::string where = "  " + tr("line %s", {num(line)}) + ": ";
+        out += where + fit_cells(text_at(line), 79 - cells_of(where)) + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<int> unseen_lines(const Story& story, const Sources& sources, const Playthroughs& plays) {
+    std::vector<int> lines;
+    const auto add = [&](const std::vector<Action>& actions, const std::vector<int>& at) {
+        for (std::size_t a = 0; a < actions.size() && a < at.size(); ++a)
+            if (actions[a].kind == Action::Kind::type || actions[a].kind == Action::Kind::write) lines.push_back(at[a]);
+    };
+    for (std::size_t i = 0; i < story.places.size(); ++i)
+        if (!plays.places_played[i] && story.places[i].kind != Place::Kind::locked) add(story.places[i].scene, sources.scenes[i]);
+    for (std::size_t i = 0; i < story.finale.size(); ++i)
+        if (!plays.steps_played[i]) add(story.finale[i].actions, sources.steps[i]);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+std::string balance_report(const Story& story, const Sources& sources, const DuelTable& table,
+                           const Playthroughs& plays, std::string_view file) {
+    return duel_tables(story, sources, table) + "\n" + playthrough_tables(story, sources, plays, file);
+}
+
+std::vector<Problem> balance_warnings(const Story& story, const Sources& sources, const DuelTable& table) {
+    std::vector<Problem> out;
+    const auto warn = [&](int line, std::string message) { out.push_back({line, 1, std::move(message), true}); };
+    for (std::size_t j = 0; j < table.teachers.size(); ++j) {
+        const int line = sources.places[table.teachers[j]];
+        for (std::size_t c = 0; c < story.classes.size(); ++c) {
+            const DuelOdds& o = table.odds[c][j];
+            if (!o.computed || o.endless) continue;
+            const std::string& name = story.classes[c].name;
+            if (o.ms > 10 * 60 * 1000.0)
+                warn(line, tr("a duel with class %s is expected to last %s (min:s), more than 10 minutes",
+                              {name, minutes_seconds(o.ms)}));
+            if (o.win < 0.05)
+                warn(line, tr("class %s beats this teacher only %s of the time, less than 1 in 20",
+                              {name, fixed(o.win, 4)}));
+        }
+    }
+    for (std::size_t c = 0; c < story.classes.size(); ++c) {
+        const auto& row = table.odds[c];
+        const bool known = std::all_of(row.begin(), row.end(), [](const DuelOdds& o) { return o.computed; });
+        if (known && !row.empty() && std::none_of(row.begin(), row.end(), [](const DuelOdds& o) { return o.win > 0.5; }))
+            warn(sources.classes[c], tr("this class wins none of its duels more often than not"));
+    }
+    return out;
+}
+
+CheckResult balance_story(std::string_view path, const StoryFile& file, int runs, std::uint64_t seed) {
+    if (!file.bytes) return {{}, "szkolne-rpg: " + file.why + "\n", 1};
+    const Reading r = read_story(*file.bytes);
+    if (!r.story) return {describe(path, r.problems), {}, 1};
+    const DuelTable table = duel_table(*r.story);
+    const Playthroughs plays = play_many(*r.story, runs, seed);
+    return {balance_report(*r.story, r.sources, table, plays, path), {}, 0};
+}
+
+std::uint64_t fresh_seed() {
+    std::random_device device;
+    const std::uint64_t high = device();
+    return (high << 32) ^ device();
+}
+
+}  // namespace szkolne

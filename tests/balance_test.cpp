@@ -1,0 +1,378 @@
+// The balance report: exact duel odds against hand-worked cases, a plain model and simulated duels; playthroughs against the engine.
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "console/cli.hpp"
+#include "console/dice.hpp"
+#include "console/language.hpp"
+#include "game/balance.hpp"
+#include "game/game.hpp"
+#include "largest_story.hpp"
+#include "param_names.hpp"
+#include "scripted_console.hpp"
+
+namespace szkolne::test {
+namespace {
+
+// The report's and the warnings' words in English while a test reads them.
+struct English {
+    Speech was = speech();
+    English() { set_speech({Language::english, false}); }
+    ~English() { set_speech(was); }
+};
+
+// ---- each duel, exactly ------------------------------------------------------
+
+struct HandCase {
+    const char* name;
+    int hp, dmg, ehp, edmg;
+    double win, exchanges;
+};
+
+class HandWorked : public ::testing::TestWithParam<HandCase> {};
+
+// The duel takes 1.5 s to open, 1.5 s after each blow, and 1 + 1 + 5 s after
+// a win or 1.5 + 1.5 s after a defeat (fight.cpp's pauses, read by hand).
+TEST_P(HandWorked, OddsExchangesAndLength) {
+    const HandCase& c = GetParam();
+    const DuelOdds o = duel_odds(c.hp, c.dmg, c.ehp, c.edmg);
+    ASSERT_TRUE(o.computed);
+    EXPECT_FALSE(o.endless);
+    EXPECT_NEAR(o.win, c.win, 1e-12);
+    EXPECT_NEAR(o.exchanges, c.exchanges, 1e-12);
+    EXPECT_NEAR(o.ms, 1500 + 3000 * c.exchanges + 7000 * c.win + 3000 * (1 - c.win), 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Duels, HandWorked,
+    ::testing::Values(
+        // Each exchange: the player fells the teacher with 1/2, is felled with 1/2
+        // (first: a double knock-out is a defeat), both miss with 1/4: 1/4 of 3/4.
+        HandCase{"damage_2_against_health_1_both", 1, 2, 1, 2, 1.0 / 3, 4.0 / 3},
+        // A teacher of damage 1 never hits: a 1 from the player, at 1/2 each time.
+        HandCase{"teacher_never_hits", 1, 2, 1, 1, 1.0, 2.0},
+        // Two hits of 1 needed at 1/2 each: four exchanges on average.
+        HandCase{"two_hits_needed", 1, 2, 2, 1, 1.0, 4.0},
+        // A player of damage 1 never hits: lost when the teacher's 1 comes.
+        HandCase{"player_never_hits", 1, 1, 5, 2, 0.0, 2.0},
+        // Felled at 1/2; else fells at 2/3: a win of 1/3 per exchange, an end of 5/6.
+        HandCase{"damage_3_against_health_1", 1, 3, 1, 2, 2.0 / 5, 6.0 / 5},
+        // Health 2 against blows of 0 or 1: a 1 from the player wins at once
+        // (the teacher's 1 leaves 1), a 0 against a 1 leads to the first case.
+        // W = 1/2 + W(1,1)/4 + W/4 and N = 1 + N(1,1)/4 + N/4.
+        HandCase{"health_2_against_damage_2", 2, 2, 1, 2, 7.0 / 9, 16.0 / 9}),
+    NAMED_BY(p.name));
+
+// The duel's rule as it reads, state by state, with nothing shared and no
+// prefix sums: slow, and plainly right.
+struct Plain {
+    double win, exchanges;
+};
+Plain plain_duel(int hp, int dmg, int ehp, int edmg) {
+    std::vector<std::vector<Plain>> v(static_cast<std::size_t>(hp) + 1, std::vector<Plain>(static_cast<std::size_t>(ehp) + 1));
+    const double outcomes = static_cast<double>(dmg) * edmg;
+    for (int a = 1; a <= hp; ++a) {
+        for (int b = 1; b <= ehp; ++b) {
+            double win = 0, exchanges = outcomes;  // from (a, b): all but the two zeros, over d*e - 1
+            for (int x = 0; x < dmg; ++x) {
+                for (int y = 0; y < edmg; ++y) {
+                    if (x == 0 && y == 0) continue;
+                    if (a - y <= 0) continue;  // defeat, tested first
+                    if (b - x <= 0) {
+                        win += 1;
+                        continue;
+                    }
+                    win += v[static_cast<std::size_t>(a - y)][static_cast<std::size_t>(b - x)].win;
+                    exchanges += v[static_cast<std::size_t>(a - y)][static_cast<std::size_t>(b - x)].exchanges;
+                }
+            }
+            v[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = {win / (outcomes - 1), exchanges / (outcomes - 1)};
+        }
+    }
+    return v[static_cast<std::size_t>(hp)][static_cast<std::size_t>(ehp)];
+}
+
+TEST(DuelOdds, AgreeWithThePlainRuleOnEverySmallDuel) {
+    for (int hp = 1; hp <= 14; hp += 3)
+        for (int ehp = 1; ehp <= 14; ehp += 2)
+            for (int dmg = 1; dmg <= 5; ++dmg)
+                for (int edmg = 1; edmg <= 5; ++edmg) {
+                    if (dmg == 1 && edmg == 1) continue;
+                    const DuelOdds o = duel_odds(hp, dmg, ehp, edmg);
+                    const Plain p = plain_duel(hp, dmg, ehp, edmg);
+                    const std::string at = std::to_string(hp) + "/" + std::to_string(dmg) + " vs " +
+                                           std::to_string(ehp) + "/" + std::to_string(edmg);
+                    EXPECT_NEAR(o.win, p.win, 1e-9) << at;
+                    EXPECT_NEAR(o.exchanges, p.exchanges, 1e-7 * p.exchanges) << at;
+                }
+    EXPECT_TRUE(duel_odds(5, 1, 5, 1).endless);
+}
+
+TEST(DuelOdds, TimingIsTheDuelsOwn) {
+    const DuelTiming& t = duel_timing();
+    EXPECT_EQ(t.exchange_ms, 3000);
+    EXPECT_EQ(t.won_ms, 1500 + 7000);
+    EXPECT_EQ(t.lost_ms, 1500 + 3000);
+}
+
+// A million duels each, drawn as a seeded game draws them (PCG32, a blow
+// is the draw modulo the damage), for the game's two closest duels.
+TEST(DuelOdds, MatchAMillionSimulatedDuels) {
+    const Story& s = builtin_story();
+    const DuelTable table = duel_table(s);
+    ASSERT_TRUE(table.complete);
+    struct Pair {
+        std::size_t klass, teacher;
+    };
+    for (const Pair pair : {Pair{1, 2}, Pair{1, 4}}) {  // Human against Blok B and Orlik
+        const PlayerClass& c = s.classes[pair.klass];
+        const Place& t = s.places[table.teachers[pair.teacher]];
+        Pcg32 dice(20261217, seed_stream);
+        constexpr int duels = 1'000'000;
+        long wins = 0, exchanges = 0;
+        for (int n = 0; n < duels; ++n) {
+            int hp = c.hp, ehp = t.hp;
+            for (;;) {
+                ++exchanges;
+                ehp -= static_cast<int>(dice.next() % static_cast<unsigned>(c.dmg));
+                hp -= static_cast<int>(dice.next() % static_cast<unsigned>(t.dmg));
+                if (hp <= 0) break;
+                if (ehp <= 0) {
+                    ++wins;
+                    break;
+                }
+            }
+        }
+        const DuelOdds& o = table.odds[pair.klass][pair.teacher];
+        EXPECT_NEAR(o.win, static_cast<double>(wins) / duels, 0.002) << c.name << " vs " << t.name;
+        EXPECT_NEAR(o.exchanges, static_cast<double>(exchanges) / duels, 0.01 * o.exchanges) << c.name << " vs " << t.name;
+    }
+}
+
+TEST(DuelTable, SharesWorkAndFinishesTheLargestStory) {
+    const Reading r = read_story(largest_story());
+    ASSERT_TRUE(r.story) << describe("largest", r.problems);
+    const DuelTable table = duel_table(*r.story);
+    ASSERT_TRUE(table.complete);
+    ASSERT_EQ(table.odds.size(), 9u);
+    ASSERT_EQ(table.odds[0].size(), 80u);
+    // Health 999 and damage 2 against health 999 and damage 2: an even duel,
+    // bar the double knock-out, of about 2000 exchanges.
+    EXPECT_LT(table.odds[0][0].win, 0.5);
+    EXPECT_GT(table.odds[0][0].win, 0.45);
+    EXPECT_GT(table.odds[0][0].exchanges, 1900);
+    // Past its budget the table stops and says so.
+    const DuelTable cut = duel_table(*r.story, std::chrono::milliseconds(0));
+    EXPECT_FALSE(cut.complete);
+}
+
+// ---- the check's warnings ------------------------------------------------------
+
+std::string story_with(const std::string& classes, const std::string& teachers) {
+    return "*title T\n*welcome W\n*about\nA\n" + classes + "*map 3 1\n*start 1 1\n*place 1 1 E\n*entrance\nIn.\n" +
+           teachers + "*place 3 1 L\n*locked\nEnd.\n*end\n";
+}
+
+struct WarningCase {
+    const char* name;
+    std::string story;
+    std::vector<int> lines;  // where a warning stands
+    std::vector<std::string> says;
+};
+
+class Warnings : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(Warnings, AtTheTeachersOrTheClasssLine) {
+    const WarningCase& c = GetParam();
+    const English english;
+    const CheckResult r = check_story("s.story", {c.story, {}});
+    EXPECT_EQ(r.status, 0) << "a warning refuses nothing";
+    std::vector<int> lines;
+    for (std::size_t at = 0; (at = r.out.find("s.story:", at)) != std::string::npos; at += 8) {
+        lines.push_back(std::stoi(r.out.substr(at + 8)));
+        EXPECT_NE(r.out.find("warning: ", at), std::string::npos);
+    }
+    EXPECT_EQ(lines, c.lines) << r.out;
+    for (const std::string& s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, Warnings,
+    ::testing::Values(
+        WarningCase{"sound", story_with("*class K\n*health 30\n*damage 6\n", "*place 2 1 T\n*teacher\n*health 15\n*damage 3\nT.\n"),
+                    {}, {}},
+        // About 2000 exchanges of 3 s.
+        WarningCase{"long_duel",
+                    story_with("*class K\n*health 999\n*damage 2\n", "*place 2 1 T\n*teacher\n*health 999\n*damage 2\nT.\n"),
+                    {5, 13}, {"more than 10 minutes", "wins none"}},
+        // Health 5 against a teacher of 40 who hits up to 9: hopeless.
+        WarningCase{"hopeless_teacher",
+                    story_with("*class K\n*health 5\n*damage 3\n*class M\n*health 90\n*damage 9\n",
+                               "*place 2 1 T\n*teacher\n*health 40\n*damage 10\nT.\n"),
+                    {5, 16}, {"class K beats this teacher only 0.0", "wins none"}}),
+    NAMED_BY(p.name));
+
+TEST(Warnings, NoneForTheGamesOwnStories) {
+    const English english;
+    for (const char* file : {"szkolne-rpg.story", "przyklad.story"}) {
+        const std::string path = std::string(SZKOLNE_TEST_DATA) + "/../../stories/" + file;
+        const CheckResult r = check_story(path, read_story_file(std::fopen(path.c_str(), "rb"), path));
+        EXPECT_EQ(r.out, "") << file;
+        EXPECT_EQ(r.status, 0) << file;
+    }
+}
+
+// ---- where the story's parts stand ------------------------------------------
+
+TEST(Sources, EachClassPlaceAndActionAtItsLine) {
+    const Reading r = read_story(
+        "*title T\n*welcome W\n*about\nA\n"                  // 1-4
+        "*class K\n*health 9\n*damage 3\n"                   // 5-7
+        "*map 3 1\n*start 1 1\n"                             // 8-9
+        "*place 1 1 E\n*entrance\nIn.\n+ and on\n"           // 10-13: the second line goes on from the first
+        "*pause 10\n"                                        // 14
+        "*place 2 1 T\n*teacher\n*health 5\n*damage 2\nT.\n"  // 15-19
+        "*place 3 1 L\n*locked\n"                            // 20-21
+        "Hello\n*write X\n*empty\n*end\n");                  // 22-25
+    ASSERT_TRUE(r.story) << describe("s", r.problems);
+    EXPECT_EQ(r.sources.classes, std::vector<int>{5});
+    EXPECT_EQ(r.sources.places, (std::vector<int>{10, 15, 20}));
+    EXPECT_EQ(r.sources.scenes, (std::vector<std::vector<int>>{{12, 14}, {19}, {}}));
+    EXPECT_EQ(r.sources.steps, (std::vector<std::vector<int>>{{22, 23, 24}}));
+}
+
+// ---- the whole game, played ------------------------------------------------------
+
+// A playthrough's game, played again by the tests' own console from its
+// answers and the seed's blows: the same text, the same time.
+TEST(Playthrough, IsARealGame) {
+    const Story& s = builtin_story();
+    for (std::size_t klass = 0; klass < s.classes.size(); ++klass) {
+        std::string transcript, answers;
+        PlayOptions o;
+        o.klass = klass;
+        o.seed = 1000 + klass;
+        o.transcript = &transcript;
+        o.answers = &answers;
+        const Playthrough p = play_through(s, o);
+        ASSERT_TRUE(p.finished);
+
+        Pcg32 dice(o.seed, seed_stream);
+        std::vector<std::uint32_t> blows(200'000);
+        for (auto& b : blows) b = dice.next();
+        ScriptedConsole con(answers, blows);
+        Game g{fresh_state(s), con, 0, nullptr, {}, s};
+        run(g);
+        std::erase(transcript, '\f');
+        const std::string replayed = con.output();
+        ASSERT_GE(replayed.size(), transcript.size());
+        EXPECT_EQ(replayed.substr(0, transcript.size()), transcript) << "class " << klass;
+        EXPECT_EQ(con.now(), p.ms);  // the menu after the finale waits for nothing
+
+        // Every teacher met, each defeat one of the game's, and the ending the one it played.
+        const auto count = [&](std::string_view what) {
+            int n = 0;
+            for (std::size_t at = 0; (at = transcript.find(what, at)) != std::string::npos; at += what.size()) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("Rozpoczyna sie pojedynek!"), 7);
+        EXPECT_EQ(count("Niestety poleglec"), p.defeats);
+        const Step& ending = s.finale[p.ending];
+        ASSERT_EQ(ending.exit, Step::Exit::end);
+        const std::string last = ending.actions.front().text;
+        EXPECT_NE(transcript.rfind(last), std::string::npos);
+        EXPECT_GT(transcript.rfind(last), transcript.rfind(s.finale[1].actions.front().text)) << "after the pills";
+        for (std::size_t i = 0; i < s.places.size(); ++i)
+            EXPECT_EQ(p.places_played[i], s.places[i].kind != Place::Kind::locked && s.places[i].kind != Place::Kind::plain);
+    }
+}
+
+TEST(Playthroughs, TheSameSeedGivesTheSameReport) {
+    const English english;
+    const Reading r = read_story(builtin_story_text());
+    ASSERT_TRUE(r.story);
+    const DuelTable table = duel_table(*r.story);
+    const auto report = [&](std::uint64_t seed) {
+        return balance_report(*r.story, r.sources, table, play_many(*r.story, 60, seed), "s.story");
+    };
+    const std::string a = report(5);
+    EXPECT_EQ(a, report(5));
+    EXPECT_NE(a, report(6));
+    EXPECT_NE(a.find("--runs 60 --seed 5"), std::string::npos);
+    for (std::size_t at = 0, end; at < a.size(); at = end + 1) {
+        end = a.find('\n', at);
+        EXPECT_LE(end - at, 79u) << a.substr(at, end - at);
+    }
+}
+
+TEST(Playthroughs, ALineOnlyOneEndingShowsIsUnseenWhenNoAnswerLeadsThere) {
+    const Reading r = read_story(builtin_story_text());
+    ASSERT_TRUE(r.story);
+    const Story& s = *r.story;
+    std::size_t green = 0;
+    while (s.finale[green].name != "green") ++green;
+    Playthroughs all;
+    all.places_played.assign(s.places.size(), false);
+    all.steps_played.assign(s.finale.size(), false);
+    std::vector<int> endings(s.finale.size());
+    for (std::uint64_t seed = 0; seed < 100; ++seed) {
+        PlayOptions o;
+        o.klass = seed % 3;
+        o.seed = seed;
+        o.avoid_steps = {green};
+        const Playthrough p = play_through(s, o);
+        ASSERT_TRUE(p.finished);
+        ++endings[p.ending];
+        for (std::size_t i = 0; i < s.places.size(); ++i) all.places_played[i] = all.places_played[i] || p.places_played[i];
+        for (std::size_t i = 0; i < s.finale.size(); ++i) all.steps_played[i] = all.steps_played[i] || p.steps_played[i];
+    }
+    EXPECT_EQ(endings[green], 0);
+    EXPECT_EQ(unseen_lines(s, r.sources, all), (std::vector<int>{210, 211, 212, 213}));
+    // Played without the bar, every line is seen at last.
+    EXPECT_EQ(unseen_lines(s, r.sources, play_many(s, 300, 1)), std::vector<int>{});
+}
+
+TEST(Playthroughs, StopWhenTheirWorkRunsOutAndSaySo) {
+    const English english;
+    const Reading r = read_story(builtin_story_text());
+    ASSERT_TRUE(r.story);
+    const Playthroughs few = play_many(*r.story, 50, 3, 20'000);
+    EXPECT_GT(few.played, 0);
+    EXPECT_LT(few.played, 50);
+    int runs = 0;
+    for (const ClassFigures& f : few.classes) runs += f.runs;
+    EXPECT_EQ(runs, few.played);
+    const std::string report = balance_report(*r.story, r.sources, duel_table(*r.story), few, "s");
+    EXPECT_NE(report.find("ran out after " + std::to_string(few.played) + " playthroughs"), std::string::npos);
+}
+
+// ---- the command line ---------------------------------------------------------------
+
+TEST(BalanceCommandLine, TakesTheFileRunsAndSeed) {
+    Start start;
+    EXPECT_FALSE(command_line({"--balance", "a.story", "--runs", "20", "--seed=9"}, start));
+    EXPECT_EQ(start.balance, "a.story");
+    EXPECT_EQ(start.runs, 20);
+    EXPECT_EQ(start.seed, 9u);
+    Start other;
+    EXPECT_FALSE(command_line({"--balance=b.story"}, other));
+    EXPECT_EQ(other.balance, "b.story");
+    EXPECT_EQ(other.runs, 1000);
+    for (const char* bad : {"0", "100001", "x", "-3"}) {
+        Start s;
+        const auto a = command_line({"--balance", "a", "--runs", bad}, s);
+        ASSERT_TRUE(a) << bad;
+        EXPECT_EQ(a->status, 2) << bad;
+    }
+}
+
+TEST(BalanceCommandLine, RefusesAStoryWithErrors) {
+    const CheckResult r = balance_story("bad.story", {std::string("*title\n"), {}}, 10, 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("bad.story:1:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace szkolne::test
