@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "console/language.hpp"
+#include "game/story_file.hpp"
 #include "param_names.hpp"
 #include "platform/posix_storage.hpp"
 
@@ -163,6 +164,45 @@ TEST(KeptGameFile, ALinkInTheRecordsPlaceIsNotFollowed) {
     const Loaded found = storage.load();
     EXPECT_EQ(found.kind, Loaded::Kind::found);
     EXPECT_EQ(found.bytes, "");
+}
+
+// A story of one teacher on a map of two rooms, named as given.
+Story two_rooms(const std::string& hall, const std::string& room) {
+    const std::string text = "*title Nasza szkola\n*welcome Witaj\n*about\nO grze\n*class Uczen\n*health 20\n*damage 4\n"
+                             "*map 3 1\n*start 1 1\n*place 1 1 " + hall + "\n*place 2 1 " + room +
+                             "\n*teacher\n*health 5\n*damage 2\nPani!\n*place 3 1 Gabinet\n*locked\nKoniec.\n*end\n";
+    return *read_story(text).story;
+}
+
+// Two stories of one title and two maps keep two games side by side; the
+// record the version before kept under their title moves to a story's own
+// name, and never over a record there.
+TEST(KeptGameFile, TwoStoriesOfOneTitleKeepTwoGamesAndTheTitlesRecordMovesOnlyToAFreeName) {
+    TempFolder t;
+    const std::string folder = (t.path / "stan").string();
+    const Story ours = two_rooms("Hol", "Sala"), theirs = two_rooms("Szatnia", "Sala");
+    ASSERT_EQ(earlier_keep_name(ours), earlier_keep_name(theirs));
+    ASSERT_NE(keep_name(ours), keep_name(theirs));
+    PosixStorage a(folder, keep_name(ours), earlier_keep_name(ours));
+    PosixStorage b(folder, keep_name(theirs), earlier_keep_name(theirs));
+    std::string why;
+    ASSERT_EQ(a.claim(why), Storage::Claim::ours) << why;
+    ASSERT_EQ(b.claim(why), Storage::Claim::ours) << why;  // each its own lock too
+    EXPECT_EQ(a.load_earlier().kind, Loaded::Kind::none);
+    EXPECT_FALSE(a.take_earlier());
+
+    std::ofstream(t.path / "stan" / (earlier_keep_name(ours) + ".txt")) << "the title's game";
+    ASSERT_TRUE(b.store("their game", why)) << why;
+    EXPECT_EQ(b.load_earlier().bytes, "the title's game");
+    EXPECT_FALSE(b.take_earlier());  // a record of its own is there
+    EXPECT_EQ(b.load().bytes, "their game");
+    EXPECT_TRUE(a.take_earlier());
+    EXPECT_EQ(a.load().bytes, "the title's game");
+    EXPECT_EQ(a.load_earlier().kind, Loaded::Kind::none);
+    EXPECT_EQ(b.load().bytes, "their game");
+    ASSERT_TRUE(a.store("our game", why)) << why;
+    EXPECT_EQ(b.load().bytes, "their game");
+    EXPECT_FALSE(fs::exists(t.path / "stan" / (earlier_keep_name(ours) + ".txt")));
 }
 
 struct ReasonCase {

@@ -16,6 +16,8 @@ inline constexpr std::string_view record_file = "zapis.txt";
 inline constexpr std::string_view temp_file = "zapis.txt.new";
 inline constexpr std::string_view lock_file = "zapis.lock";
 inline constexpr std::string_view builtin_keep_name = "zapis";
+// The page's localStorage key for the game's own story; other stories' begin with it.
+inline constexpr std::string_view builtin_page_key = "szkolne-rpg";
 // The player's settings, in a folder of their own (see settings.hpp).
 inline constexpr std::string_view settings_file = "ustawienia.txt";
 
@@ -57,6 +59,12 @@ public:
     // Puts `record` in place of the old one, whole or not at all: a crash at
     // any instant leaves one of the two. False, with `why`, when it failed.
     virtual bool store(std::string_view record, std::string& why) = 0;
+    // The record the version before kept this story's game under (see
+    // earlier_keep_name()), if there is one: nothing where there is no such name.
+    virtual Loaded load_earlier() { return Loaded::nothing(); }
+    // Moves that record to this story's own name, never over a record there;
+    // false when it stays where it was.
+    virtual bool take_earlier() { return false; }
     // Moves an unreadable record aside, never deleting or overwriting one;
     // the name it has now, or "" when it could not be moved.
     virtual std::string set_aside() = 0;

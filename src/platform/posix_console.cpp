@@ -328,8 +328,8 @@ std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
     return std::make_unique<PosixConsole>(seed);
 }
 
-std::unique_ptr<Storage> make_storage(std::string_view name) {
-    return std::make_unique<PosixStorage>(PosixStorage::default_folder(), std::string(name));
+std::unique_ptr<Storage> make_storage(std::string_view name, std::string_view earlier) {
+    return std::make_unique<PosixStorage>(PosixStorage::default_folder(), std::string(name), std::string(earlier));
 }
 
 std::unique_ptr<SettingsStore> make_settings() {

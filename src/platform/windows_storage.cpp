@@ -203,6 +203,18 @@ std::string WindowsStorage::set_aside() {
     return {};
 }
 
+Loaded WindowsStorage::load_earlier() {
+    if (earlier_.empty()) return Loaded::nothing();
+    PathFiles files;
+    return read_whole(files, path(wide(earlier_ + ".txt")), max_record);
+}
+
+bool WindowsStorage::take_earlier() {
+    // Without REPLACE_EXISTING the move never overwrites a record there.
+    return !earlier_.empty() &&
+           ::MoveFileExW(path(wide(earlier_ + ".txt")).c_str(), path(wide(name_ + ".txt")).c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
 std::wstring WindowsSettings::default_folder() { return app_folder(L"APPDATA"); }
 
 Loaded WindowsSettings::load() {

@@ -14,9 +14,10 @@ class WindowsStorage final : public Storage {
 public:
     static std::wstring default_folder();
 
-    // `name`: the files' name before .txt and .lock (see keep_name()).
-    explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name))
-        : folder_(std::move(folder)), name_(std::move(name)) {}
+    // `name`: the files' name before .txt and .lock (see keep_name());
+    // `earlier`: the record's name before that, taken over (see earlier_keep_name()).
+    explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name), std::string earlier = {})
+        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)) {}
     ~WindowsStorage() override;
     WindowsStorage(const WindowsStorage&) = delete;
     WindowsStorage& operator=(const WindowsStorage&) = delete;
@@ -25,12 +26,15 @@ public:
     Loaded load() override;
     bool store(std::string_view record, std::string& why) override;
     std::string set_aside() override;
+    Loaded load_earlier() override;
+    bool take_earlier() override;
 
 private:
     std::wstring path(const std::wstring& name) const { return folder_ + L"\\" + name; }
 
     std::wstring folder_;
     std::string name_;
+    std::string earlier_;
     void* lock_ = nullptr;  // the lock file's handle, locked for the life of the game
 };
 
