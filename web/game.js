@@ -31,7 +31,7 @@ function szkolneCodeBytes(text) {
 // Returns { story(polish) -> { title, problems }, which reads the page's
 // story (title null when it has errors or is no pack; problems, from the
 // studio's wasm: { line, column, message, warning }, in Polish or English)
-// and comes before the first game; pack() (the studio's wasm);
+// and comes before the first game; pack() and keptKey(own) (the studio's wasm);
 // play(fresh, seed) -> Promise<exit status>, one whole game a call }; with a
 // seed (a whole number, or its decimal text for one past 2^53) the blows are
 // those of `szkolne-rpg --seed`, so the same answers replay the same game (a
@@ -121,22 +121,22 @@ function szkolneRuntime(page) {
     env: { emscripten_notify_memory_growth: () => {} },
     wasi_snapshot_preview1: { proc_exit: (status) => { throw new Error(`the game stopped (${status})`); } },
   };
+  // A string the game made for the page, freed; null for none.
+  const taken = (at) => {
+    const made = at ? text(at) : null;
+    if (at) wasm.free(at);
+    return made;
+  };
   const play = {
     story(polish) {
       problems = [];
-      const at = wasm.szkolne_story(polish ? 1 : 0);
-      const title = at ? text(at) : null;
-      if (at) wasm.free(at);
-      return { title, problems };
+      return { title: taken(wasm.szkolne_story(polish ? 1 : 0)), problems };
     },
     // The studio's wasm only: the story last read, packed as the players'
-    // page carries it (null when it had errors).
-    pack() {
-      const at = wasm.szkolne_pack();
-      const packed = at ? text(at) : null;
-      if (at) wasm.free(at);
-      return packed;
-    },
+    // page carries it, and the key a players' page keeps its game under
+    // (`own`: the game's own story); null when it had errors.
+    pack: () => taken(wasm.szkolne_pack()),
+    keptKey: (own) => taken(wasm.szkolne_kept_key(own ? 1 : 0)),
     async play(fresh, seed) {
       // The seed crosses as text, which the game reads as --seed reads it; it
       // stays until the game ends, since each rewind passes it again.

@@ -187,18 +187,18 @@ std::optional<std::int64_t> parse_number(std::string_view v) {
     return n;
 }
 
-std::string hex32(std::uint32_t v) {
-    std::string out(8, '0');
-    for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = "0123456789abcdef"[v & 15];
-    return out;
-}
-
 Parsed bad(std::string why) { return Parsed{std::nullopt, std::move(why)}; }
 // Whole and sound, but not a game this story could have left: for a story
 // other than the game's own, most likely one that changed since.
 Parsed misfit(std::string why) { return Parsed{std::nullopt, std::move(why), true}; }
 
 }  // namespace
+
+std::string hex32(std::uint32_t v) {
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = "0123456789abcdef"[v & 15];
+    return out;
+}
 
 std::uint32_t crc32(std::string_view bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;

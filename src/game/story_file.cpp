@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/language.hpp"
+#include "game/record.hpp"
 #include "game/storage.hpp"
 
 namespace szkolne {
@@ -56,8 +57,7 @@ std::string identity(const Story& story) {
 
 // A file name (the title's plain letters, then the hash) or a page's key (the hash).
 std::string named(const Story& story, KeptIn where, std::uint32_t hash) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", hash);
+    const std::string hex = hex32(hash);
     if (where == KeptIn::page) return std::string(builtin_page_key) + "-" + hex;
     std::string slug;
     for (const char c : without_diacritics(story.title)) {

@@ -10,7 +10,7 @@ import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutt
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
 import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import example from "../../stories/przyklad.story";
-import { escapeHtml, firstScreen, keptKey, storyScript, storyScriptLine } from "../players-page.mjs";
+import { escapeHtml, firstScreen, storyScript, storyScriptLine } from "../players-page.mjs";
 
 /* global szkolneGame, Transcript, Input */
 
@@ -233,13 +233,13 @@ class Player {
   }
 }
 
-// The players' page for a story that checked clean (its text, title and
-// pack), made from the players' single file of this build as `make web
+// The players' page for a story that checked clean (its text, title, pack
+// and keptKey(own), the key of its kept game), made from the players' single file of this build as `make web
 // STORY=` makes it: its story packed, its title, its first screen and its
 // kept game's key swapped for this story's. The game's own story keeps the
 // game's own key: here, the same pack as the page made from it carries (the
 // studio has no other copy of that story to compare).
-async function publishedPage(engine, { text, title, pack }) {
+async function publishedPage(engine, { text, title, pack, keptKey }) {
   let html = await (await fetch("studio-player.html")).text();
   const swap = (pattern, to) => {
     if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
@@ -249,7 +249,7 @@ async function publishedPage(engine, { text, title, pack }) {
   const own = ownThere === "true" && JSON.parse(packThere) === pack;
   swap(/<title>[^<]*<\/title>/, `<title>${escapeHtml(title)}</title>`);
   swap(/<h1>[^<]*<\/h1>/, `<h1>${escapeHtml(title)}</h1>`);
-  swap(/const szkolneKept = "[^"]*";/, `const szkolneKept = ${JSON.stringify(keptKey(title, own))};`);
+  swap(/const szkolneKept = "[^"]*";/, `const szkolneKept = ${JSON.stringify(keptKey(own))};`);
   swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
        (_, open, close) => `${open}${firstScreen(engine, { text, own: false }, title)}${close}`);
   swap(storyScriptLine, storyScript(pack, own));
@@ -321,7 +321,11 @@ async function start() {
       text = story;
       return checker.story(true);
     };
-    pageFor = (story, title) => publishedPage(engine, { text: story, title, pack: checker.pack() });
+    pageFor = (story, title) => {
+      // Asked now, of the story just read: the checker reads the next one while the page is made.
+      const keys = [checker.keptKey(false), checker.keptKey(true)];
+      return publishedPage(engine, { text: story, title, pack: checker.pack(), keptKey: (own) => keys[own ? 1 : 0] });
+    };
     player = new Player(engine, ui);
   });
   tabs(() => player?.game?.ended ?? true);
