@@ -540,50 +540,6 @@ TEST(Keeping, ANewGameStartsFreshAndReplacesTheKeptOneAtTheFirstHandOver) {
     EXPECT_EQ(storage.stored.front(), to_record(State{}, Activity::menu));
 }
 
-struct EarlierCase {
-    const char* name;
-    std::optional<std::string> own;  // a record under the story's own name
-    std::string earlier;             // under the title alone, as the version before kept it
-    bool taken;
-};
-
-class EarlierName : public ::testing::TestWithParam<EarlierCase> {};
-
-// A game the version before kept under the story's title alone goes on,
-// moved to the story's own name, when it fits the story; one that does not
-// (another story of that title may own it) and one beside a record of the
-// story's own are left where they are.
-TEST_P(EarlierName, AGameKeptUnderTheTitleAloneIsTakenOverWhenItFits) {
-    const EarlierCase& c = GetParam();
-    MemoryStorage storage;
-    storage.record = c.own;
-    storage.earlier = c.earlier;
-    Play p("");
-    p.g.storage = &storage;
-    const Activity at = begin(p.g, false);
-    EXPECT_TRUE(storage.aside.empty());
-    EXPECT_EQ(storage.earlier.has_value(), !c.taken);
-    if (c.taken) {
-        EXPECT_EQ(at, Activity::gra);
-        EXPECT_EQ(p.g.st, at_a_turn());
-        EXPECT_EQ(storage.record, c.earlier);
-        EXPECT_EQ(p.con.notices(), "Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --new\n");
-    } else {
-        EXPECT_EQ(storage.earlier, c.earlier);
-        EXPECT_EQ(storage.record, c.own);
-        EXPECT_EQ(at, c.own ? from_record(*c.own).kept->next : Activity::menu);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, EarlierName,
-    ::testing::Values(EarlierCase{"fits", std::nullopt, good, true},
-                      EarlierCase{"of_another_story", std::nullopt, with(flipped(good, "wejsciex=", "walka8=0\nwejsciex="), "x", "2"),
-                                  false},
-                      EarlierCase{"damaged", std::nullopt, flipped(good, "hp=30", "hp=31"), false},
-                      EarlierCase{"beside_a_record_of_its_own", to_record(State{}, Activity::klasa), good, false}),
-    NAMED_BY(p.name));
-
 TEST(Keeping, NothingKeptPlaysExactlyAsWithoutKeepingAndStoresOnlyChanges) {
     MemoryStorage storage;
     Play kept(whole_game_input), plain(whole_game_input);

@@ -43,14 +43,6 @@ public:
         stored.push_back(*record);
         return true;
     }
-    std::optional<std::string> earlier;  // under the name the version before kept the game under
-    Loaded load_earlier() override { return earlier ? Loaded::record(*earlier) : Loaded::nothing(); }
-    bool take_earlier() override {
-        if (!earlier || record) return false;  // never over a record
-        record = std::move(earlier);
-        earlier.reset();
-        return true;
-    }
     std::string set_aside() override {
         aside.push_back(record.value_or(""));
         record.reset();

@@ -61,7 +61,6 @@ class KeptGame {
     this.token = `${Date.now()}-${Math.random()}`;
     this.held = null;         // the newest record written before this page may keep it
     this.seen = undefined;    // the record this page's game stands on, once it has loaded or written one
-    this.earlier = null;      // the version before's key for this story, removed once its record is written here
     this.round = 0;           // each asking is one; answers to an older one are ignored
     this.release = null;      // lets go of the lock this page holds
     this.beating = null;
@@ -215,8 +214,6 @@ class KeptGame {
   write(record) {
     localStorage.setItem(keptKey, record);
     this.seen = record;
-    if (this.earlier !== null) localStorage.removeItem(this.earlier);
-    this.earlier = null;
   }
 
   // What the game asks of its storage (see BrowserStorage): answers are
@@ -240,19 +237,6 @@ class KeptGame {
           if (this.state === "alone" || this.state === "asking") this.held = arg;
           else this.write(arg);
           return "ok";
-        // The version before kept a story's game under its title alone (the
-        // game names that key): its record moves here, never over one, and
-        // the old key goes once it is written, as this page's writes do.
-        case "load_earlier":
-          return localStorage.getItem(arg);
-        case "take_earlier": {
-          const record = localStorage.getItem(arg);
-          if (record === null || localStorage.getItem(keptKey) !== null) return null;
-          this.earlier = arg;
-          if (this.ask("store", record) === "ok") return "ok";
-          this.earlier = null;
-          return null;
-        }
         case "set_aside": {
           if (this.state === "lost" || this.state === "cannotKeep") return "";
           // Never over another one set aside.

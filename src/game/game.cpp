@@ -39,16 +39,6 @@ void stop_keeping(Game& g, const std::string& text) {
     g.storage = nullptr;
 }
 
-// The game the version before kept for this story, under its title alone:
-// taken over when it fits the story (another story of the same title may
-// own it), and never over a record of this story's own.
-Loaded earlier_game(Game& g) {
-    Loaded earlier = g.storage->load_earlier();
-    if (earlier.kind != Loaded::Kind::found || !from_record(earlier.bytes, g.story).kept || !g.storage->take_earlier())
-        return Loaded::nothing();
-    return earlier;
-}
-
 }  // namespace
 
 Activity begin(Game& g, bool fresh) {
@@ -64,8 +54,7 @@ Activity begin(Game& g, bool fresh) {
             return Activity::menu;
     }
     if (fresh) return Activity::menu;  // the first hand-over replaces the kept game
-    Loaded found = g.storage->load();
-    if (found.kind == Loaded::Kind::none) found = earlier_game(g);
+    const Loaded found = g.storage->load();
     if (found.kind == Loaded::Kind::unreadable) {
         // Not damage: the record stays as it is, and nothing is written over it.
         stop_keeping(g, tr("Cannot read the saved game now (%s); playing without saving, and the save stays untouched.",

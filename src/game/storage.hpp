@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ inline std::string aside_name(std::time_t now, int attempt, std::string_view rec
     return name;
 }
 
+// Whether a record the version before kept under a story's earlier name
+// (see earlier_keep_name()) is a game of this story, to be taken over.
+using FitsStory = std::function<bool(std::string_view record)>;
+
 // What a load found: no record, a record's bytes (sound or not: the reader
 // judges them), or a record that is there but cannot be read now, which is
 // never taken for a damaged one.
@@ -59,12 +64,6 @@ public:
     // Puts `record` in place of the old one, whole or not at all: a crash at
     // any instant leaves one of the two. False, with `why`, when it failed.
     virtual bool store(std::string_view record, std::string& why) = 0;
-    // The record the version before kept this story's game under (see
-    // earlier_keep_name()), if there is one: nothing where there is no such name.
-    virtual Loaded load_earlier() { return Loaded::nothing(); }
-    // Moves that record to this story's own name, never over a record there;
-    // false when it stays where it was.
-    virtual bool take_earlier() { return false; }
     // Moves an unreadable record aside, never deleting or overwriting one;
     // the name it has now, or "" when it could not be moved.
     virtual std::string set_aside() = 0;

@@ -13,7 +13,6 @@
 #include "console/paced_console.hpp"
 #include "game/game.hpp"
 #include "game/storage.hpp"
-#include "game/story_file.hpp"
 #include "platform/browser_story.hpp"
 
 // What the page gives the game (web/game.js). Strings cross as UTF-8; what
@@ -65,11 +64,9 @@ std::optional<std::string> ask(const char* what, const std::string& arg = {}) {
 }
 
 // The kept game in the page's localStorage, under one key, in the same record
-// as everywhere; the page holds a Web Lock for its life, so a second tab finds
-// out. `earlier` is the key the version before kept the story's game under.
+// as everywhere; the page holds a Web Lock for its life, so a second tab finds out.
 class BrowserStorage final : public Storage {
 public:
-    explicit BrowserStorage(std::string earlier) : earlier_(std::move(earlier)) {}
     Claim claim(std::string& why) override {
         const std::string answer = ask("claim").value_or("unavailable:brak odpowiedzi strony");
         if (answer == "ours") return Claim::ours;
@@ -88,18 +85,10 @@ public:
         return false;
     }
     std::string set_aside() override { return ask("set_aside").value_or(""); }
-    Loaded load_earlier() override {
-        auto record = earlier_.empty() ? std::nullopt : ask("load_earlier", earlier_);
-        return record ? Loaded::record(std::move(*record)) : Loaded::nothing();
-    }
-    bool take_earlier() override { return !earlier_.empty() && ask("take_earlier", earlier_) == "ok"; }
     std::string fresh_hint() const override { return "przycisk Nowa gra"; }
     // The page refuses a store only when another page keeps the game or the
     // browser's storage is gone: trying again would not help.
     int failures_to_give_up() const override { return 1; }
-
-private:
-    std::string earlier_;
 };
 
 // Whole lines from the page's input line, parsed by the same reader as
@@ -192,7 +181,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh, const char* seed) {
         }
     }
     szkolne::BrowserConsole console(seeded);
-    szkolne::BrowserStorage storage(szkolne::earlier_keep_name(*story, szkolne::KeptIn::page));
+    szkolne::BrowserStorage storage;
     szkolne::Game game{szkolne::fresh_state(*story), console, 0, &storage, {}, *story};
     const szkolne::Activity first = szkolne::begin(game, fresh != 0);
     return szkolne::run(game, first);

@@ -185,16 +185,6 @@ Storage::Claim PosixStorage::claim(std::string& why) {
     return Claim::ours;
 }
 
-Loaded PosixStorage::load() {
-    FolderFiles files{dir_, false};
-    return read_whole(files, name_ + ".txt", max_record);
-}
-
-bool PosixStorage::store(std::string_view record, std::string& why) {
-    FolderFiles files{dir_, false};
-    return replace_whole(files, name_ + ".txt", name_ + ".txt.new", record, why);  // the lock is ours: so is the temporary file
-}
-
 namespace {
 
 // Moves `from` to `to` in the folder, never over a file there: true when it
@@ -219,6 +209,25 @@ bool move_to_free_name(int dir, const std::string& from, const std::string& to, 
 
 }  // namespace
 
+Loaded PosixStorage::load() {
+    FolderFiles files{dir_, false};
+    const Loaded found = read_whole(files, name_ + ".txt", max_record);
+    if (found.kind != Loaded::Kind::none || earlier_.empty() || !fits_) return found;
+    // The version before's record of this story, if it is one (another story
+    // of the same title may own it): moved here, never over a record.
+    Loaded earlier = read_whole(files, earlier_ + ".txt", max_record);
+    bool taken = false;
+    if (earlier.kind == Loaded::Kind::found && fits_(earlier.bytes) &&
+        move_to_free_name(dir_, earlier_ + ".txt", name_ + ".txt", taken))
+        return earlier;
+    return found;
+}
+
+bool PosixStorage::store(std::string_view record, std::string& why) {
+    FolderFiles files{dir_, false};
+    return replace_whole(files, name_ + ".txt", name_ + ".txt.new", record, why);  // the lock is ours: so is the temporary file
+}
+
 std::string PosixStorage::set_aside() {
     const std::time_t now = std::time(nullptr);
     const std::string record_name = name_ + ".txt";
@@ -231,16 +240,7 @@ std::string PosixStorage::set_aside() {
     return {};  // it could not be moved: it stays where it is
 }
 
-Loaded PosixStorage::load_earlier() {
-    if (earlier_.empty()) return Loaded::nothing();
-    FolderFiles files{dir_, false};
-    return read_whole(files, earlier_ + ".txt", max_record);
-}
 
-bool PosixStorage::take_earlier() {
-    bool taken = false;
-    return !earlier_.empty() && move_to_free_name(dir_, earlier_ + ".txt", name_ + ".txt", taken);
-}
 
 }  // namespace szkolne
 

@@ -17,9 +17,11 @@ public:
     static std::string default_folder();
 
     // `name`: the files' name before .txt and .lock (see keep_name());
-    // `earlier`: the record's name before that, taken over (see earlier_keep_name()).
-    explicit PosixStorage(std::string folder, std::string name = std::string(builtin_keep_name), std::string earlier = {})
-        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)) {}
+    // `earlier`: the record's name the version before gave it, whose record
+    // load() takes over, never over one of `name`'s, when it `fits`.
+    explicit PosixStorage(std::string folder, std::string name = std::string(builtin_keep_name), std::string earlier = {},
+                          FitsStory fits = {})
+        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {}
     ~PosixStorage() override;
     PosixStorage(const PosixStorage&) = delete;
     PosixStorage& operator=(const PosixStorage&) = delete;
@@ -28,13 +30,12 @@ public:
     Loaded load() override;
     bool store(std::string_view record, std::string& why) override;
     std::string set_aside() override;
-    Loaded load_earlier() override;
-    bool take_earlier() override;
 
 private:
     std::string folder_;
     std::string name_;
     std::string earlier_;
+    FitsStory fits_;
     int dir_ = -1;   // the folder, opened once: every file is reached through it
     int lock_ = -1;  // zapis.lock, locked for the life of the game
 };

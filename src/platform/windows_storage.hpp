@@ -15,9 +15,11 @@ public:
     static std::wstring default_folder();
 
     // `name`: the files' name before .txt and .lock (see keep_name());
-    // `earlier`: the record's name before that, taken over (see earlier_keep_name()).
-    explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name), std::string earlier = {})
-        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)) {}
+    // `earlier`: the record's name the version before gave it, whose record
+    // load() takes over, never over one of `name`'s, when it `fits`.
+    explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name), std::string earlier = {},
+                            FitsStory fits = {})
+        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {}
     ~WindowsStorage() override;
     WindowsStorage(const WindowsStorage&) = delete;
     WindowsStorage& operator=(const WindowsStorage&) = delete;
@@ -26,8 +28,6 @@ public:
     Loaded load() override;
     bool store(std::string_view record, std::string& why) override;
     std::string set_aside() override;
-    Loaded load_earlier() override;
-    bool take_earlier() override;
 
 private:
     std::wstring path(const std::wstring& name) const { return folder_ + L"\\" + name; }
@@ -35,6 +35,7 @@ private:
     std::wstring folder_;
     std::string name_;
     std::string earlier_;
+    FitsStory fits_;
     void* lock_ = nullptr;  // the lock file's handle, locked for the life of the game
 };
 

@@ -309,29 +309,3 @@ test("without Web Locks, a page back from the cache leaves the keeping to the pa
   assert.equal(second.store("the second page's game, turn 4"), "ok");
   assert.equal(browser.items.get(keptKey), "the second page's game, turn 4");
 });
-
-// The version before kept a story's game under its title alone: the game,
-// finding that record fits, has the page move it to the story's own key. It
-// is written as the page's own writes are (held until the page may keep),
-// the old key goes once it is, and nothing is ever written over.
-test("a game kept under the version before's key moves to this one's, never over another", async () => {
-  const before = "szkolne-rpg-0a1b2c3d";
-  for (const [story, answer, there, taken, left] of [
-    ["the page keeps at once", "auto", null, "the title's game", null],
-    ["the lock granted later", "granted", null, "the title's game", null],
-    ["another page keeps", "refused", null, null, "the title's game"],
-    ["a game of its own already there", "auto", "its own game", "its own game", "the title's game"],
-  ]) {
-    const browser = new Browser({ locks: answer === "auto" ? "auto" : "manual" });
-    browser.items.set(before, "the title's game");
-    if (there !== null) browser.items.set(keptKey, there);
-    const page = browser.open();
-    await settle();
-    assert.equal(page.kept.ask("load_earlier", before), "the title's game", story);
-    assert.equal(page.kept.ask("take_earlier", before), there === null ? "ok" : null, story);
-    if (answer !== "auto") browser.answerLock(undefined, answer);
-    await settle();
-    assert.equal(browser.items.get(keptKey) ?? null, taken, story);
-    assert.equal(browser.items.get(before) ?? null, left, story);
-  }
-});

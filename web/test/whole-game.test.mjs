@@ -137,7 +137,7 @@ const school = (hall, scene) => "*title Nasza szkoła\n*welcome Witaj\n*about\nO
   `*map 3 1\n*start 1 1\n*place 1 1 ${hall}\n*place 2 1 Sala\n*teacher\n*health 5\n*damage 2\n${scene}\n` +
   "*place 3 1 Gabinet\n*locked\nKoniec.\n*end\n";
 
-test("a story's page keeps its game under the terminal's name for it, and takes over the version before's", async () => {
+test("a story's page keeps its game under the terminal's name for it: its title and map", () => {
   const keyOf = (text, own = false) => {
     const game = studioGame({ story: () => ({ text, own: false }) });
     assert.equal(game.story(false).title, "Nasza szkoła");
@@ -161,42 +161,4 @@ test("a story's page keeps its game under the terminal's name for it, and takes 
   } finally {
     rmSync(state, { recursive: true, force: true });
   }
-
-  // A page of the version before kept it under the title alone (FNV-1a of its UTF-8).
-  const before = "szkolne-rpg-" + [...new TextEncoder().encode("Nasza szkoła")]
-    .reduce((h, byte) => Math.imul(h ^ byte, 16777619) >>> 0, 2166136261).toString(16).padStart(8, "0");
-  const items = new Map();
-  const playUntilRead = async (lines, storage) => {
-    const notices = [];
-    const game = studioGame({
-      story: () => ({ text: school("Hol", "Pani!"), own: false }),
-      output: () => {}, clear: () => {}, notice: (text) => notices.push(text), storage,
-      readLine: () => (lines.length ? Promise.resolve(lines.shift()) : new Promise(() => {})),
-      waitKey: async () => {}, sleep: () => new Promise((resolve) => { setImmediate(resolve); }),
-      now: () => 0, seed: () => 1, speed: () => 0,
-    });
-    game.story(true);
-    game.play(false);
-    for (let i = 0; i < 20; ++i) await new Promise((resolve) => { setImmediate(resolve); });
-    return notices;
-  };
-  const answers = { claim: "ours", load: null, store: "ok", load_earlier: null, take_earlier: null };
-  await playUntilRead(["1"], (what, arg) => {
-    if (what === "store") items.set(before, arg);
-    return answers[what] ?? null;
-  });
-  assert.match(items.get(before), /^szkolne-rpg=1\nactivity=klasa\n/);
-  const record = items.get(before);
-  const notices = await playUntilRead([], (what, arg) => {
-    if (what === "load") return items.get(ours) ?? null;
-    if (what === "load_earlier") return items.get(arg) ?? null;
-    if (what === "take_earlier" && !items.has(ours)) {
-      items.set(ours, items.get(arg));
-      items.delete(arg);
-      return "ok";
-    }
-    return answers[what] ?? null;
-  });
-  assert.deepEqual([...items], [[ours, record]]);
-  assert.match(notices.join("\n"), /^Wczytano zapisaną grę/);
 });
