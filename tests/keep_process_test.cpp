@@ -406,7 +406,7 @@ TEST(KeptGame, EachStoryKeepsAGameOfItsOwn) {
     EXPECT_EQ(files.count("zapis.txt"), 1u);
     EXPECT_NE(read_file(t.game() / story_record).find("activity=klasa\n"), std::string::npos);
 
-    Game again(SZKOLNE_BINARY, t.path, "", {.args = args});
+    Game again(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = args});
     EXPECT_EQ(exit_code(again.wait()), 0);
     EXPECT_EQ(again.err(), restored);
     EXPECT_TRUE(again.out().starts_with("Wybierz klase postaci! \n\n1. Uczen\n")) << again.out();
@@ -433,7 +433,19 @@ TEST(KeptGame, AStoryWithErrorsIsRefusedAndNothingIsKept) {
     EXPECT_EQ(clean.out() + clean.err(), "");
 }
 
-TEST(KeptGame, AGameThatNoLongerFitsItsChangedStoryIsSetAsideWithTheReason) {
+// The kept games of "Mala szkola", whatever its map: file names of its own
+// (zapis-mala-szkola-HASH.txt), not those set aside.
+std::set<std::string> school_records(const TempFolder& t) {
+    std::set<std::string> names;
+    for (const std::string& f : kept_files(t))
+        if (f.starts_with("zapis-mala-szkola-") && f.ends_with(".txt")) names.insert(f);
+    return names;
+}
+
+// A story edited while its game is kept: what a writer tunes keeps the game
+// going; another map is another story, whose game does not touch this one's;
+// a game play could not go on from is set aside, with the reason.
+TEST(KeptGame, AChangedStoryKeepsItsGameGoingUnlessItsMapChangedOrThePlayCannotGoOn) {
     TempFolder t;
     const fs::path story = t.path / "mala.story";
     std::ofstream(story) << school(true);
@@ -442,31 +454,62 @@ TEST(KeptGame, AGameThatNoLongerFitsItsChangedStoryIsSetAsideWithTheReason) {
     // The test build, whose pauses take no time.
     Game first(SZKOLNE_TEST_CLOCK_BINARY, t.path, "1\n1\nNORTH\n", {.args = args});
     EXPECT_EQ(exit_code(first.wait()), 0);
+    const std::set<std::string> ours = school_records(t);
+    ASSERT_EQ(ours.size(), 1u);
+    const std::string kept = read_file(t.game() / *ours.begin());
 
-    std::ofstream(story) << school(false);  // the teacher moved: where the player stands is an empty room now
-    Game moved(SZKOLNE_BINARY, t.path, "", {.args = args});
-    EXPECT_EQ(exit_code(moved.wait()), 0);
-    EXPECT_EQ(moved.err(), restored);  // still the same number of teachers: the game goes on
+    std::string edited = school(true);
+    edited.replace(edited.find("Pani Kowalska!"), 14, "Pani Kowalska wstaje.");
+    edited.replace(edited.find("*damage 2"), 9, "*damage 3");
+    std::ofstream(story) << edited;  // texts and numbers
+    Game tuned(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = args});
+    EXPECT_EQ(exit_code(tuned.wait()), 0);
+    EXPECT_EQ(tuned.err(), restored);
+    EXPECT_TRUE(tuned.out().starts_with("Sala\nZ tym bosem juz wygrales!\n")) << tuned.out();
 
-    std::string none = school(false);
-    none = none.substr(0, none.find("*place 2 2 Sala"));
-    none += "*place 2 2 Sala\n";
-    std::ofstream(story) << none;  // no teacher left: refused by the check
-    Game refused(SZKOLNE_BINARY, t.path, "", {.args = args});
-    EXPECT_EQ(exit_code(refused.wait()), 2);
+    std::ofstream(story) << school(false);  // the same title, another map: its own game
+    Game other(SZKOLNE_BINARY, t.path, "1\n", {.args = args});
+    EXPECT_EQ(exit_code(other.wait()), 0);
+    EXPECT_EQ(other.err(), "");
+    EXPECT_TRUE(other.out().starts_with("Witaj w malej szkole!")) << other.out();
+    EXPECT_EQ(school_records(t).size(), 2u);
+    EXPECT_EQ(read_file(t.game() / *ours.begin()), kept);
 
-    std::string more = school(true) + "*place 2 2 Aula\n*teacher\n*health 3\n*damage 2\nDyrektor!\n";
-    std::ofstream(story) << more;  // a second teacher: the kept game has no flag for it
-    Game grown(SZKOLNE_BINARY, t.path, "", {.args = args});
-    EXPECT_EQ(exit_code(grown.wait()), 0);
-    EXPECT_NE(grown.err().find("Zapisana gra nie pasuje juz do historii (historia ma wiecej nauczycieli niz zapis) "
-                               "i zostala odlozona jako zapis-mala-szkola-"),
+    std::string weaker = school(true);
+    weaker.replace(weaker.find("*health 20"), 10, "*health 10");
+    std::ofstream(story) << weaker;  // the class weaker than the health kept
+    Game refused(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = args});
+    EXPECT_EQ(exit_code(refused.wait()), 0);
+    EXPECT_NE(refused.err().find("Zapisana gra nie pasuje juz do historii (pole hp poza zakresem) "
+                                 "i zostala odlozona jako zapis-mala-szkola-"),
               std::string::npos)
-        << grown.err();
+        << refused.err();
     std::size_t aside = 0;
     for (const std::string& f : kept_files(t)) aside += f.find(".txt.bad-") != std::string::npos;
     EXPECT_EQ(aside, 1u);
-    EXPECT_TRUE(grown.out().starts_with("Witaj w malej szkole!")) << grown.out();
+    EXPECT_TRUE(refused.out().starts_with("Witaj w malej szkole!")) << refused.out();
+}
+
+// The version before kept a story's game under its title alone: the first
+// start of this one moves it to the story's own name and goes on from it.
+TEST(KeptGame, AGameKeptUnderTheTitleAloneGoesOnUnderTheStorysOwnName) {
+    TempFolder t;
+    const fs::path story = t.path / "mala.story";
+    std::ofstream(story) << school(true);
+    const std::vector<std::string> args = {"--story", story.string()};
+    Game first(SZKOLNE_BINARY, t.path, "1\n", {.args = args});  // the class selection is next
+    EXPECT_EQ(exit_code(first.wait()), 0);
+    const std::set<std::string> ours = school_records(t);
+    ASSERT_EQ(ours.size(), 1u);
+    const fs::path before = t.game() / "zapis-mala-szkola-ed5c4cf0.txt";  // FNV-1a of "Mala szkola"
+    fs::rename(t.game() / *ours.begin(), before);
+
+    Game again(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = args});
+    EXPECT_EQ(exit_code(again.wait()), 0);
+    EXPECT_EQ(again.err(), restored);
+    EXPECT_TRUE(again.out().starts_with("Wybierz klase postaci! \n")) << again.out();
+    EXPECT_FALSE(fs::exists(before));
+    EXPECT_EQ(school_records(t), ours);
 }
 
 TEST(KeptGame, ARecordWrittenByVersion100GoesOnInTheGamesOwnStoryAtTheSameTurn) {

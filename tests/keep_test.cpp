@@ -182,9 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"hp_high", with(good, "hp", "55"), "pole hp poza zakresem"},
         BadCase{"hp_low", with(good, "hp", "-2"), "pole hp poza zakresem"},
         BadCase{"dmg_high", with(good, "dmg", "13"), "pole dmg poza zakresem"},
-        BadCase{"dmg_below_any_class", with(with(good, "activity", "menu"), "dmg", "3"), "pole dmg poza zakresem"},
-        BadCase{"fhp_high", with(good, "fhp", "55"), "pole fhp poza zakresem"},
-        BadCase{"fdmg_high", with(good, "fdmg", "12"), "pole fdmg poza zakresem"},
+        BadCase{"dmg_below_any_class", with(good, "dmg", "3"), "bez wybranej klasy"},
+        BadCase{"hp_past_32_bits_at_the_menu", with(with(good, "activity", "menu"), "hp", "2147483648"),
+                "pole hp poza zakresem"},
+        BadCase{"fhp_past_32_bits", with(good, "fhp", "-2147483649"), "pole fhp poza zakresem"},
         BadCase{"exp_between", with(good, "exp", "25"), "pole exp poza zakresem"},
         BadCase{"exp_high", with(good, "exp", "400"), "pole exp poza zakresem"},
         // Level, experience, health and damage beyond what the teachers met can give.
@@ -201,14 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"nexp_changed", with(good, "nexp", "50"), "pole nexp poza zakresem"},
         BadCase{"lvl_zero", with(good, "lvl", "0"), "pole lvl poza zakresem"},
         BadCase{"lvl_high", with(good, "lvl", "5"), "pole lvl poza zakresem"},
-        BadCase{"ehp_high", with(good, "ehp", "41"), "pole ehp poza zakresem"},
-        BadCase{"ehp_low", with(good, "ehp", "-11"), "pole ehp poza zakresem"},
-        BadCase{"edmg_high", with(good, "edmg", "4"), "pole edmg poza zakresem"},
-        BadCase{"fedmg_high", with(good, "fedmg", "3"), "pole fedmg poza zakresem"},
+        // A duel under way is the one its teacher's scene began: that teacher's numbers, met, where the player stands.
+        BadCase{"duel_ehp_not_the_teachers", with(good_fight, "ehp", "14"), "nie zgadza sie juz z nauczycielem"},
+        BadCase{"duel_edmg_not_the_teachers", with(good_fight, "edmg", "2"), "nie zgadza sie juz z nauczycielem"},
+        BadCase{"duel_with_a_teacher_not_met", with(good_fight, "walka1", "1"), "pojedynek bez przeciwnika"},
+        BadCase{"duel_at_the_entrance", with(good_fight, "y", "1"), "pojedynek bez przeciwnika"},
+        BadCase{"duel_without_a_class", with(good_fight, "dmg", "0"), "bez wybranej klasy"},
+        BadCase{"teacher_flag_missing_between", with(flipped(good, "walka3=1\n", ""), "x", "2"), "brak pola walka3"},
         BadCase{"word_with_a_blank", with(good, "ruch", "NO%20RTH"), "zla wartosc pola ruch"},
         // What the activity about to begin needs: a duel with no boss would divide by zero.
         BadCase{"turn_without_a_class", with(with(good, "hp", "0"), "dmg", "0"), "bez wybranej klasy"},
-        BadCase{"duel_without_a_boss", with(good_fight, "edmg", "0"), "pojedynek bez przeciwnika"},
         BadCase{"finale_too_early", with(good, "activity", "ermold"), "przed pokonaniem"}),
     NAMED_BY(p.name));
 
@@ -232,11 +235,22 @@ State owed_a_level() {
     return st;
 }
 
+// What a duel leaves in the state: the player's health as it began, the last
+// blows, and the teacher's numbers.
+State duel_left(State st, int fhp, int fdmg, int ehp, int edmg, int fedmg) {
+    st.fhp = fhp;
+    st.fdmg = fdmg;
+    st.ehp = ehp;
+    st.edmg = edmg;
+    st.fedmg = fedmg;
+    return st;
+}
+
 // A duel about to begin with 100 experience already: three teachers met, the third is the duel's.
 State duel_with_exp_100() {
     State st = with_bosses_met(at_a_turn(), 3);
     st.exp = 100;
-    st.ehp = 15;
+    st.ehp = 35;
     st.edmg = 3;
     st.x = 3;
     st.y = 3;  // Blok B
@@ -293,6 +307,31 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(st.exp, 0);
                          EXPECT_EQ(st.lvl, 2);
                      }},
+        // What the last duel left, and health and damage before a class is
+        // chosen, are read by no step before it writes them: any number will do.
+        PlayedOnCase{"a_lost_duels_leftovers_at_the_menu",
+                     kept_at(Activity::menu,
+                             [] {
+                                 State st = duel_left(with_bosses_met(at_a_turn(), 1), 1000, 90, 500, 40, 60);
+                                 st.hp = -50;
+                                 st.dmg = 3;
+                                 return st;
+                             }()),
+                     "1\n1\nNORTH\n",  // Matfiz, then Orlik's duel
+                     [](const State& st) {
+                         EXPECT_FALSE(st.walka5);
+                         EXPECT_EQ(st.fhp, 30);
+                         EXPECT_EQ(st.edmg, 3);
+                     }},
+        PlayedOnCase{"a_won_duels_leftovers_at_a_turn",
+                     kept_at(Activity::gra,
+                             duel_left(at_a_turn(), -3, 500, -300, 77, -2147483647 - 1)),
+                     "NORTH\n",
+                     [](const State& st) {
+                         EXPECT_FALSE(st.walka5);
+                         EXPECT_EQ(st.fhp, 30);
+                         EXPECT_LE(st.ehp, 0);  // won
+                     }},
         // Walking past either end of a 32-bit position comes back at the other.
         PlayedOnCase{"from_the_far_corner",
                      kept_at(Activity::gra,
@@ -320,6 +359,99 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(st.x, 2147483647);
                          EXPECT_EQ(st.y, -2147483647 - 1);
                      }}),
+    NAMED_BY(p.name));
+
+// A school of two teachers, and the changes a writer makes to it while games are kept.
+std::string changed_school(std::string_view change) {
+    std::string s =
+        "*title Mala szkola\n*welcome Witaj\n*about\nO grze\n*class Uczen\n*health 20\n*damage 4\n"
+        "*map 3 2\n*start 1 1\n*place 1 1 Hol\n"
+        "*place 2 1 Sala\n*teacher\n*health 5\n*damage 3\nPani Kowalska!\n"
+        "*place 2 2 Pracownia\n*teacher\n*health 4\n*damage 2\nPan Nowak!\n"
+        "*place 3 2 Strych\n"
+        "*place 3 1 Gabinet\n*locked\nKoniec.\n*end\n";
+    const auto swap = [&s](std::string_view from, std::string_view to) { s.replace(s.find(from), from.size(), to); };
+    if (change == "lower") swap("*damage 3", "*damage 2");
+    if (change == "more") swap("*place 3 2 Strych\n", "*place 3 2 Strych\n*teacher\n*health 4\n*damage 2\nDozorca!\n");
+    if (change == "fewer") swap("*teacher\n*health 4\n*damage 2\nPan Nowak!\n", "");
+    return s;
+}
+
+// Kept in the school as it was: a turn in the hall after Sala's duel was won,
+// that duel under way, and the menu after it was lost.
+Kept kept_in_the_school(Activity next) {
+    const Story school = *read_story(changed_school("")).story;
+    State st = fresh_state(school);
+    st.walka1 = false;
+    st.hp = 20;
+    st.dmg = 4;
+    st.x = 2;
+    st = duel_left(st, 0, 0, 5, 3, 0);  // the duel about to begin
+    if (next == Activity::gra) {
+        st = duel_left(st, 20, 3, -1, 3, 2);
+        st.x = 1;
+        st.hp = 18;
+        st.exp = 50;
+    }
+    if (next == Activity::menu) {
+        st = duel_left(st, 20, 1, 3, 3, 2);
+        st.hp = -2;
+    }
+    return Kept{st, next};
+}
+
+struct ChangedStoryCase {
+    const char* name;
+    const char* change;
+    Activity kept;
+    const char* why;  // empty: the game goes on
+};
+
+class ChangedStory : public ::testing::TestWithParam<ChangedStoryCase> {};
+
+// A game is judged by what its next step reads from the story as it is now:
+// it goes on, and what it keeps reads back, unless that step could not.
+TEST_P(ChangedStory, AKeptGameGoesOnWhereItsNextStepStillFits) {
+    const ChangedStoryCase& c = GetParam();
+    const Kept kept = kept_in_the_school(c.kept);
+    const std::string record = to_record(kept.st, kept.next, *read_story(changed_school("")).story);
+    ASSERT_EQ(read_back_fault(record, *read_story(changed_school("")).story), "");
+    const Story story = *read_story(changed_school(c.change)).story;
+    const Parsed parsed = from_record(record, story);
+    if (*c.why != '\0') {
+        EXPECT_FALSE(parsed.kept) << c.name;
+        EXPECT_TRUE(parsed.misfit) << c.name;
+        EXPECT_EQ(parsed.why, c.why) << c.name;
+        return;
+    }
+    ASSERT_TRUE(parsed.kept) << c.name << ": " << parsed.why;
+    EXPECT_EQ(parsed.kept->next, kept.next);
+    // Every teacher the record knows as it was; one it does not is still to be met.
+    for (int n = 1; n <= story.bounds.teachers; ++n) EXPECT_EQ(parsed.kept->st.walka(n), n > 2 || kept.st.walka(n)) << n;
+
+    MemoryStorage storage;
+    storage.record = record;
+    Play p("1\n1\nEAST\n", {3});  // at the menu, a class; in the hall, east to Sala, met
+    Game g{fresh_state(story), p.con, 0, &storage, {}, story};
+    const Activity at = begin(g, false);
+    EXPECT_EQ(at, kept.next);
+    EXPECT_EQ(g.st, parsed.kept->st);
+    EXPECT_EQ(run(g, at), 0);
+    EXPECT_TRUE(storage.aside.empty());
+    for (const std::string& r : storage.stored) EXPECT_EQ(read_back_fault(r, story), "") << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangedStory,
+    ::testing::Values(
+        ChangedStoryCase{"lower_damage_at_a_turn", "lower", Activity::gra, ""},
+        ChangedStoryCase{"lower_damage_at_the_menu_after_a_defeat", "lower", Activity::menu, ""},
+        ChangedStoryCase{"lower_damage_in_the_duel", "lower", Activity::fight,
+                         "trwajacy pojedynek nie zgadza sie juz z nauczycielem"},
+        ChangedStoryCase{"more_teachers_at_a_turn", "more", Activity::gra, ""},
+        ChangedStoryCase{"more_teachers_in_the_duel", "more", Activity::fight, ""},
+        ChangedStoryCase{"fewer_teachers_at_a_turn", "fewer", Activity::gra, "zapis ma wiecej nauczycieli niz historia"},
+        ChangedStoryCase{"fewer_teachers_at_the_menu", "fewer", Activity::menu, "zapis ma wiecej nauczycieli niz historia"}),
     NAMED_BY(p.name));
 
 // One place of every kind that a whole game hands over at: what was kept

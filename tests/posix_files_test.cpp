@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "console/language.hpp"
+#include "game/record.hpp"
+#include "game/story_file.hpp"
 #include "param_names.hpp"
 #include "platform/posix_storage.hpp"
 
@@ -164,6 +167,75 @@ TEST(KeptGameFile, ALinkInTheRecordsPlaceIsNotFollowed) {
     EXPECT_EQ(found.kind, Loaded::Kind::found);
     EXPECT_EQ(found.bytes, "");
 }
+
+// A story of one teacher on a map of two rooms, named as given.
+Story two_rooms(const std::string& hall, const std::string& room) {
+    const std::string text = "*title Nasza szkola\n*welcome Witaj\n*about\nO grze\n*class Uczen\n*health 20\n*damage 4\n"
+                             "*map 3 1\n*start 1 1\n*place 1 1 " + hall + "\n*place 2 1 " + room +
+                             "\n*teacher\n*health 5\n*damage 2\nPani!\n*place 3 1 Gabinet\n*locked\nKoniec.\n*end\n";
+    return *read_story(text).story;
+}
+
+// The storage of a story's kept game, as the game makes it for `story`.
+PosixStorage storage_of(const std::string& folder, const Story& story) {
+    return PosixStorage(folder, keep_name(story), earlier_keep_name(story),
+                        [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
+}
+
+struct EarlierCase {
+    const char* name;
+    const char* own;      // the record under the story's own name, or none
+    const char* earlier;  // under the title alone, as the version before kept it: "ours", "theirs" or bytes
+    bool taken;
+};
+
+class EarlierRecord : public ::testing::TestWithParam<EarlierCase> {};
+
+// Two stories of one title and two maps keep two games side by side. The
+// record the version before kept under their title is taken over by the
+// story it fits, moved to that story's name, and never over a record there;
+// a record the story could not have left stays where it is.
+TEST_P(EarlierRecord, IsTakenOverByTheStoryItFitsAndNeverOverARecord) {
+    const EarlierCase& c = GetParam();
+    TempFolder t;
+    const std::string folder = (t.path / "stan").string();
+    const Story ours = two_rooms("Hol", "Sala"), theirs = two_rooms("Szatnia", "Sala");
+    ASSERT_EQ(earlier_keep_name(ours), earlier_keep_name(theirs));
+    ASSERT_NE(keep_name(ours), keep_name(theirs));
+    State met = fresh_state(ours);
+    met.walka1 = false;
+    const std::string our_game = to_record(met, Activity::menu, ours);
+    const std::map<std::string, std::string> records = {{"ours", our_game}, {"theirs", to_record(met, Activity::gra, theirs)}};
+    const fs::path before = t.path / "stan" / (earlier_keep_name(ours) + ".txt");
+    const fs::path own = t.path / "stan" / (keep_name(ours) + ".txt");
+
+    PosixStorage a = storage_of(folder, ours), b = storage_of(folder, theirs);
+    std::string why;
+    ASSERT_EQ(a.claim(why), Storage::Claim::ours) << why;
+    ASSERT_EQ(b.claim(why), Storage::Claim::ours) << why;  // each its own lock too
+    ASSERT_TRUE(b.store("their game", why)) << why;
+    const std::string earlier = records.contains(c.earlier) ? records.at(c.earlier) : c.earlier;
+    std::ofstream(before, std::ios::binary) << earlier;
+    if (c.own != nullptr) std::ofstream(own, std::ios::binary) << c.own;
+
+    const Loaded found = a.load();
+    EXPECT_EQ(found.bytes, c.taken ? earlier : c.own != nullptr ? c.own : "") << c.name;
+    EXPECT_EQ(fs::exists(before), !c.taken) << c.name;
+    if (!c.taken) {
+        EXPECT_EQ(read_file(before), earlier);
+    }
+    EXPECT_EQ(b.load().bytes, "their game");
+    ASSERT_TRUE(a.store("our next game", why)) << why;
+    EXPECT_EQ(b.load().bytes, "their game");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EarlierRecord,
+    ::testing::Values(EarlierCase{"fits", nullptr, "ours", true},
+                      EarlierCase{"one_this_story_cannot_go_on_from", nullptr, "theirs", false},
+                      EarlierCase{"damaged", nullptr, "szkolne-rpg=1\nhp=", false},
+                      EarlierCase{"beside_a_record_of_its_own", "its own game", "ours", false}),
+    NAMED_BY(p.name));
 
 struct ReasonCase {
     const char* name;

@@ -83,7 +83,7 @@ TEST(Route, FromTheMenuThroughAllSevenBossesToTheOpenBlock) {
     EXPECT_EQ(screens(p.con), expected);
 
     const State& st = p.g.st;
-    EXPECT_TRUE(st.all_bosses_met());
+    EXPECT_TRUE(st.all_met(7));
     EXPECT_FALSE(st.wejsciex);
     EXPECT_EQ(st.x, 3);
     EXPECT_EQ(st.y, 1);

@@ -255,14 +255,58 @@ TEST_F(StoryTest, AFileLargerThanAnyStoryIsRefusedWithoutReadingItWhole) {
     EXPECT_EQ(check_story("ok.story", StoryFile{small, {}}).status, 0);
 }
 
+struct KeptNameCase {
+    const char* name;
+    int line;               // of `small`, replaced by
+    const char* with;
+    bool same;              // the same kept game as `small`'s
+};
+
+class KeptName : public StoryTest, public ::testing::WithParamInterface<KeptNameCase> {};
+
+// A story's kept game is filed under its title and its map, the same for a
+// file and a page: what a writer tunes keeps the game, another map is
+// another story's, whatever its title.
+TEST_P(KeptName, FollowsTheTitleAndTheMapAlone) {
+    const KeptNameCase& c = GetParam();
+    const Story before = *read_story(small).story;
+    const Reading r = read_story(with_line(c.line, c.with));
+    ASSERT_TRUE(r.story) << describe("story", r.problems);
+    for (const KeptIn where : {KeptIn::file, KeptIn::page}) {
+        EXPECT_EQ(keep_name(*r.story, where) == keep_name(before, where), c.same) << c.name << ": " << keep_name(before, where);
+        // The version before knew the title alone.
+        EXPECT_EQ(earlier_keep_name(*r.story, where) == earlier_keep_name(before, where), c.line != 2) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptName,
+    ::testing::Values(KeptNameCase{"welcome_edited", 3, "*welcome Dzien dobry!\n", true},
+                      KeptNameCase{"a_scene_edited", 20, "Pani Kowalska wstaje zza biurka.\n", true},
+                      KeptNameCase{"a_teachers_health", 18, "*health 50\n", true},
+                      KeptNameCase{"a_class_renamed", 6, "*class Pierwszak\n", true},
+                      KeptNameCase{"the_finale_edited", 25, "Dyrektor czeka, a za oknem pada.\n", true},
+                      KeptNameCase{"the_entrance_a_teacher", 12, "*teacher\n*health 3\n*damage 2\n", true},
+                      KeptNameCase{"a_place_renamed", 16, "*place 1 2 Pracownia\n", false},
+                      KeptNameCase{"a_place_moved", 16, "*place 2 2 Sala\n", false},
+                      KeptNameCase{"a_larger_map", 9, "*map 3 2\n", false},
+                      KeptNameCase{"another_title", 2, "*title Mala szkola 2\n", false}),
+    NAMED_BY(p.name));
+
 TEST_F(StoryTest, EachStoryIsKeptUnderANameOfItsOwn) {
     Story a = *read_story(small).story;
     Story b = a;
     b.title = "Mała szkoła!";
     EXPECT_EQ(keep_name(builtin_story()), "zapis");
+    EXPECT_EQ(keep_name(builtin_story(), KeptIn::page), "szkolne-rpg");
+    EXPECT_EQ(earlier_keep_name(builtin_story(), KeptIn::page), "");  // it never moved
     EXPECT_TRUE(keep_name(a).starts_with("zapis-mala-szkola-")) << keep_name(a);
     EXPECT_TRUE(keep_name(b).starts_with("zapis-mala-szkola-")) << keep_name(b);
     EXPECT_NE(keep_name(a), keep_name(b));  // alike in their letters, apart by the hash
+    EXPECT_EQ(keep_name(a, KeptIn::page), "szkolne-rpg-" + keep_name(a).substr(keep_name(a).size() - 8));
+    // The version before's names: the FNV-1a of the title alone.
+    EXPECT_EQ(earlier_keep_name(a), "zapis-mala-szkola-ed5c4cf0");
+    EXPECT_EQ(earlier_keep_name(a, KeptIn::page), "szkolne-rpg-ed5c4cf0");
     Story c = a;
     c.title = "Szkolne RPG";  // the game's own title does not make a story the game's own
     EXPECT_NE(keep_name(c), "zapis");

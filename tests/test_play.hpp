@@ -50,7 +50,7 @@ inline void rig_duels(Play& p, std::set<std::string> lost_at) {
         const bool players = (*draws)++ % 2 == 0;
         const bool lose = lost_at.count(std::string(location_at(st.x, st.y)->name)) > 0;
         if (players) return lose ? 0u : static_cast<std::uint32_t>(st.dmg - 1);
-        return lose ? static_cast<std::uint32_t>(st.edmg - 1) : 0u;
+        return lose ? static_cast<std::uint32_t>(hardest_blow(st.edmg)) : 0u;
     });
 }
 

@@ -215,6 +215,38 @@ TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
     EXPECT_TRUE(from_record(storage.load().bytes).kept);  // a fresh record in its place
 }
 
+// The record the version before kept under a story's title alone is taken
+// over when the story could have left it, moved to the story's name, and
+// never over a record there.
+TEST(WindowsStorage, TheTitlesRecordMovesToTheStorysNameOnlyWhenItFitsAndNothingIsThere) {
+    const std::wstring folder = temp_folder();
+    const std::string good = to_record(State{}, Activity::klasa);
+    const auto fits = [&good](std::string_view record) { return record == good; };
+    std::string why;
+    for (const bool own_there : {true, false}) {
+        {
+            WindowsStorage before(folder, "zapis-stara");
+            ASSERT_EQ(before.claim(why), Storage::Claim::ours) << why;
+            ASSERT_TRUE(before.store(good, why)) << why;
+        }
+        WindowsStorage s(folder, "zapis-nowa", "zapis-stara", fits);
+        ASSERT_EQ(s.claim(why), Storage::Claim::ours) << why;
+        if (own_there) {
+            ASSERT_TRUE(s.store("its own game", why)) << why;
+            EXPECT_EQ(s.load().bytes, "its own game");
+            WindowsStorage other(folder, "zapis-inna", "zapis-stara", [](std::string_view) { return false; });
+            ASSERT_EQ(other.claim(why), Storage::Claim::ours) << why;
+            EXPECT_EQ(other.load().kind, Loaded::Kind::none);  // not its game: left where it is
+            EXPECT_FALSE(s.set_aside().empty());  // out of the way for the next round
+        } else {
+            EXPECT_EQ(s.load().bytes, good);
+        }
+        WindowsStorage before(folder, "zapis-stara");
+        ASSERT_EQ(before.claim(why), Storage::Claim::ours) << why;
+        EXPECT_EQ(before.load().kind, own_there ? Loaded::Kind::found : Loaded::Kind::none);
+    }
+}
+
 // A program of the tests beside this one (tests/store_settings.cpp), started with `args`.
 PROCESS_INFORMATION start_beside(const wchar_t* program, const std::wstring& args) {
     wchar_t self[MAX_PATH];

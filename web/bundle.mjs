@@ -16,7 +16,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import vm from "node:vm";
 import { png, svg } from "./icons.mjs";
-import { escapeHtml, firstScreen, keptKey, storyScript } from "./players-page.mjs";
+import { escapeHtml, firstScreen, storyScript } from "./players-page.mjs";
 
 const web = dirname(fileURLToPath(import.meta.url));
 const build = process.argv[2];
@@ -55,7 +55,8 @@ const story = {
   // tells it too), keeps its game where it always has.
   own: Buffer.compare(storyBytes, readFileSync(ownStoryPath)) === 0,
 };
-const kept = keptKey(story.title, story.own);
+// The key its game is kept under in a page, named by the game as the terminal names its file.
+const kept = reader.keptKey(story.own);
 
 const site = join(out, "site");
 rmSync(site, { recursive: true, force: true });

@@ -32,8 +32,9 @@ function szkolneCodeBytes(text) {
 // Returns { story(polish) -> { title, problems }, which reads the page's
 // story (title null when it has errors or is no pack; problems, from the
 // studio's wasm: { line, column, message, warning }, in Polish or English)
-// and comes before the first game; the studio's wasm only: pack(), and
-// unpack() -> title, which reads the page's story as a pack instead;
+// and comes before the first game; the studio's wasm only: pack(),
+// unpack() -> title, which reads the page's story as a pack instead, and
+// keptKey(own);
 // play(fresh, seed) -> Promise<exit status>, one whole game a call }; with a
 // seed (a whole number, or its decimal text for one past 2^53) the blows are
 // those of `szkolne-rpg --seed`, so the same answers replay the same game (a
@@ -139,6 +140,9 @@ function szkolneRuntime(page) {
     // page carries it (null when it had errors), and such a pack read back.
     pack: () => taken(wasm.szkolne_pack()),
     unpack: () => taken(wasm.szkolne_unpack()),
+    // ... and the key a players' page keeps that story's game under (`own`:
+    // the game's own story).
+    keptKey: (own) => taken(wasm.szkolne_kept_key(own ? 1 : 0)),
     async play(fresh, seed) {
       // The seed crosses as text, which the game reads as --seed reads it; it
       // stays until the game ends, since each rewind passes it again.

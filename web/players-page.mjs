@@ -4,15 +4,6 @@
 export const escapeHtml = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
   .replace(/"/g, "&quot;");
 
-// The key the page keeps its game under. The game's own story keeps the one
-// it always had; any other story has one of its own, from its title (FNV-1a
-// over its UTF-8), so two stories on one host never meet.
-export function keptKey(title, own) {
-  if (own) return "szkolne-rpg";
-  const fnv = [...new TextEncoder().encode(title)].reduce((h, byte) => Math.imul(h ^ byte, 16777619) >>> 0, 2166136261);
-  return `szkolne-rpg-${fnv.toString(16).padStart(8, "0")}`;
-}
-
 // The story in a script, packed, as a JSON string: every "<" escaped, so
 // nothing in it can end the script or open a comment. `storyScriptLine`
 // finds it again in a page made before.

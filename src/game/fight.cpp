@@ -28,8 +28,8 @@ Activity victory(Game& g) {
     return Activity::gra;  // a new turn at the place of the duel
 }
 
-// A hit from 0 to bound-1. Bounds are at least 1 in every duel the game can reach.
-int blow(Console& con, int bound) { return static_cast<int>(con.random() % static_cast<unsigned>(bound)); }
+// A hit from 0 to the hardest the bound allows. Bounds are at least 1 in every duel the game can reach.
+int blow(Console& con, int bound) { return static_cast<int>(con.random() % static_cast<unsigned>(hardest_blow(bound) + 1)); }
 
 }  // namespace
 

@@ -19,29 +19,43 @@ constexpr std::string_view checksum_key = "checksum=";
 
 // Every field of State, in its order, with the values play can give it.
 //
-// The ranges alone are not enough: a record must be one that play can go on
-// from without ever leaving them, so level, experience, health and damage are
-// also tied to the number of teachers met (b, the walka flags that are 0).
+// A record is judged by what the step it hands over to will read, so that a
+// game that can go on, goes on, also after its story changed:
+//   - the flags, level and experience are read by every step that follows,
+//     and always held to their ranges and to tie T below;
+//   - health and damage are read by a turn, a duel and the finale (gra,
+//     fight, ermold); the menu and the class selection never read them (a
+//     class chosen sets both), so there they are whatever the last game left
+//     (a lost duel leaves health at 0 or below) and may be any 32-bit number;
+//   - the teacher's health and damage are read only by a duel under way,
+//     which must be the one its scene began: the teacher where the player
+//     stands, met, with its numbers as the story gives them now;
+//   - fhp, fdmg and fedmg are written by the duel before it reads them, so
+//     any 32-bit number will do.
 // From the rules, with the story's numbers (the game's own story's in brackets):
 //   - a class starts at its health and damage (20..30 and 5..6); a level-up
 //     adds 8 and 2, resets experience to 0 and needs 100 of it; a victory adds 50;
 //   - a teacher is met once, when the scene before the duel clears its flag,
-//     so there are at most b victories, and one fewer while that duel is still
-//     to come (activity=fight);
+//     so there are at most b victories (b: the teachers met, the walka flags
+//     that are 0), and one fewer while that duel is still to come (activity=fight);
 //   - hence   100 * (lvl - 1) + exp + (50 if activity=fight) <= 50 * b   (tie T)
 //     and every step keeps it: a scene adds 50 to both sides, a victory moves
 //     the duel's 50 into exp, a level-up takes 100 or more from exp for its 100;
 //   - with b at most the story's teachers (7): lvl <= 1 + 50 * teachers / 100 (4)
-//     and exp <= 50 * teachers (350); health never exceeds the strongest
-//     class's + 8 * (lvl - 1), damage the strongest class's + 2 * (lvl - 1)
-//     (ties H and D: a class sets both at or below them, a level-up raises
-//     them and the bounds alike), so health <= 54 and damage <= 12;
-//   - a teacher's blow takes at most its damage - 1 (2) from the player, so a
-//     lost duel ends at 1 - that (-1) or above; a player's blow takes at most
-//     12 - 1 from a teacher, so one ends at -10 or above; every duel ends, as
-//     the reader refuses a story where both sides can only hit 0.
-// The position is any 32-bit number: a step past either end wraps around to
-// the other (see input()), so every position is safe to walk from.
+//     and exp <= 50 * teachers (350); in play, health never exceeds the
+//     strongest class's + 8 * (lvl - 1), damage the strongest class's
+//     + 2 * (lvl - 1) (ties H and D: a class sets both at or below them, a
+//     level-up raises them and the bounds alike, a blow only lowers health),
+//     so health <= 54 and damage <= 12;
+//   - every duel ends, as the reader refuses a story where both sides' hardest
+//     blow is 0 (see hardest_blow), and the duel's bounds are a teacher's and a
+//     class's, 1 or more.
+// A story whose teachers grew keeps the new ones' flags out of an older record:
+// they are still to be met (1), which changes neither b nor any tie. A record
+// with flags past the story's teachers belongs to a story that had more, and
+// the finale needs them all met. The position is any 32-bit number: a step
+// past either end wraps around to the other (see input()), so every position
+// is safe to walk from.
 struct Field {
     std::string_view name;
     bool State::*flag = nullptr;
@@ -50,6 +64,7 @@ struct Field {
     std::string State::*word = nullptr;
     std::int64_t lo = 0, hi = 0;  // numbers: the range; flags: 0..hi
     int walka = 0;                // a teacher's flag, from 1
+    bool in_play = false;         // held to the range only before a turn, a duel or the finale
 };
 
 constexpr std::int64_t int_min = INT32_MIN, int_max = INT32_MAX;
@@ -88,16 +103,16 @@ Fields fields_of(const Story& story) {
         add({walka_names()[static_cast<std::size_t>(n - 1)], nullptr, nullptr, nullptr, nullptr, 0, 1, n});
     add({"wejsciex", &State::wejsciex, nullptr, nullptr, nullptr, 0, 1});
     add({"ruch", nullptr, nullptr, nullptr, &State::ruch, 0, 0});
-    add({"hp", nullptr, &State::hp, nullptr, nullptr, std::min<std::int64_t>(0, 1 - (b.teacher_dmg_max - 1)), hp_cap(b)});
-    add({"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, dmg_cap(b)});
-    add({"fhp", nullptr, &State::fhp, nullptr, nullptr, 0, hp_cap(b)});
-    add({"fdmg", nullptr, &State::fdmg, nullptr, nullptr, 0, dmg_cap(b) - 1});
+    add({"hp", nullptr, &State::hp, nullptr, nullptr, 0, hp_cap(b), 0, true});
+    add({"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, dmg_cap(b), 0, true});
+    add({"fhp", nullptr, &State::fhp, nullptr, nullptr, int_min, int_max});
+    add({"fdmg", nullptr, &State::fdmg, nullptr, nullptr, int_min, int_max});
     add({"exp", nullptr, nullptr, &State::exp, nullptr, 0, 50 * b.teachers});
     add({"nexp", nullptr, nullptr, &State::nexp, nullptr, 100, 100});
     add({"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, b.max_level});
-    add({"ehp", nullptr, &State::ehp, nullptr, nullptr, std::min<std::int64_t>(0, 1 - (dmg_cap(b) - 1)), b.teacher_hp_max});
-    add({"edmg", nullptr, &State::edmg, nullptr, nullptr, 0, b.teacher_dmg_max});
-    add({"fedmg", nullptr, &State::fedmg, nullptr, nullptr, 0, b.teacher_dmg_max - 1});
+    add({"ehp", nullptr, &State::ehp, nullptr, nullptr, int_min, int_max});  // a duel's: see from_record()
+    add({"edmg", nullptr, &State::edmg, nullptr, nullptr, int_min, int_max});
+    add({"fedmg", nullptr, &State::fedmg, nullptr, nullptr, int_min, int_max});
     add({"x", nullptr, &State::x, nullptr, nullptr, int_min, int_max});
     add({"y", nullptr, &State::y, nullptr, nullptr, int_min, int_max});
     return f;
@@ -172,18 +187,18 @@ std::optional<std::int64_t> parse_number(std::string_view v) {
     return n;
 }
 
-std::string hex32(std::uint32_t v) {
-    std::string out(8, '0');
-    for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = "0123456789abcdef"[v & 15];
-    return out;
-}
-
 Parsed bad(std::string why) { return Parsed{std::nullopt, std::move(why)}; }
 // Whole and sound, but not a game this story could have left: for a story
 // other than the game's own, most likely one that changed since.
 Parsed misfit(std::string why) { return Parsed{std::nullopt, std::move(why), true}; }
 
 }  // namespace
+
+std::string hex32(std::uint32_t v) {
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = "0123456789abcdef"[v & 15];
+    return out;
+}
 
 std::uint32_t crc32(std::string_view bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -271,7 +286,8 @@ Parsed from_record(std::string_view text, const Story& story) {
         }
         const auto n = parse_number(value);
         if (!n) return bad(tr("bad value of field %s", {f.name}));
-        if (*n < f.lo || *n > f.hi) return misfit(tr("field %s out of range", {f.name}));
+        const bool ranged = !f.in_play || *n < int_min || *n > int_max;  // the rest once the activity is known
+        if (ranged && (*n < f.lo || *n > f.hi)) return misfit(tr("field %s out of range", {f.name}));
         if (f.walka) k.st.walka(f.walka) = *n != 0;
         if (f.flag) k.st.*f.flag = *n != 0;
         if (f.number) k.st.*f.number = static_cast<int>(*n);
@@ -281,20 +297,33 @@ Parsed from_record(std::string_view text, const Story& story) {
         }
     }
     if (!have_activity) return bad(tr("field %s missing", {"activity"}));
+    // Teachers the story has and the record has not are still to be met
+    // (their flags stay 1): a record kept before the story grew. Play leaves
+    // the flags from walka1 on, so only the last ones may be missing.
+    const Field* flags_end = nullptr;  // the first flag missing
     for (std::size_t i = 0; i < fields.size; ++i) {
-        if (seen[i]) continue;
-        if (fields.list[i].walka) return misfit(tr("the story has more teachers than the save"));
-        return bad(tr("field %s missing", {fields.list[i].name}));
+        const Field& f = fields.list[i];
+        if (f.walka && !seen[i]) flags_end = flags_end ? flags_end : &f;
+        else if (f.walka && flags_end) return bad(tr("field %s missing", {flags_end->name}));
+        else if (!seen[i]) return bad(tr("field %s missing", {f.name}));
     }
 
-    // What the activity about to begin needs, as play always leaves it.
+    // What the activity about to begin reads, as play always leaves it.
     const Bounds& b = story.bounds;
     const State& st = k.st;
     const bool playing = k.next == Activity::gra || k.next == Activity::fight || k.next == Activity::ermold;
-    if (playing && (st.hp < 1 || st.dmg < b.class_dmg_min)) return misfit(tr("a game in play without a class chosen"));
-    if (st.dmg != 0 && st.dmg < b.class_dmg_min) return misfit(tr("field %s out of range", {"dmg"}));
-    if (k.next == Activity::fight && (st.ehp < b.teacher_hp_min || st.edmg < b.teacher_dmg_min))
-        return misfit(tr("a duel without an opponent"));
+    if (playing) {
+        for (const Field& f : fields)
+            if (f.in_play && (st.*f.number < f.lo || st.*f.number > f.hi)) return misfit(tr("field %s out of range", {f.name}));
+        if (st.hp < 1 || st.dmg < b.class_dmg_min) return misfit(tr("a game in play without a class chosen"));
+    }
+    if (k.next == Activity::fight) {
+        // The duel its teacher's scene began, where the player stands.
+        const Place* p = story.at(st.x, st.y);
+        if (p == nullptr || p->kind != Place::Kind::teacher || st.walka(p->teacher))
+            return misfit(tr("a duel without an opponent"));
+        if (st.ehp != p->hp || st.edmg != p->dmg) return misfit(tr("the duel under way no longer matches its teacher"));
+    }
     if (k.next == Activity::ermold && !st.all_met(b.teachers))
         return misfit(tr("the finale before the teachers are beaten"));
 
@@ -304,8 +333,10 @@ Parsed from_record(std::string_view text, const Story& story) {
     const int duel_to_come = k.next == Activity::fight ? 50 : 0;
     if (100 * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > 50 * met)
         return misfit(tr("level and experience beyond the teachers beaten"));
-    if (st.hp > b.class_hp_max + 8 * (st.lvl - 1)) return misfit(tr("field %s out of range for the level", {"hp"}));
-    if (st.dmg > b.class_dmg_max + 2 * (st.lvl - 1)) return misfit(tr("field %s out of range for the level", {"dmg"}));
+    if (playing && st.hp > b.class_hp_max + 8 * (st.lvl - 1))
+        return misfit(tr("field %s out of range for the level", {"hp"}));
+    if (playing && st.dmg > b.class_dmg_max + 2 * (st.lvl - 1))
+        return misfit(tr("field %s out of range for the level", {"dmg"}));
     return Parsed{k, {}};
 }
 

@@ -9,6 +9,10 @@ namespace szkolne {
 // At most this many teachers in a story (a 9 x 9 map's cells, less the locked one).
 inline constexpr int max_teachers = 80;
 
+// The duel's rule for a blow: from 0 up to one less than the damage bound,
+// so a bound of 1 only ever does 0.
+inline constexpr int hardest_blow(int damage) { return damage - 1; }
+
 struct State {
     bool player_code = false;  // the turn cycle runs while this is false
     int command = 0;           // last number typed at the menu or the class selection
@@ -30,7 +34,7 @@ struct State {
     std::string ruch;  // last direction word typed
 
     int hp = 0;    // player's health
-    int dmg = 0;   // player's damage bound: a hit is 0 .. dmg-1
+    int dmg = 0;   // player's damage bound (see hardest_blow)
     int fhp = 0;   // player's health when the current duel began
     int fdmg = 0;  // player's last hit
     float exp = 0.0f;
@@ -44,7 +48,6 @@ struct State {
 
     bool operator==(const State&) const = default;
 
-    bool all_bosses_met() const { return all_met(7); }
     // The flag of teacher n (from 1), by its place in the story.
     bool& walka(int n) {
         switch (n) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ inline constexpr std::string_view record_file = "zapis.txt";
 inline constexpr std::string_view temp_file = "zapis.txt.new";
 inline constexpr std::string_view lock_file = "zapis.lock";
 inline constexpr std::string_view builtin_keep_name = "zapis";
+// The page's localStorage key for the game's own story; other stories' begin with it.
+inline constexpr std::string_view builtin_page_key = "szkolne-rpg";
 // The player's settings, in a folder of their own (see settings.hpp).
 inline constexpr std::string_view settings_file = "ustawienia.txt";
 
@@ -28,6 +31,10 @@ inline std::string aside_name(std::time_t now, int attempt, std::string_view rec
     if (attempt > 1) name += "-" + std::to_string(attempt);
     return name;
 }
+
+// Whether a record the version before kept under a story's earlier name
+// (see earlier_keep_name()) is a game of this story, to be taken over.
+using FitsStory = std::function<bool(std::string_view record)>;
 
 // What a load found: no record, a record's bytes (sound or not: the reader
 // judges them), or a record that is there but cannot be read now, which is

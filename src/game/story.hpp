@@ -92,7 +92,7 @@ struct Bounds {
 };
 
 struct Story {
-    std::string title;    // the page's title; the kept game is filed under it
+    std::string title;    // the page's title; the kept game is filed under it and the map
     std::string welcome;  // the main menu's first line
     std::vector<std::string> about;
     std::vector<PlayerClass> classes;

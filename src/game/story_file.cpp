@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
 
 #include "console/language.hpp"
 #include "game/balance.hpp"
+#include "game/record.hpp"
 #include "game/storage.hpp"
 
 namespace szkolne {
@@ -45,8 +47,32 @@ CheckResult check_story(std::string_view path, const StoryFile& file) {
     return {describe(path, r.problems), {}, r.story ? 0 : 1};
 }
 
-std::string keep_name(const Story& story) {
-    if (story.builtin) return std::string(builtin_keep_name);
+namespace {
+
+// FNV-1a, 32 bits.
+std::uint32_t fnv1a(std::string_view bytes) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+// What tells a story apart for its kept game: its title and its map (the
+// size, and each place's cell and name, row by row from the south). Neither
+// the order of the file nor anything else a writer tunes while games are
+// played (texts, scenes, numbers, classes, what kind each place is, the
+// finale) is in it.
+std::string identity(const Story& story) {
+    std::string id = story.title + "\n" + std::to_string(story.columns) + " " + std::to_string(story.rows);
+    for (int y = 1; y <= story.rows; ++y)
+        for (int x = 1; x <= story.columns; ++x)
+            if (const Place* p = story.at(x, y)) id += "\n" + std::to_string(x) + " " + std::to_string(y) + " " + p->name;
+    return id;
+}
+
+// A file name (the title's plain letters, then the hash) or a page's key (the hash).
+std::string named(const Story& story, KeptIn where, std::uint32_t hash) {
+    const std::string hex = hex32(hash);
+    if (where == KeptIn::page) return std::string(builtin_page_key) + "-" + hex;
     std::string slug;
     for (const char c : without_diacritics(story.title)) {
         const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -56,12 +82,19 @@ std::string keep_name(const Story& story) {
         if (slug.size() == 32) break;
     }
     while (!slug.empty() && slug.back() == '-') slug.pop_back();
-    // FNV-1a over the title's bytes.
-    std::uint32_t h = 2166136261u;
-    for (const char c : story.title) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    char hash[9];
-    std::snprintf(hash, sizeof hash, "%08x", h);
-    return std::string(builtin_keep_name) + "-" + (slug.empty() ? "" : slug + "-") + hash;
+    return std::string(builtin_keep_name) + "-" + (slug.empty() ? "" : slug + "-") + hex;
+}
+
+}  // namespace
+
+std::string keep_name(const Story& story, KeptIn where) {
+    if (story.builtin) return std::string(where == KeptIn::page ? builtin_page_key : builtin_keep_name);
+    return named(story, where, fnv1a(identity(story)));
+}
+
+std::string earlier_keep_name(const Story& story, KeptIn where) {
+    if (story.builtin) return {};
+    return named(story, where, fnv1a(story.title));
 }
 
 }  // namespace szkolne

@@ -30,10 +30,17 @@ struct CheckResult {
 };
 CheckResult check_story(std::string_view path, const StoryFile& file);
 
-// The name a story's kept game is filed under, made of its title: plain
-// ASCII letters, digits and dashes, and a hash of the whole title so that
-// titles alike in their letters stay apart. The game's own story keeps
-// its game where it always has (builtin_keep_name).
-std::string keep_name(const Story& story);
+// Where a kept game is filed: a file of a terminal's, a page's localStorage.
+enum class KeptIn { file, page };
+
+// The name a story's kept game is filed under, made of its title and its map
+// (see identity() in story_file.cpp), the same for the terminal and the page:
+// for a file, the title's plain ASCII letters and digits, dashes, and a hash
+// of both; for a page, "szkolne-rpg-" and that hash. The game's own story
+// keeps its game where it always has (builtin_keep_name, builtin_page_key).
+std::string keep_name(const Story& story, KeptIn where = KeptIn::file);
+// The name the version before filed a story's game under, the hash of its
+// title alone; none for the game's own story.
+std::string earlier_keep_name(const Story& story, KeptIn where = KeptIn::file);
 
 }  // namespace szkolne

@@ -598,14 +598,14 @@ void Reader::finish() {
 
     s_.cells.assign(static_cast<std::size_t>(std::max(s_.columns, 0) * std::max(s_.rows, 0)), -1);
     bool class_hits_nothing = false;
-    for (const PlayerClass& c : s_.classes) class_hits_nothing |= c.dmg == 1;
+    for (const PlayerClass& c : s_.classes) class_hits_nothing |= hardest_blow(c.dmg) == 0;
     for (std::size_t i = 0; i < s_.places.size(); ++i) {
         const Place& p = s_.places[i];
         const int line = place_lines_[i];
         if (p.kind == Place::Kind::teacher) {
             if (place_numbers_lines_[i][0] == 0) error_at(line, 1, tr("a teacher needs '*health'"));
             if (place_numbers_lines_[i][1] == 0) error_at(line, 1, tr("a teacher needs '*damage'"));
-            if (p.dmg == 1 && class_hits_nothing)
+            if (hardest_blow(p.dmg) == 0 && class_hits_nothing)
                 error_at(place_numbers_lines_[i][1], 1,
                          tr("a duel here could never end: this teacher and a class both have damage 1, so every blow is 0"));
         }

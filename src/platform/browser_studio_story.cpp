@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "console/language.hpp"
+#include "game/story_file.hpp"
 #include "game/story_pack.hpp"
 #include "platform/browser_story.hpp"
 
@@ -34,4 +35,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_unpack() {
 // page); null when it had errors.
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_pack() {
     return szkolne::played_story ? szkolne::page_string(szkolne::pack(*szkolne::played_story)) : nullptr;
+}
+
+// The key a players' page keeps the game of the story last read under
+// (freed by the page), as the terminal names its file (see keep_name());
+// `own`: the page carries the game's own story. Null when it had errors.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_kept_key(int own) {
+    if (!szkolne::played_story) return nullptr;
+    szkolne::Story& story = *szkolne::played_story;
+    const bool was = story.builtin;
+    story.builtin = own != 0;
+    char* key = szkolne::page_string(szkolne::keep_name(story, szkolne::KeptIn::page));
+    story.builtin = was;
+    return key;
 }

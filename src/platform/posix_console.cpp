@@ -17,6 +17,8 @@
 #include <exception>
 #include <string>
 
+#include "game/record.hpp"
+#include "game/story_file.hpp"
 #include "platform/posix_storage.hpp"
 #include "platform/terminal.hpp"
 
@@ -330,8 +332,9 @@ std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
     return std::make_unique<PosixConsole>(seed);
 }
 
-std::unique_ptr<Storage> make_storage(std::string_view name) {
-    return std::make_unique<PosixStorage>(PosixStorage::default_folder(), std::string(name));
+std::unique_ptr<Storage> make_storage(const Story& story) {
+    return std::make_unique<PosixStorage>(PosixStorage::default_folder(), keep_name(story), earlier_keep_name(story),
+                                  [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
 }
 
 std::unique_ptr<SettingsStore> make_settings() {

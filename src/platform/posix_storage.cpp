@@ -187,9 +187,42 @@ Storage::Claim PosixStorage::claim(std::string& why) {
     return Claim::ours;
 }
 
+namespace {
+
+// Moves `from` to `to` in the folder, never over a file there: true when it
+// moved, and otherwise `taken` says whether `to` was in the way.
+bool move_to_free_name(int dir, const std::string& from, const std::string& to, bool& taken) {
+    taken = false;
+    // A hard link never replaces an existing name: nothing is overwritten.
+    if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
+        ::unlinkat(dir, from.c_str(), 0);
+        sync_to_disk(dir);
+        return true;
+    }
+    taken = errno == EEXIST;
+    if (taken) return false;
+    // No hard links here: a rename, after making sure the name is free.
+    struct stat st {};
+    taken = ::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (taken || ::renameat(dir, from.c_str(), dir, to.c_str()) != 0) return false;
+    sync_to_disk(dir);
+    return true;
+}
+
+}  // namespace
+
 Loaded PosixStorage::load() {
     FolderFiles files{dir_, false};
-    return read_whole(files, name_ + ".txt", max_record);
+    const Loaded found = read_whole(files, name_ + ".txt", max_record);
+    if (found.kind != Loaded::Kind::none || earlier_.empty() || !fits_) return found;
+    // The version before's record of this story, if it is one (another story
+    // of the same title may own it): moved here, never over a record.
+    Loaded earlier = read_whole(files, earlier_ + ".txt", max_record);
+    bool taken = false;
+    if (earlier.kind == Loaded::Kind::found && fits_(earlier.bytes) &&
+        move_to_free_name(dir_, earlier_ + ".txt", name_ + ".txt", taken))
+        return earlier;
+    return found;
 }
 
 bool PosixStorage::store(std::string_view record, std::string& why) {
@@ -202,24 +235,14 @@ std::string PosixStorage::set_aside() {
     const std::string record_name = name_ + ".txt";
     for (int n = 1; n < 1000; ++n) {
         const std::string name = aside_name(now, n, record_name);
-        // A hard link never replaces an existing name: nothing is overwritten.
-        if (::linkat(dir_, record_name.c_str(), dir_, name.c_str(), 0) == 0) {
-            ::unlinkat(dir_, record_name.c_str(), 0);
-            sync_to_disk(dir_);
-            return name;
-        }
-        if (errno == EEXIST) continue;
-        // No hard links here: a rename, after making sure the name is free.
-        struct stat st {};
-        if (::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        if (::renameat(dir_, record_name.c_str(), dir_, name.c_str()) == 0) {
-            sync_to_disk(dir_);
-            return name;
-        }
-        break;
+        bool taken = false;
+        if (move_to_free_name(dir_, record_name, name, taken)) return name;
+        if (!taken) break;
     }
     return {};  // it could not be moved: it stays where it is
 }
+
+
 
 }  // namespace szkolne
 

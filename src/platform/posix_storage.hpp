@@ -16,9 +16,12 @@ public:
     // The folder from the environment as the XDG rules give it.
     static std::string default_folder();
 
-    // `name`: the files' name before .txt and .lock (see keep_name()).
-    explicit PosixStorage(std::string folder, std::string name = std::string(builtin_keep_name))
-        : folder_(std::move(folder)), name_(std::move(name)) {}
+    // `name`: the files' name before .txt and .lock (see keep_name());
+    // `earlier`: the record's name the version before gave it, whose record
+    // load() takes over, never over one of `name`'s, when it `fits`.
+    explicit PosixStorage(std::string folder, std::string name = std::string(builtin_keep_name), std::string earlier = {},
+                          FitsStory fits = {})
+        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {}
     ~PosixStorage() override;
     PosixStorage(const PosixStorage&) = delete;
     PosixStorage& operator=(const PosixStorage&) = delete;
@@ -31,6 +34,8 @@ public:
 private:
     std::string folder_;
     std::string name_;
+    std::string earlier_;
+    FitsStory fits_;
     int dir_ = -1;   // the folder, opened once: every file is reached through it
     int lock_ = -1;  // zapis.lock, locked for the life of the game
 };

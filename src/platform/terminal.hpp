@@ -31,9 +31,10 @@ bool print(std::FILE* stream, std::string_view text);
 // The real terminal; its blows come from `seed` (--seed, a replay), or
 // without one from a sequence seeded once from the clock.
 std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed);
-// Where this platform keeps the game for the player who runs it, under the
-// story's name (see keep_name()).
-std::unique_ptr<Storage> make_storage(std::string_view name = builtin_keep_name);
+// Where this platform keeps the game of `story` for the player who runs it,
+// under the story's name (see keep_name()), taking over a game of the story
+// that the version before kept under its title alone.
+std::unique_ptr<Storage> make_storage(const Story& story);
 // Where this platform keeps the player's settings.
 std::unique_ptr<SettingsStore> make_settings();
 

@@ -14,6 +14,8 @@
 
 #include "console/paced_console.hpp"
 #include "console/text.hpp"
+#include "game/record.hpp"
+#include "game/story_file.hpp"
 #include "platform/terminal.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows_storage.hpp"
@@ -259,8 +261,9 @@ std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
     return std::make_unique<WindowsConsole>(seed);
 }
 
-std::unique_ptr<Storage> make_storage(std::string_view name) {
-    return std::make_unique<WindowsStorage>(WindowsStorage::default_folder(), std::string(name));
+std::unique_ptr<Storage> make_storage(const Story& story) {
+    return std::make_unique<WindowsStorage>(WindowsStorage::default_folder(), keep_name(story), earlier_keep_name(story),
+                                  [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
 }
 
 std::unique_ptr<SettingsStore> make_settings() {

@@ -187,7 +187,16 @@ Storage::Claim WindowsStorage::claim(std::string& why) {
 
 Loaded WindowsStorage::load() {
     PathFiles files;
-    return read_whole(files, path(wide(name_ + ".txt")), max_record);
+    const Loaded found = read_whole(files, path(wide(name_ + ".txt")), max_record);
+    if (found.kind != Loaded::Kind::none || earlier_.empty() || !fits_) return found;
+    // The version before's record of this story, if it is one (another story
+    // of the same title may own it): moved here, never over a record (the
+    // move is without REPLACE_EXISTING).
+    Loaded earlier = read_whole(files, path(wide(earlier_ + ".txt")), max_record);
+    if (earlier.kind == Loaded::Kind::found && fits_(earlier.bytes) &&
+        ::MoveFileExW(path(wide(earlier_ + ".txt")).c_str(), path(wide(name_ + ".txt")).c_str(), MOVEFILE_WRITE_THROUGH))
+        return earlier;
+    return found;
 }
 
 bool WindowsStorage::store(std::string_view record, std::string& why) {

@@ -14,9 +14,12 @@ class WindowsStorage final : public Storage {
 public:
     static std::wstring default_folder();
 
-    // `name`: the files' name before .txt and .lock (see keep_name()).
-    explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name))
-        : folder_(std::move(folder)), name_(std::move(name)) {}
+    // `name`: the files' name before .txt and .lock (see keep_name());
+    // `earlier`: the record's name the version before gave it, whose record
+    // load() takes over, never over one of `name`'s, when it `fits`.
+    explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name), std::string earlier = {},
+                            FitsStory fits = {})
+        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {}
     ~WindowsStorage() override;
     WindowsStorage(const WindowsStorage&) = delete;
     WindowsStorage& operator=(const WindowsStorage&) = delete;
@@ -31,6 +34,8 @@ private:
 
     std::wstring folder_;
     std::string name_;
+    std::string earlier_;
+    FitsStory fits_;
     void* lock_ = nullptr;  // the lock file's handle, locked for the life of the game
 };
 

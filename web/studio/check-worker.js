@@ -6,7 +6,8 @@
 
 // The first message is the wasm's bytes; every other one a story (text, or
 // a file's bytes), answered with its title (null: it has errors), its
-// problems and, when asked, its pack for publishing.
+// problems and, when asked, what publishing needs: its pack and the keys a
+// players' page keeps its game under (as another story, and as the game's own).
 let reader = null;
 let story = "";
 self.onmessage = ({ data }) => {
@@ -17,5 +18,10 @@ self.onmessage = ({ data }) => {
   story = data.story;
   const { title, problems } = reader.story(true);
   story = "";
-  self.postMessage({ title, problems, pack: data.pack && title !== null ? reader.pack() : null });
+  const publishing = data.pack && title !== null;
+  self.postMessage({
+    title, problems,
+    pack: publishing ? reader.pack() : null,
+    keys: publishing ? [reader.keptKey(false), reader.keptKey(true)] : null,
+  });
 };

@@ -10,7 +10,7 @@ import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutt
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
 import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import example from "../../stories/przyklad.story";
-import { escapeHtml, firstScreen, keptKey, storyScript, storyScriptLine } from "../players-page.mjs";
+import { escapeHtml, firstScreen, storyScript, storyScriptLine } from "../players-page.mjs";
 
 /* global szkolneGame, Transcript, Input */
 
@@ -153,7 +153,7 @@ async function loadEngine() {
 }
 
 // The story reader in its worker (check-worker.js): check(story, { pack,
-// latest }) -> Promise<{ title, problems, pack } | null>. One story is read at
+// latest }) -> Promise<{ title, problems, pack, keys } | null>. One story is read at
 // a time, the others wait their turn. A story sent as `latest` (the editor's
 // text) drops the older one: one still waiting is never read, and one being
 // read is stopped with its worker (a new worker takes over), each answered
@@ -390,13 +390,13 @@ class Player {
   }
 }
 
-// The players' page for a story that checked clean (its text, title and
-// pack), made from the players' single file of this build as `make web
+// The players' page for a story that checked clean (its text, title, pack
+// and keptKey(own), the key of its kept game), made from the players' single file of this build as `make web
 // STORY=` makes it: its story packed, its title, its first screen and its
 // kept game's key swapped for this story's. The game's own story keeps the
 // game's own key: here, the same pack as the page made from it carries (the
 // studio has no other copy of that story to compare).
-async function publishedPage(engine, { text, title, pack }) {
+async function publishedPage(engine, { text, title, pack, keptKey }) {
   let html = await (await fetch("studio-player.html")).text();
   const swap = (pattern, to) => {
     if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
@@ -406,7 +406,7 @@ async function publishedPage(engine, { text, title, pack }) {
   const own = ownThere === "true" && JSON.parse(packThere) === pack;
   swap(/<title>[^<]*<\/title>/, `<title>${escapeHtml(title)}</title>`);
   swap(/<h1>[^<]*<\/h1>/, `<h1>${escapeHtml(title)}</h1>`);
-  swap(/const szkolneKept = "[^"]*";/, `const szkolneKept = ${JSON.stringify(keptKey(title, own))};`);
+  swap(/const szkolneKept = "[^"]*";/, `const szkolneKept = ${JSON.stringify(keptKey(own))};`);
   swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
        (_, open, close) => `${open}${firstScreen(engine, { text, own: false }, title)}${close}`);
   swap(storyScriptLine, storyScript(pack, own));
@@ -473,7 +473,7 @@ async function start() {
   let played = null;  // the story the pane plays: its text and pack
   const ready = loading.then(({ code, engine }) => {
     check = storyChecker(code);
-    pageFor = (story) => publishedPage(engine, story);
+    pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, keptKey: (own) => keys[own ? 1 : 0] });
     player = new Player(engine, ui);
   });
   tabs(() => player?.game?.ended ?? true);
@@ -626,12 +626,12 @@ async function start() {
   const publish = async () => {
     await ready;
     const text = view.state.doc.toString();
-    const { title, pack } = await check(text, { pack: true });
+    const { title, pack, keys } = await check(text, { pack: true });
     if (title === null) {
       publishStatus.textContent = "Historia ma błędy: popraw je, zanim ją opublikujesz.";
       return null;
     }
-    return { html: await pageFor({ text, title, pack }), name: `${fileName().replace(/\.[^.]*$/, "")}.html` };
+    return { html: await pageFor({ text, title, pack, keys }), name: `${fileName().replace(/\.[^.]*$/, "")}.html` };
   };
   $("download").addEventListener("click", async () => {
     const page = await publish();

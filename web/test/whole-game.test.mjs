@@ -6,7 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import vm from "node:vm";
@@ -118,5 +118,47 @@ test("the browser build takes a seed as --seed does: the largest as text, and re
     assert.equal(played.status, 2, refused);
     assert.equal(played.story,
       `{notice: to nie jest ziarno: '${refused}' (liczba całkowita od 0 do 18446744073709551615)}`);
+  }
+});
+
+// The studio's wasm (the game with the story reader, as bundle.mjs and the
+// studio's publishing run it) under the page's runtime, given `page`.
+function studioGame(page) {
+  const html = readFileSync(join(build, "site", "index.html"), "utf8");
+  const runtime = [...html.matchAll(/<script>\n([^]*?)\n<\/script>/g)].map((m) => m[1])
+    .find((s) => s.includes("function szkolneGame("));
+  const context = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
+  vm.runInContext(runtime, context);
+  return context.szkolneGame(readFileSync(join(build, "szkolne-studio.wasm")), page);
+}
+
+// A school of one teacher, whose hall and teacher's scene a writer may change.
+const school = (hall, scene) => "*title Nasza szkoła\n*welcome Witaj\n*about\nO grze\n*class Uczeń\n*health 20\n*damage 4\n" +
+  `*map 3 1\n*start 1 1\n*place 1 1 ${hall}\n*place 2 1 Sala\n*teacher\n*health 5\n*damage 2\n${scene}\n` +
+  "*place 3 1 Gabinet\n*locked\nKoniec.\n*end\n";
+
+test("a story's page keeps its game under the terminal's name for it: its title and map", () => {
+  const keyOf = (text, own = false) => {
+    const game = studioGame({ story: () => ({ text, own: false }) });
+    assert.equal(game.story(false).title, "Nasza szkoła");
+    return game.keptKey(own);
+  };
+  const ours = keyOf(school("Hol", "Pani!"));
+  assert.match(ours, /^szkolne-rpg-[0-9a-f]{8}$/);
+  assert.equal(keyOf(school("Hol", "Pani Kowalska wstaje.")), ours, "a scene edited");
+  assert.notEqual(keyOf(school("Szatnia", "Pani!")), ours, "the same title, another map");
+  assert.equal(keyOf(school("Hol", "Pani!"), true), "szkolne-rpg");
+
+  // The terminal files the same story's game under the same hash.
+  assert.ok(terminal, "SZKOLNE_TESTCLOCK_BINARY names no terminal test build (make test-web builds one)");
+  const state = mkdtempSync(join(tmpdir(), "szkolne-state-"));
+  try {
+    writeFileSync(join(state, "nasza.story"), school("Hol", "Pani!"));
+    const told = spawnSync(terminal, ["--story", join(state, "nasza.story")], { input: "1\n", encoding: "utf8",
+      env: { ...process.env, XDG_STATE_HOME: state, XDG_CONFIG_HOME: state } });
+    assert.equal(told.status, 0, told.stderr);
+    assert.ok(readdirSync(join(state, "szkolne-rpg")).includes(`zapis-nasza-szkola-${ours.slice(-8)}.txt`));
+  } finally {
+    rmSync(state, { recursive: true, force: true });
   }
 });
