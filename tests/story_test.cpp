@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"class_without_damage", with_line(8, ""), 6, 1, "a class needs '*damage'"},
         Bad{"two_places_one_cell", with_line(22, "*place 1 2 Gabinet\n"), 22, 8, "two places at column 1, row 2"},
         Bad{"place_off_the_map", with_line(22, "*place 3 1 Gabinet\n"), 22, 8, "off the map"},
-        Bad{"start_off_the_map", with_line(10, "*start 1 3\n"), 10, 8, "the start is off the map"},
+        Bad{"start_off_the_map", with_line(10, "*start 1 3\n"), 10, 10, "the start is off the map"},
         Bad{"choice_to_nowhere", with_line(28, "*option 2 nowhere\n"), 28, 11, "no step named 'nowhere'"},
         Bad{"loop_without_a_question", with_line(37, "*goto bad\n"), 37, 1, "goes round"},
         Bad{"not_utf8", with_line(20, "Pani \xC5Kowalska!\n"), 20, 6, "not UTF-8"},

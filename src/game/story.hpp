@@ -125,6 +125,10 @@ struct Problem {
     bool warning = false;  // warnings do not refuse a story
 };
 
+// How many problems a reading lists, as compilers stop listing: past them,
+// one more problem, at the first one left out, says how many more there are.
+inline constexpr std::size_t listed_problems = 100;
+
 struct Reading {
     std::optional<Story> story;  // none when any problem is an error
     std::vector<Problem> problems;  // errors and warnings, in the order of the file
