@@ -907,15 +907,20 @@ void Reader::check_finale() {
             if (!ends[from[k]]) ends[from[k]] = true, todo.push_back(from[k]);
     }
 
+    // Past a name that is no step's, what plays is not known: no step is
+    // said to be never reached.
+    const bool broken = std::any_of(finale.begin(), finale.end(), leads_nowhere);
+    bool stuck = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (!reached[i]) {
+            if (broken) continue;
             if (finale[i].name.empty())
                 warning_at(finale[i].line, 1, "the lines from here are never reached");
             else
                 warning_at(finale[i].line, 1, "step '%s' is never reached", {quoted(finale[i].name)});
-        } else if (!ends[i]) {
+        } else if (!ends[i] && !stuck) {
             error_at(finale[i].line, 1, "from this step the finale can never reach '*end'");
-            break;
+            stuck = true;  // the first is enough: those after it are stuck for the same reason
         }
     }
 }
