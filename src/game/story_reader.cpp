@@ -798,7 +798,7 @@ void Reader::finish() {
             hi = std::max(hi, v);
         }
     };
-    minmax(s_.classes.begin(), s_.classes.end(), [](const PlayerClass& c) { return c.hp; }, b.class_hp_min, b.class_hp_max);
+    for (const PlayerClass& c : s_.classes) b.class_hp_max = std::max(b.class_hp_max, c.hp);
     minmax(s_.classes.begin(), s_.classes.end(), [](const PlayerClass& c) { return c.dmg; }, b.class_dmg_min, b.class_dmg_max);
     const auto teacher_hp = [](const Place& p) { return p.kind == Place::Kind::teacher ? p.hp : 0; };
     const auto teacher_dmg = [](const Place& p) { return p.kind == Place::Kind::teacher ? p.dmg : 0; };
