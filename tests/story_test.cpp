@@ -227,6 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
              "s:24:1: from this step the finale can never reach '*end'\ns:28:1: warning: step 'b' is never reached\n"},
         Told{"the_end_back_up_the_file",
              with_finale("*step a\n*goto c\n*step b\n*end\n*step c\n*choice\n*option 1 b\n*otherwise a\n"), "", true},
+        // Lines after an exit that no *step begins, told as they come; each
+        // such run read afresh, its names still checked.
+        Told{"lines_after_exits",
+             with_line(41, "*goto start\nZagubione.\n*goto nikt\n*choice\n*option 1 start\n*option 1 good\n"
+                           "*otherwise start\n*choice\n*option 1 good\n*otherwise nikt2\n"),
+             "s:42:1: warning: the lines from here are never reached\n"
+             "s:43:7: there is no step named 'nikt'\n"
+             "s:44:1: warning: the lines from here are never reached\n"
+             "s:46:9: option 1 is given twice\n"
+             "s:48:1: warning: the lines from here are never reached\n"
+             "s:50:12: there is no step named 'nikt2'\n"},
         // A mistyped name: that alone, never a loop to the first step.
         Told{"mistyped_goto", with_finale("Dyrektor.\n*goto konec\n*step koniec\n*end\n"),
              "s:25:7: there is no step named 'konec'\n"},

@@ -235,7 +235,7 @@ private:
 
     // Where a step's name is used, before it may be defined: the step that
     // uses it, and which of its targets (an option's index, or one of these).
-    static constexpr int goto_target = -1, otherwise_target = -2;
+    static constexpr int goto_target = -1, otherwise_target = -2, dropped_target = -3;
     struct Reference {
         std::string_view name;  // in the file's bytes
         int line, column;
@@ -262,6 +262,8 @@ private:
     // in a message only when there is one to give.
     std::vector<Action>* actions(const Line& l, std::string_view keyword);
     Step* step_for(const Line& l, std::string_view keyword, bool starts_step);
+    bool unreachable(std::size_t step) const;
+    Step& reuse_last_step(const Line& l);
     std::string what(std::string_view keyword) const {
         return keyword.empty() ? story_text_ : "'*" + std::string(keyword) + "'";
     }
@@ -404,11 +406,38 @@ Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step
             s_.finale.pop_back();  // an unnamed empty step before the first *step
             exit_lines_.pop_back();
         }
+        if (closed && !starts_step) {
+            // Lines after an exit that no *step begins: nothing can lead
+            // there, so this is said at once, and such lines after such
+            // lines take the place of the last ones, however many there are.
+            warning_at(l.number, 1, "the lines from here are never reached");
+            if (unreachable(s_.finale.size() - 1)) return &reuse_last_step(l);
+        }
         s_.finale.push_back({});
         s_.finale.back().line = l.number;
         exit_lines_.push_back(0);
     }
     return &s_.finale.back();
+}
+
+// A step that follows another's exit without a *step of its own.
+bool Reader::unreachable(std::size_t step) const {
+    return step > 0 && s_.finale[step].name.empty() && exit_lines_[step - 1] != 0;
+}
+
+// The last step, emptied for new lines: its option numbers let go, and the
+// names it gave still checked but leading nowhere.
+Step& Reader::reuse_last_step(const Line& l) {
+    const std::size_t index = s_.finale.size() - 1;
+    Step& st = s_.finale.back();
+    if (options_of_ == index)
+        for (const Step::Option& o : st.options) option_taken_[static_cast<std::size_t>(o.number)] = false;
+    for (auto r = references_.rbegin(); r != references_.rend() && r->step == index && r->which != dropped_target; ++r)
+        r->which = dropped_target;
+    st = Step{};
+    st.line = l.number;
+    exit_lines_.back() = 0;
+    return st;
 }
 
 void Reader::text(const Line& l) {
@@ -782,8 +811,11 @@ void Reader::finish() {
     }
 
     for (const Reference& r : references_) {
-        if (const auto step = step_names_.find(r.name)) target(r) = *step;
-        else error_at(r.line, r.column, "there is no step named '%s'", {quoted(r.name)});
+        if (const auto step = step_names_.find(r.name)) {
+            if (r.which != dropped_target) target(r) = *step;
+        } else {
+            error_at(r.line, r.column, "there is no step named '%s'", {quoted(r.name)});
+        }
     }
     if (!s_.finale.empty()) check_finale();
 
@@ -913,7 +945,7 @@ void Reader::check_finale() {
     bool stuck = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (!reached[i]) {
-            if (broken) continue;
+            if (broken || unreachable(i)) continue;  // for the latter, said where it was read
             if (finale[i].name.empty())
                 warning_at(finale[i].line, 1, "the lines from here are never reached");
             else
