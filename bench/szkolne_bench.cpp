@@ -220,9 +220,9 @@ std::string megabyte_story() {
 
 // The largest shapes a story file can take, each filling the reader's whole
 // bound: what `--check` must read in linear time and bounded memory.
-const std::string four_mb_head =
-    "*title Ksztalt\n*welcome Witaj!\n*about\nO grze\n*class Uczen\n*health 20\n*damage 4\n*map 2 1\n*start 1 1\n"
-    "*place 1 1 Sala\n*teacher\n*health 5\n*damage 2\nPani!\n*pause 100\n*place 2 1 Gabinet\n*locked\n";
+const std::string four_mb_school = "*title Ksztalt\n*welcome Witaj!\n*about\nO grze\n*class Uczen\n*health 20\n*damage 4\n"
+                                   "*map 2 1\n*start 1 1\n*place 1 1 Sala\n*teacher\n*health 5\n*damage 2\n";
+const std::string four_mb_head = four_mb_school + "Pani!\n*pause 100\n*place 2 1 Gabinet\n*locked\n";
 
 // As many lines made by `line(i)` as fit between the head and the tail.
 template <class Line>
@@ -253,6 +253,10 @@ std::string chain_story() {
 std::string choice_story() {
     return fill(four_mb_head + "*choice\n", "*otherwise a\n*step a\n*end\n",
                 [](int i) { return "*option " + std::to_string(i) + " a\n"; });
+}
+// A sound story whose teacher's scene is every line that fits, a letter each.
+std::string scene_story() {
+    return fill(four_mb_school, "*pause 100\n*place 2 1 Gabinet\n*locked\n*end\n", [](int) { return std::string("x\n"); });
 }
 // Nothing but faults: a line of story text outside any part, two bytes each.
 std::string errors_story() { return fill({}, {}, [](int) { return std::string("x\n"); }); }
@@ -361,6 +365,7 @@ int main(int argc, char** argv) {
         int status;
     } shapes[] = {{"4 MB chain of steps", chain_story, 0},
                   {"4 MB choice of options", choice_story, 0},
+                  {"4 MB scene of one-letter lines", scene_story, 0},
                   {"4 MB of errors", errors_story, 1}};
     for (const auto& shape : shapes) {
         const CheckFigures worst = time_check(binary, shape.story(), shape.status, 5);

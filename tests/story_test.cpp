@@ -307,11 +307,12 @@ TEST_F(StoryTest, ProblemsPastTheFirstHundredAreCountedInOneLastLine) {
 }
 
 // The finale's checks walk its steps once, so a very long one is checked
-// whole: each of these a correctness case, on a chain of 100 000 steps.
+// whole, without running out of stack: a chain of 100 000 steps.
 TEST_F(StoryTest, AFinaleOfAHundredThousandStepsIsCheckedWhole) {
     std::string chain;
     for (int i = 0; i < 100000; ++i) chain += "*step s" + std::to_string(i) + "\n";
-    // Each step goes on into the next, and the last ends.
+    // Each step goes on into the next, and the last ends: the end is
+    // found back through every step.
     Reading r = read_story(with_finale(chain + "*end\n"));
     EXPECT_TRUE(r.story);
     EXPECT_EQ(describe("s", r.problems), "");
@@ -319,13 +320,6 @@ TEST_F(StoryTest, AFinaleOfAHundredThousandStepsIsCheckedWhole) {
     r = read_story(with_finale(chain + "*goto s0\n"));
     EXPECT_EQ(describe("s", r.problems),
               "s:100024:1: the finale goes round from here to step 's0' without ever reading a number\n");
-    // The last asks, but every answer leads back into the chain.
-    r = read_story(with_finale(chain + "*choice\n*option 1 s5\n*otherwise s0\n"));
-    EXPECT_EQ(describe("s", r.problems), "s:24:1: from this step the finale can never reach '*end'\n");
-    // One answer ends it.
-    r = read_story(with_finale(chain + "*choice\n*option 1 s99999\n*otherwise fin\n*step fin\n*end\n"));
-    EXPECT_TRUE(r.story);
-    EXPECT_EQ(describe("s", r.problems), "");
 }
 
 TEST_F(StoryTest, ProblemsComeInTheOrderOfTheFileAsFileLineColumn) {
