@@ -120,6 +120,7 @@ TEST_P(BadStories, AreRefusedWithTheMessageAtItsPlace) {
     EXPECT_EQ(p.line, b.line) << p.message;
     EXPECT_EQ(p.column, b.column) << p.message;
     EXPECT_NE(p.message.find(b.message), std::string::npos) << p.message;
+    EXPECT_EQ(describe("s", read_story(b.story, Keep::problems).problems), describe("s", r.problems));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,6 +206,8 @@ TEST_P(ToldStories, SayExactlyWhatIsWrongWhereItIs) {
     const Reading r = read_story(t.story);
     EXPECT_EQ(describe("s", r.problems), t.lines);
     EXPECT_EQ(r.story.has_value(), t.plays);
+    // A check that keeps no story finds the same.
+    EXPECT_EQ(describe("s", read_story(t.story, Keep::problems).problems), t.lines);
 }
 
 const std::string zet45 = [] {

@@ -134,8 +134,12 @@ struct Reading {
     std::vector<Problem> problems;  // errors and warnings, in the order of the file
 };
 
-// Reads a story file's bytes.
-Reading read_story(std::string_view bytes);
+// What a reading keeps: the story to play, or only its problems, the same
+// ones, for a check that need not hold the story's texts (`--check`).
+enum class Keep { story, problems };
+
+// Reads a story file's bytes; with Keep::problems the reading has no story.
+Reading read_story(std::string_view bytes, Keep keep = Keep::story);
 
 // The game's own story, built in.
 const Story& builtin_story();

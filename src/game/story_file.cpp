@@ -1,6 +1,7 @@
 // Reading a story file within its bound, the check's report, and each story's own kept game.
 #include "game/story_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,8 +28,9 @@ StoryFile read_story_file(const std::string& path) {
 
 CheckResult check_story(std::string_view path, const StoryFile& file) {
     if (!file.bytes) return {{}, "szkolne-rpg: " + file.why + "\n", 1};
-    const Reading r = read_story(*file.bytes);
-    return {describe(path, r.problems), {}, r.story ? 0 : 1};
+    const Reading r = read_story(*file.bytes, Keep::problems);
+    const bool refused = std::any_of(r.problems.begin(), r.problems.end(), [](const Problem& p) { return !p.warning; });
+    return {describe(path, r.problems), {}, refused ? 1 : 0};
 }
 
 std::string keep_name(const Story& story) {

@@ -226,7 +226,7 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    Reader(std::string_view bytes, Keep keep) : bytes_(bytes), keep_(keep == Keep::story) {}
 
     Reading read();
 
@@ -281,7 +281,16 @@ private:
         return st.options[static_cast<std::size_t>(r.which)].target;
     }
 
+    // Adds to a list of what is played. Reading for the problems alone keeps
+    // only the last, which a '+' line may go on from: they are the same.
+    template <class T>
+    void add(std::vector<T>& list, T item) {
+        if (!keep_ && !list.empty()) list.back() = std::move(item);
+        else list.push_back(std::move(item));
+    }
+
     std::string_view bytes_;
+    bool keep_;
     Problems problems_;
     const std::string story_text_ = tr("Story text");  // said once, however many lines are out of place
     Story s_;
@@ -447,13 +456,13 @@ void Reader::text(const Line& l) {
     if (section_ == Section::about) {
         Prose p = prose(t);
         no_line_break(l, t, p, {});
-        s_.about.push_back(std::move(p.text));
+        add(s_.about, std::move(p.text));
         return;
     }
     std::vector<Action>* list = actions(l, {});
     if (!list) return;
     Prose p = prose(t);
-    list->push_back({Action::Kind::type, std::move(p.text), p.line_break, 0});
+    add(*list, {Action::Kind::type, std::move(p.text), p.line_break, 0});
 }
 
 void Reader::line(const Line& l) {
@@ -636,11 +645,11 @@ void Reader::command(const Line& l) {
         if (!list) return;
         if (keyword == "pause") {
             if (!need(1)) return;
-            if (const auto ms = number(l, args[0], 0, 60000)) list->push_back({Action::Kind::pause, {}, true, *ms});
+            if (const auto ms = number(l, args[0], 0, 60000)) add(*list, {Action::Kind::pause, {}, true, *ms});
         } else if (keyword == "write") {
-            list->push_back({Action::Kind::write, rest_text(l, end, keyword), false, 0});
+            add(*list, {Action::Kind::write, rest_text(l, end, keyword), false, 0});
         } else if (nothing_after()) {
-            list->push_back({keyword == "clear" ? Action::Kind::clear : Action::Kind::empty, {}, true, 0});
+            add(*list, {keyword == "clear" ? Action::Kind::clear : Action::Kind::empty, {}, true, 0});
         }
     } else if (keyword == "step") {
         Step* st = step_for(l, keyword, true);
@@ -751,7 +760,7 @@ Reading Reader::read() {
     }
     if (choice_open_) error_at(choice_line_, 1, "'*choice' needs '*option' lines and then '*otherwise'");
     finish();
-    if (problems_.any_error()) return {std::nullopt, problems_.take()};
+    if (problems_.any_error() || !keep_) return {std::nullopt, problems_.take()};
     return {std::move(s_), problems_.take()};
 }
 
@@ -959,7 +968,7 @@ void Reader::check_finale() {
 
 }  // namespace
 
-Reading read_story(std::string_view bytes) { return Reader(bytes).read(); }
+Reading read_story(std::string_view bytes, Keep keep) { return Reader(bytes, keep).read(); }
 
 std::string describe(std::string_view file, const std::vector<Problem>& problems) {
     std::string out;
