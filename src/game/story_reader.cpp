@@ -224,6 +224,14 @@ private:
     std::size_t count_ = 0;
 };
 
+// How many lines begin with `command` (a bound on what they make).
+std::size_t lines_beginning(std::string_view text, std::string_view command) {
+    std::size_t n = text.starts_with(command) ? 1 : 0;
+    const std::string after_a_line = "\n" + std::string(command);
+    for (std::size_t at = text.find(after_a_line); at != std::string_view::npos; at = text.find(after_a_line, at + 1)) ++n;
+    return n;
+}
+
 class Reader {
 public:
     Reader(std::string_view bytes, Keep keep) : bytes_(bytes), keep_(keep == Keep::story) {}
@@ -745,11 +753,19 @@ Reading Reader::read() {
         error_at(line, column_of(rest.substr(start), bad - start), "this is not UTF-8 text; save the story as UTF-8");
         return {std::nullopt, problems_.take()};
     }
-    // Room for the finale's steps at once, one for each line that begins
-    // one (a few more may come): a long finale is never moved as it grows.
-    std::size_t steps = 1;
-    for (std::size_t at = rest.find("\n*step"); at != std::string_view::npos; at = rest.find("\n*step", at + 1)) ++steps;
+    // Room for the steps, places and classes at once, one for each line that
+    // makes one: a long list is never moved, nor held twice, as it grows.
+    const std::size_t steps = lines_beginning(rest, "*step") + 1, places = lines_beginning(rest, "*place"),
+                      classes = lines_beginning(rest, "*class");
     s_.finale.reserve(steps);
+    exit_lines_.reserve(steps);
+    s_.places.reserve(places);
+    place_lines_.reserve(places);
+    place_columns_.reserve(places);
+    place_numbers_lines_.reserve(places);
+    s_.classes.reserve(classes);
+    class_lines_.reserve(classes);
+    class_numbers_lines_.reserve(classes);
     int number = 0;
     while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
