@@ -256,7 +256,8 @@ std::string choice_story() {
 }
 // A sound story whose teacher's scene is every line that fits, a letter each.
 std::string scene_story() {
-    return fill(four_mb_school, "*pause 100\n*place 2 1 Gabinet\n*locked\n*end\n", [](int) { return std::string("x\n"); });
+    return fill(four_mb_school, "*pause 100\n*place 2 1 Gabinet\n*locked\n*end\n",
+                [](int) { return std::string("x\n"); });
 }
 // Nothing but faults: a line of story text outside any part, two bytes each.
 std::string errors_story() { return fill({}, {}, [](int) { return std::string("x\n"); }); }

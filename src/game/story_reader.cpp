@@ -203,7 +203,7 @@ public:
 
 private:
     struct Slot {
-        std::uint32_t step = 0;   // the step's index + 1; 0 for none
+        std::uint32_t step = 0;  // the step's index + 1; 0 for none
         std::uint32_t hash = 0;  // its name's, whose low bits say where it goes
     };
     static std::uint32_t hash(std::string_view s) {
@@ -228,7 +228,8 @@ private:
 std::size_t lines_beginning(std::string_view text, std::string_view command) {
     std::size_t n = text.starts_with(command) ? 1 : 0;
     const std::string after_a_line = "\n" + std::string(command);
-    for (std::size_t at = text.find(after_a_line); at != std::string_view::npos; at = text.find(after_a_line, at + 1)) ++n;
+    for (std::size_t at = text.find(after_a_line); at != std::string_view::npos; at = text.find(after_a_line, at + 1))
+        ++n;
     return n;
 }
 
@@ -373,7 +374,8 @@ void Reader::no_line_break(const Line& l, std::string_view text, const Prose& p,
     if (keyword == "write")
         warning_at(l.number, column_of(l.text, at), "'*write' never ends its line, so '<>' here changes nothing");
     else if (section_ == Section::about && keyword.empty())
-        error(l, at, "'<>' leaves out a line break, and the about screen shows each of its lines whole: take the '<>' away");
+        error(l, at,
+              "'<>' leaves out a line break, and the about screen shows each of its lines whole: take the '<>' away");
     else
         error(l, at, "'<>' leaves out a line break, and '*%s' has none: take the '<>' away", {keyword});
 }
@@ -685,7 +687,8 @@ void Reader::command(const Line& l) {
                 error(l, args.size() > 1 ? args[1].at : l.text.size(), "'*goto' needs one step's name");
                 return;
             }
-            references_.push_back({args[0].text, l.number, column_of(l.text, args[0].at), s_.finale.size() - 1, goto_target});
+            references_.push_back(
+                {args[0].text, l.number, column_of(l.text, args[0].at), s_.finale.size() - 1, goto_target});
         } else if (keyword == "end") {
             st->exit = Step::Exit::end;
             nothing_after();
@@ -713,7 +716,8 @@ void Reader::command(const Line& l) {
             const std::size_t here = s_.finale.size() - 1;
             if (option_taken_.empty()) option_taken_.resize(max_option + 1);
             if (options_of_ != here) {
-                for (const Step::Option& o : s_.finale[options_of_].options) option_taken_[static_cast<std::size_t>(o.number)] = false;
+                for (const Step::Option& o : s_.finale[options_of_].options)
+                    option_taken_[static_cast<std::size_t>(o.number)] = false;
                 options_of_ = here;
             }
             if (option_taken_[static_cast<std::size_t>(*n)]) {
@@ -722,8 +726,8 @@ void Reader::command(const Line& l) {
             }
             option_taken_[static_cast<std::size_t>(*n)] = true;
             st.options.push_back({*n, no_step});
-            references_.push_back({args[1].text, l.number, column_of(l.text, args[1].at), here,
-                                   static_cast<int>(st.options.size()) - 1});
+            references_.push_back(
+                {args[1].text, l.number, column_of(l.text, args[1].at), here, static_cast<int>(st.options.size()) - 1});
         } else {
             choice_open_ = false;
             if (st.options.empty()) error(l, 0, "'*choice' needs '*option' lines and then '*otherwise'");
