@@ -85,10 +85,11 @@ test("a story with errors stops the build, each problem at its file, line and co
       .replace("*map 2 2", "*map 2 2\n*bogus 1").replace("*option 2 wychodzisz", "*option 2 nigdzie"));
     const made = bundle(story, join(dir, "out"));
     assert.equal(made.status, 1);
+    // The step the mistyped name left behind is not said to be unreached:
+    // which step was meant is not known.
     assert.deepEqual(made.stderr.trim().split("\n"), [
       `${story}:17:1: unknown keyword '*bogus'`,
       `${story}:47:11: there is no step named 'nigdzie'`,
-      `${story}:54:1: warning: step 'wychodzisz' is never reached`,
     ]);
     assert.ok(!existsSync(join(dir, "out")), "a refused story left a site");
   } finally {
