@@ -2,6 +2,7 @@
 // binary, the plain sleep-then-write typewriter beside it, and the engine's
 // speed in virtual time. Prints one table. Run with `make bench`.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "game/balance.hpp"
 #include "game/game.hpp"
 #include "game/record.hpp"
+#include "game/story.hpp"
 #include "platform/posix_storage.hpp"
 #include "largest_story.hpp"
 #include "pty_session.hpp"
@@ -245,25 +247,74 @@ std::string megabyte_story() {
     return s;
 }
 
+// The largest shapes a story file can take, each filling the reader's whole
+// bound: what `--check` must read in linear time and bounded memory.
+const std::string four_mb_school = "*title Ksztalt\n*welcome Witaj!\n*about\nO grze\n*class Uczen\n*health 20\n*damage 4\n"
+                                   "*map 2 1\n*start 1 1\n*place 1 1 Sala\n*teacher\n*health 5\n*damage 2\n";
+const std::string four_mb_head = four_mb_school + "Pani!\n*pause 100\n*place 2 1 Gabinet\n*locked\n";
+
+// As many lines made by `line(i)` as fit between the head and the tail.
+template <class Line>
+std::string fill(std::string head, const std::string& tail, Line line) {
+    for (int i = 0;; ++i) {
+        const std::string next = line(i);
+        if (head.size() + next.size() + tail.size() > szkolne::max_story_bytes) break;
+        head += next;
+    }
+    return head + tail;
+}
+
+// A step name of letters: a, b, ... z, ba, bb ...
+std::string letters(int i) {
+    std::string s;
+    do {
+        s.insert(s.begin(), static_cast<char>('a' + i % 26));
+        i /= 26;
+    } while (i > 0);
+    return s;
+}
+
+// A finale of one step after another, each going on into the next, the last ending.
+std::string chain_story() {
+    return fill(four_mb_head, "*end\n", [](int i) { return "*step " + letters(i) + "\n"; });
+}
+// One question with as many answers as fit (fewer than its million numbers).
+std::string choice_story() {
+    return fill(four_mb_head + "*choice\n", "*otherwise a\n*step a\n*end\n",
+                [](int i) { return "*option " + std::to_string(i) + " a\n"; });
+}
+// A sound story whose teacher's scene is every line that fits, a letter each.
+std::string scene_story() {
+    return fill(four_mb_school, "*pause 100\n*place 2 1 Gabinet\n*locked\n*end\n",
+                [](int) { return std::string("x\n"); });
+}
+// Nothing but faults: a line of story text outside any part, two bytes each.
+std::string errors_story() { return fill({}, {}, [](int) { return std::string("x\n"); }); }
+
 struct CheckFigures {
     double bytes = 0;
     double median_ms = -1;
     long peak_kib = -1;
 };
 
-// `szkolne-rpg --check` on that story, from start to exit, eleven times.
-CheckFigures time_check(const char* binary) {
+// `szkolne-rpg --check` on a story, from start to exit, `runs` times: the
+// median time and the largest peak resident memory. `status`: its exit
+// status, 0 for a sound story and 1 for one with errors.
+CheckFigures time_check(const char* binary, std::string story, int status, int runs) {
     CheckFigures f;
-    const std::string path = (std::filesystem::temp_directory_path() / "szkolne-bench-megabyte.story").string();
-    const std::string story = megabyte_story();
+    const std::string path = (std::filesystem::temp_directory_path() / "szkolne-bench-check.story").string();
     f.bytes = static_cast<double>(story.size());
     if (FILE* out = std::fopen(path.c_str(), "wb")) {
         std::fwrite(story.data(), 1, story.size(), out);
         std::fclose(out);
     }
+    // A child's peak counts what it had from this process before its exec,
+    // so this process gives its memory back first: the figure is the check's.
+    std::string().swap(story);
+    ::malloc_trim(0);
     std::vector<double> took;
     std::fflush(stdout);  // the child sends its output away: none of ours may go with it
-    for (int run = 0; run < 11; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -271,9 +322,9 @@ CheckFigures time_check(const char* binary) {
             ::execl(binary, binary, "--check", path.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        int status = 0;
+        int got = 0;
         rusage usage{};
-        if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (::wait4(pid, &got, 0, &usage) != pid || !WIFEXITED(got) || WEXITSTATUS(got) != status) {
             std::remove(path.c_str());
             return {};
         }
@@ -310,7 +361,7 @@ int main(int argc, char** argv) {
     }
     // Also before the engine's runs: the child's peak memory counts the
     // process it was forked from.
-    const CheckFigures check = time_check(binary);
+    const CheckFigures check = time_check(binary, megabyte_story(), 0, 11);
     std::fprintf(stderr, "timing the engine in virtual time...\n");
     Collect engine;
     benchmark::RunSpecifiedBenchmarks(&engine);
@@ -340,6 +391,20 @@ int main(int argc, char** argv) {
         "<= 50", check.median_ms >= 0 && check.median_ms <= 50);
     row("--check, peak resident memory (KiB)", std::to_string(check.peak_kib), "<= 8192",
         check.peak_kib >= 0 && check.peak_kib <= 8192);
+    const struct {
+        const char* what;
+        std::string (*story)();
+        int status;
+    } shapes[] = {{"4 MB chain of steps", chain_story, 0},
+                  {"4 MB choice of options", choice_story, 0},
+                  {"4 MB scene of one-letter lines", scene_story, 0},
+                  {"4 MB of errors", errors_story, 1}};
+    for (const auto& shape : shapes) {
+        const CheckFigures worst = time_check(binary, shape.story(), shape.status, 5);
+        row(("--check, " + std::string(shape.what) + " (ms / KiB)").c_str(),
+            fmt("%.1f", worst.median_ms) + " / " + std::to_string(worst.peak_kib), "<= 500 / 32768",
+            worst.median_ms >= 0 && worst.median_ms <= 500 && worst.peak_kib <= 32768);
+    }
     if (engine.runs.count("BM_WholeGame/process_time") != 0) {
         const double game_ms = engine.runs["BM_WholeGame/process_time"].GetAdjustedCPUTime();
         row("complete game in virtual time, CPU (ms)", fmt("%.3f", game_ms), "<= 5", game_ms <= 5);

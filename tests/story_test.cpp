@@ -120,6 +120,7 @@ TEST_P(BadStories, AreRefusedWithTheMessageAtItsPlace) {
     EXPECT_EQ(p.line, b.line) << p.message;
     EXPECT_EQ(p.column, b.column) << p.message;
     EXPECT_NE(p.message.find(b.message), std::string::npos) << p.message;
+    EXPECT_EQ(describe("s", read_story(b.story, Keep::problems).problems), describe("s", r.problems));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"class_without_damage", with_line(8, ""), 6, 1, "a class needs '*damage'"},
         Bad{"two_places_one_cell", with_line(22, "*place 1 2 Gabinet\n"), 22, 8, "two places at column 1, row 2"},
         Bad{"place_off_the_map", with_line(22, "*place 3 1 Gabinet\n"), 22, 8, "off the map"},
-        Bad{"start_off_the_map", with_line(10, "*start 1 3\n"), 10, 8, "the start is off the map"},
+        Bad{"start_off_the_map", with_line(10, "*start 1 3\n"), 10, 10, "the start is off the map"},
         Bad{"choice_to_nowhere", with_line(28, "*option 2 nowhere\n"), 28, 11, "no step named 'nowhere'"},
         Bad{"loop_without_a_question", with_line(37, "*goto bad\n"), 37, 1, "goes round"},
         Bad{"not_utf8", with_line(20, "Pani \xC5Kowalska!\n"), 20, 6, "not UTF-8"},
@@ -184,6 +185,144 @@ TEST_F(StoryTest, AStepNothingReachesIsAWarningOnly) {
     EXPECT_TRUE(r.problems[0].warning);
     EXPECT_EQ(r.problems[0].line, 42);
     EXPECT_EQ(describe("s.story", r.problems), "s.story:42:1: warning: step 'forgotten' is never reached\n");
+}
+
+// `small` with its finale (line 24 on) replaced by `finale`.
+std::string with_finale(const std::string& finale) { return small.substr(0, small.find("*step start")) + finale; }
+
+// A story and every line `--check` prints for it, whole: what it says, where,
+// and nothing more.
+struct Told {
+    const char* name;
+    std::string story;
+    std::string lines;
+    bool plays = false;  // warnings only
+};
+
+class ToldStories : public StoryTest, public ::testing::WithParamInterface<Told> {};
+
+TEST_P(ToldStories, SayExactlyWhatIsWrongWhereItIs) {
+    const Told& t = GetParam();
+    const Reading r = read_story(t.story);
+    EXPECT_EQ(describe("s", r.problems), t.lines);
+    EXPECT_EQ(r.story.has_value(), t.plays);
+    // A check that keeps no story finds the same.
+    EXPECT_EQ(describe("s", read_story(t.story, Keep::problems).problems), t.lines);
+}
+
+const std::string zet45 = [] {
+    std::string s;
+    for (int i = 0; i < 45; ++i) s += "ż";
+    return s;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToldStories,
+    ::testing::Values(
+        // The finale's ways: loops without a question, and steps that never end.
+        Told{"goto_loop", with_finale("*step a\nA\n*goto b\n*step b\nB\n*goto a\n"),
+             "s:29:1: the finale goes round from here to step 'a' without ever reading a number\n"},
+        Told{"next_into_a_loop", with_finale("*step a\nA\n*step b\nB\n*goto a\n"),
+             "s:28:1: the finale goes round from here to step 'a' without ever reading a number\n"},
+        Told{"no_end_at_all", with_finale("*step a\n*choice\n*option 1 b\n*otherwise a\n*step b\nB\n*goto a\n"),
+             "s:24:1: from this step the finale can never reach '*end'\n"},
+        Told{"the_end_never_reached", with_finale("*step a\n*choice\n*option 1 a\n*otherwise a\n*step b\n*end\n"),
+             "s:24:1: from this step the finale can never reach '*end'\ns:28:1: warning: step 'b' is never reached\n"},
+        Told{"the_end_back_up_the_file",
+             with_finale("*step a\n*goto c\n*step b\n*end\n*step c\n*choice\n*option 1 b\n*otherwise a\n"), "", true},
+        // Lines after an exit that no *step begins, told as they come; each
+        // such run read afresh, its names still checked.
+        Told{"lines_after_exits",
+             with_line(41, "*goto start\nZagubione.\n*goto nikt\n*choice\n*option 1 start\n*option 1 good\n"
+                           "*otherwise start\n*choice\n*option 1 good\n*otherwise nikt2\n"),
+             "s:42:1: warning: the lines from here are never reached\n"
+             "s:43:7: there is no step named 'nikt'\n"
+             "s:44:1: warning: the lines from here are never reached\n"
+             "s:46:9: option 1 is given twice\n"
+             "s:48:1: warning: the lines from here are never reached\n"
+             "s:50:12: there is no step named 'nikt2'\n"},
+        // A mistyped name: that alone, never a loop to the first step.
+        Told{"mistyped_goto", with_finale("Dyrektor.\n*goto konec\n*step koniec\n*end\n"),
+             "s:25:7: there is no step named 'konec'\n"},
+        Told{"mistyped_option", with_line(28, "*option 2 bda\n"), "s:28:11: there is no step named 'bda'\n"},
+        // Where the finale's last step ends, though places follow it.
+        Told{"finale_runs_out_before_a_place", with_line(41, "Koniec.\n*place 2 2 Korytarz\n"),
+             "s:41:1: the finale runs out here: end its last step with '*end', '*goto' or '*choice'\n"},
+        // A place's numbers at their own columns.
+        Told{"place_column_off_the_map", with_line(22, "*place   5 1 Gabinet\n"),
+             "s:22:10: this place is off the map, which has 2 columns and 2 rows\n"},
+        Told{"place_row_off_the_map", with_line(22, "*place 2  7 Gabinet\n"),
+             "s:22:11: this place is off the map, which has 2 columns and 2 rows\n"},
+        Told{"two_places_in_a_cell", with_line(22, "*place  1 2 Gabinet\n"),
+             "s:22:9: two places at column 1, row 2 (the other is on line 16)\n"},
+        // A quoted text cut at 40 whole letters, never inside one.
+        Told{"long_keyword_cut_between_letters", with_line(14, "*a" + zet45 + "\n"),
+             "s:14:1: unknown keyword '*a" + zet45.substr(0, 39 * 2) + "...'\n"},
+        // "<>" where there is no line break to leave out.
+        Told{"line_break_mark_after_title", with_line(2, "*title Mala szkola<>\n"),
+             "s:2:19: '<>' leaves out a line break, and '*title' has none: take the '<>' away\n"},
+        Told{"line_break_mark_after_class", with_line(6, "*class Uczen\\<>\n"),
+             "s:6:14: '<>' leaves out a line break, and '*class' has none: take the '<>' away\n"},
+        Told{"line_break_mark_in_about", with_line(5, "O grze<>\n"),
+             "s:5:7: '<>' leaves out a line break, and the about screen shows each of its lines whole: take the "
+             "'<>' away\n"},
+        Told{"line_break_mark_after_write", with_line(39, "*write Nie ma takiej opcji<>\n"),
+             "s:39:27: warning: '*write' never ends its line, so '<>' here changes nothing\n", true}),
+    NAMED_BY(p.name));
+
+TEST_F(StoryTest, ProblemsPastTheFirstHundredAreCountedInOneLastLine) {
+    std::string unknown;
+    for (int i = 0; i < 300; ++i) unknown += "*wait\n";
+    // 300 bad lines after the small story, from line 42 on.
+    Reading r = read_story(small + unknown);
+    EXPECT_FALSE(r.story);
+    ASSERT_EQ(r.problems.size(), listed_problems + 1);
+    for (std::size_t i = 0; i < listed_problems; ++i) {
+        EXPECT_EQ(r.problems[i].line, 42 + static_cast<int>(i));
+        EXPECT_EQ(r.problems[i].message, "unknown keyword '*wait'");
+    }
+    EXPECT_EQ(describe("s", {r.problems.back()}),
+              "s:142:1: 200 more from here on, not listed: mend the problems above and check again\n");
+
+    // A problem found last but early in the file takes its place in the list.
+    r = read_story(with_line(2, "") + unknown);
+    ASSERT_EQ(r.problems.size(), listed_problems + 1);
+    EXPECT_EQ(describe("s", {r.problems[0]}), "s:1:1: the story has no '*title'\n");
+    EXPECT_EQ(r.problems[1].line, 41);
+    EXPECT_EQ(r.problems[listed_problems - 1].line, 41 + 98);
+    EXPECT_EQ(describe("s", {r.problems.back()}),
+              "s:140:1: 201 more from here on, not listed: mend the problems above and check again\n");
+
+    // Warnings alone, however many, refuse nothing; their count is a warning too.
+    std::string unreached;
+    for (int i = 0; i < 150; ++i) unreached += "*step u" + std::to_string(i) + "\n*end\n";
+    r = read_story(small + unreached);
+    EXPECT_TRUE(r.story);
+    ASSERT_EQ(r.problems.size(), listed_problems + 1);
+    EXPECT_EQ(describe("s", {r.problems.back()}),
+              "s:242:1: warning: 50 more from here on, not listed: mend the problems above and check again\n");
+
+    // In Polish too.
+    set_speech({Language::polish, true});
+    r = read_story(small + unknown);
+    EXPECT_EQ(r.problems.back().message,
+              "dalszych problemów od tego miejsca, niewymienionych: 200; popraw te powyżej i sprawdź jeszcze raz");
+}
+
+// The finale's checks walk its steps once, so a very long one is checked
+// whole, without running out of stack: a chain of 100 000 steps.
+TEST_F(StoryTest, AFinaleOfAHundredThousandStepsIsCheckedWhole) {
+    std::string chain;
+    for (int i = 0; i < 100000; ++i) chain += "*step s" + std::to_string(i) + "\n";
+    // Each step goes on into the next, and the last ends: the end is
+    // found back through every step.
+    Reading r = read_story(with_finale(chain + "*end\n"));
+    EXPECT_TRUE(r.story);
+    EXPECT_EQ(describe("s", r.problems), "");
+    // The last goes back to the first: one loop, at its *goto.
+    r = read_story(with_finale(chain + "*goto s0\n"));
+    EXPECT_EQ(describe("s", r.problems),
+              "s:100024:1: the finale goes round from here to step 's0' without ever reading a number\n");
 }
 
 TEST_F(StoryTest, ProblemsComeInTheOrderOfTheFileAsFileLineColumn) {

@@ -83,7 +83,7 @@ struct Place {
 struct Bounds {
     int teachers = 0;
     int max_level = 1;        // 1 + 50 * teachers / 100
-    int class_hp_min = 0, class_hp_max = 0;
+    int class_hp_max = 0;
     int class_dmg_min = 0, class_dmg_max = 0;
     int teacher_hp_min = 0, teacher_hp_max = 0;
     int teacher_dmg_min = 0, teacher_dmg_max = 0;
@@ -135,14 +135,25 @@ struct Sources {
     std::vector<std::vector<int>> steps;   // per finale step: the same for its actions
 };
 
+// How many problems a reading lists, as compilers stop listing: past them,
+// one more problem, at the first one left out, says how many more there are.
+inline constexpr std::size_t listed_problems = 100;
+// That last line: `count` more from `first_left_out` on, a warning unless
+// any of them is an error.
+Problem more_problems(const Problem& first_left_out, std::size_t count, bool any_error);
+
 struct Reading {
     std::optional<Story> story;  // none when any problem is an error
     std::vector<Problem> problems;  // errors and warnings, in the order of the file
     Sources sources{};
 };
 
-// Reads a story file's bytes.
-Reading read_story(std::string_view bytes);
+// What a reading keeps: the story to play, or only its problems, the same
+// ones, for a check that need not hold the story's texts (`--check`).
+enum class Keep { story, problems };
+
+// Reads a story file's bytes; with Keep::problems the reading has no story.
+Reading read_story(std::string_view bytes, Keep keep = Keep::story);
 
 // The game's own story, built in.
 const Story& builtin_story();

@@ -17,11 +17,18 @@ namespace szkolne {
 
 namespace {
 
-// The duels' warnings among the reader's problems, each at its line.
-void add_balance_warnings(Reading& r) {
-    for (Problem& p : balance_warnings(*r.story, r.sources, duel_table(*r.story))) r.problems.push_back(std::move(p));
-    std::stable_sort(r.problems.begin(), r.problems.end(),
+// The duels' warnings of a story that reads clean, among the reader's own
+// problems in the order of the file, listed as the reader lists them: past
+// listed_problems, one last line says how many more there are.
+void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean) {
+    for (Problem& p : balance_warnings(*clean.story, clean.sources, duel_table(*clean.story))) problems.push_back(std::move(p));
+    std::stable_sort(problems.begin(), problems.end(),
                      [](const Problem& a, const Problem& b) { return std::tie(a.line, a.column) < std::tie(b.line, b.column); });
+    if (problems.size() <= listed_problems) return;
+    const Problem first_left_out = problems[listed_problems];
+    const std::size_t more = problems.size() - listed_problems;
+    problems.resize(listed_problems);
+    problems.push_back(more_problems(first_left_out, more, false));
 }
 
 }  // namespace
@@ -42,9 +49,12 @@ StoryFile read_story_file(std::FILE* f, const std::string& path) {
 
 CheckResult check_story(std::string_view path, const StoryFile& file) {
     if (!file.bytes) return {{}, "szkolne-rpg: " + file.why + "\n", 1};
-    Reading r = read_story(*file.bytes);
-    if (r.story) add_balance_warnings(r);
-    return {describe(path, r.problems), {}, r.story ? 0 : 1};
+    Reading r = read_story(*file.bytes, Keep::problems);
+    const bool refused = std::any_of(r.problems.begin(), r.problems.end(), [](const Problem& p) { return !p.warning; });
+    // Only a story that plays has duels to weigh, and only one whose list is
+    // not cut already has room for them: its texts are read again, now kept.
+    if (!refused && r.problems.size() <= listed_problems) add_balance_warnings(r.problems, read_story(*file.bytes));
+    return {describe(path, r.problems), {}, refused ? 1 : 0};
 }
 
 namespace {

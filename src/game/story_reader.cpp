@@ -1,7 +1,8 @@
 // The story reader: a story file's lines into the tables the engine plays, or every problem at its place.
 #include <algorithm>
 #include <charconv>
-#include <map>
+#include <cstdint>
+#include <initializer_list>
 
 #include "console/console.hpp"
 #include "console/language.hpp"
@@ -82,6 +83,7 @@ std::string_view trim(std::string_view s) {
 struct Prose {
     std::string text;
     bool line_break = true;
+    std::size_t mark = 0;  // where the "<>" is, when there is one
 };
 Prose prose(std::string_view s) {
     Prose p;
@@ -89,6 +91,7 @@ Prose prose(std::string_view s) {
     if (s.ends_with("<>")) {
         p.line_break = false;
         s.remove_suffix(2);
+        p.mark = s.size();
     }
     if (s.ends_with('\\')) s.remove_suffix(1);
     p.text = std::string(s);
@@ -100,9 +103,135 @@ struct Token {
     std::size_t at = 0;  // byte offset in the line
 };
 
+// A text from the story as a message quotes it: at most 40 characters, cut
+// between whole characters, so a message is always UTF-8.
+std::string quoted(std::string_view s) {
+    std::size_t end = 0;
+    for (int n = 0; n < 40 && end < s.size(); ++n) next_char(s, end);
+    return end < s.size() ? std::string(s.substr(0, end)) + "..." : std::string(s);
+}
+
+using Args = std::initializer_list<std::string_view>;
+
+// Where a step goes when the name it gives is no step's: nowhere, so that
+// the finale's checks take no path the writer never wrote.
+constexpr std::size_t no_step = static_cast<std::size_t>(-1);
+constexpr int max_option = 999999;
+
+// The problems found, listed as a compiler lists them: the first
+// listed_problems in the order of the file, then a line saying how many more
+// there are. Those past the first are only counted and their messages never
+// made, so a file of nothing but faults costs no more than a sound one.
+class Problems {
+public:
+    void add(int line, int column, bool warning, std::string_view english, Args args) {
+        errors_ = errors_ || !warning;
+        const Key key{line, column, count_++};
+        if (heap_.size() == listed_problems) {
+            if (!(key < heap_.front().key)) return unlisted(key, warning);
+            std::pop_heap(heap_.begin(), heap_.end(), later);
+            unlisted(heap_.back().key, heap_.back().problem.warning);
+            heap_.pop_back();
+        }
+        heap_.push_back({key, {line, column, tr(english, args), warning}});
+        std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+    bool any_error() const { return errors_; }
+    std::vector<Problem> take() {
+        std::sort(heap_.begin(), heap_.end(), later);
+        std::vector<Problem> out;
+        out.reserve(heap_.size() + 1);
+        for (Entry& e : heap_) out.push_back(std::move(e.problem));
+        if (more_ > 0) out.push_back(more_problems({first_unlisted_.line, first_unlisted_.column, {}, false}, more_, more_errors_));
+        return out;
+    }
+
+private:
+    // In the order of the file; the same place in the order found.
+    struct Key {
+        int line, column;
+        std::size_t order;
+        auto operator<=>(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        Problem problem;
+    };
+    static bool later(const Entry& a, const Entry& b) { return a.key < b.key; }
+    void unlisted(const Key& key, bool warning) {
+        if (more_++ == 0 || key < first_unlisted_) first_unlisted_ = key;
+        more_errors_ = more_errors_ || !warning;
+    }
+
+    std::vector<Entry> heap_;  // the first ones so far, the last of them on top
+    std::size_t count_ = 0, more_ = 0;
+    Key first_unlisted_{};
+    bool errors_ = false, more_errors_ = false;
+};
+
+// The finale's step names, each to its step, in a table of open addressing
+// (a few bytes a step, however many thousand there are); the names
+// themselves are the steps' own, compared only when their hashes match.
+class StepNames {
+public:
+    explicit StepNames(const std::vector<Step>& steps) : steps_(steps) {}
+    // The step of that name, if there is one.
+    std::optional<std::size_t> find(std::string_view name) const {
+        if (slots_.empty()) return std::nullopt;
+        const std::uint32_t h = hash(name);
+        for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[i];
+            if (s.step == 0) return std::nullopt;
+            if (s.hash == h && steps_[s.step - 1].name == name) return s.step - 1;
+        }
+    }
+    // Files the step under its name, which no other step has.
+    void add(std::size_t step) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+            old.swap(slots_);
+            for (const Slot& s : old)
+                if (s.step != 0) place(s);
+        }
+        place({static_cast<std::uint32_t>(step + 1), hash(steps_[step].name)});
+        ++count_;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t step = 0;  // the step's index + 1; 0 for none
+        std::uint32_t hash = 0;  // its name's, whose low bits say where it goes
+    };
+    static std::uint32_t hash(std::string_view s) {
+        std::uint64_t h = 14695981039346656037u;  // FNV-1a, then mixed so that the low bits count
+        for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        h ^= h >> 29;
+        h *= 0xbf58476d1ce4e5b9u;
+        return static_cast<std::uint32_t>(h >> 32);
+    }
+    void place(const Slot& slot) {
+        std::size_t i = slot.hash & (slots_.size() - 1);
+        while (slots_[i].step != 0) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = slot;
+    }
+
+    const std::vector<Step>& steps_;
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// How many lines begin with `command` (a bound on what they make).
+std::size_t lines_beginning(std::string_view text, std::string_view command) {
+    std::size_t n = text.starts_with(command) ? 1 : 0;
+    const std::string after_a_line = "\n" + std::string(command);
+    for (std::size_t at = text.find(after_a_line); at != std::string_view::npos; at = text.find(after_a_line, at + 1))
+        ++n;
+    return n;
+}
+
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    Reader(std::string_view bytes, Keep keep) : bytes_(bytes), keep_(keep == Keep::story) {}
 
     Reading read();
 
@@ -111,37 +240,42 @@ private:
 
     // Where a step's name is used, before it may be defined: the step that
     // uses it, and which of its targets (an option's index, or one of these).
-    static constexpr int goto_target = -1, otherwise_target = -2;
+    static constexpr int goto_target = -1, otherwise_target = -2, dropped_target = -3;
     struct Reference {
-        std::string name;
+        std::string_view name;  // in the file's bytes
         int line, column;
         std::size_t step;
         int which;
     };
 
-    void error(const Line& l, std::size_t byte, std::string message) {
-        problems_.push_back({l.number, column_of(l.text, byte), std::move(message), false});
+    // A problem's message is made only when it is listed (see Problems).
+    void error(const Line& l, std::size_t byte, std::string_view english, Args args = {}) {
+        problems_.add(l.number, column_of(l.text, byte), false, english, args);
     }
-    void error_at(int line, int column, std::string message) {
-        problems_.push_back({line, column, std::move(message), false});
+    void error_at(int line, int column, std::string_view english, Args args = {}) {
+        problems_.add(line, column, false, english, args);
     }
-    void warning_at(int line, int column, std::string message) {
-        problems_.push_back({line, column, std::move(message), true});
+    void warning_at(int line, int column, std::string_view english, Args args = {}) {
+        problems_.add(line, column, true, english, args);
     }
 
     void line(const Line& l);
+    void written(const Line& l);  // a line that is neither blank nor a comment
     void command(const Line& l);
     void text(const Line& l);
     // `keyword`: the command being placed, or empty for a story line; named
     // in a message only when there is one to give.
     std::vector<Action>* actions(const Line& l, std::string_view keyword);
     Step* step_for(const Line& l, std::string_view keyword, bool starts_step);
-    static std::string what(std::string_view keyword) {
-        return keyword.empty() ? tr("Story text") : "'*" + std::string(keyword) + "'";
+    bool unreachable(std::size_t step) const;
+    Step& reuse_last_step(const Line& l);
+    std::string what(std::string_view keyword) const {
+        return keyword.empty() ? story_text_ : "'*" + std::string(keyword) + "'";
     }
     std::optional<int> number(const Line& l, const Token& t, int lo, int hi);
     std::vector<Token> tokens(std::string_view rest, std::size_t offset) const;
     std::string rest_text(const Line& l, std::size_t from, std::string_view keyword);
+    void no_line_break(const Line& l, std::string_view text, const Prose& p, std::string_view keyword);
     void set_once(const Line& l, std::string_view keyword, std::string& field, int& seen_line, std::string value);
     void finish();
     void check_finale();
@@ -161,33 +295,49 @@ private:
         return st.options[static_cast<std::size_t>(r.which)].target;
     }
 
+    // Adds to a list of what is played. Reading for the problems alone keeps
+    // only the last, which a '+' line may go on from: they are the same.
+    template <class T>
+    void add(std::vector<T>& list, T item) {
+        if (!keep_ && !list.empty()) list.back() = std::move(item);
+        else list.push_back(std::move(item));
+    }
+
     std::string_view bytes_;
-    std::vector<Problem> problems_;
+    bool keep_;
+    Problems problems_;
+    const std::string story_text_ = tr("Story text");  // said once, however many lines are out of place
     Story s_;
     Section section_ = Section::none;
     int title_line_ = 0, welcome_line_ = 0, about_line_ = 0, map_line_ = 0, start_line_ = 0;
     std::vector<int> class_lines_;
     std::vector<std::array<int, 2>> class_numbers_lines_;  // *health, *damage lines per class
     std::vector<int> place_lines_;
+    std::vector<std::array<int, 2>> place_columns_;  // where each place's column and row are
     std::vector<std::array<int, 2>> place_numbers_lines_;
     std::vector<bool> place_has_content_;
     int locked_ = -1;  // index into places
     int entrance_ = -1;
-    int last_line_ = 0;
+    int finale_end_ = 0;  // the finale's last line
     std::vector<Reference> references_;
-    std::map<std::string, std::size_t> step_names_;
+    StepNames step_names_{s_.finale};
     std::vector<int> exit_lines_;  // per step: where its exit was given (0: none)
     bool choice_open_ = false;     // a *choice waits for its *otherwise
     int choice_line_ = 0;
-    int start_column_ = 0, map_column_ = 0;
+    // The option numbers the last *choice has given, to tell one given twice.
+    std::vector<bool> option_taken_;
+    std::size_t options_of_ = 0;  // the step whose options option_taken_ holds
+    std::array<int, 2> start_columns_{};  // where the start's column and row are
     Sources sources_;
     const std::vector<Action> no_actions_;
 };
 
+// A command's arguments, as many as any command takes and one more: enough
+// to tell one too many, and no more however long the line.
 std::vector<Token> Reader::tokens(std::string_view rest, std::size_t offset) const {
     std::vector<Token> out;
     std::size_t i = 0;
-    while (i < rest.size()) {
+    while (i < rest.size() && out.size() < 4) {
         while (i < rest.size() && is_space(rest[i])) ++i;
         const std::size_t from = i;
         while (i < rest.size() && !is_space(rest[i])) ++i;
@@ -203,11 +353,11 @@ std::optional<int> Reader::number(const Line& l, const Token& t, int lo, int hi)
     if (first != last && *first == '+') ++first;
     const auto [end, err] = std::from_chars(first, last, n);
     if (err == std::errc::invalid_argument || end != last || first == last) {
-        error(l, t.at, tr("'%s' is not a whole number", {t.text.substr(0, 40)}));
+        error(l, t.at, "'%s' is not a whole number", {quoted(t.text)});
         return std::nullopt;
     }
     if (err == std::errc::result_out_of_range || n < lo || n > hi) {
-        error(l, t.at, tr("%s is out of range: from %s to %s", {t.text.substr(0, 40), num(lo), num(hi)}));
+        error(l, t.at, "%s is out of range: from %s to %s", {quoted(t.text), num(lo), num(hi)});
         return std::nullopt;
     }
     return static_cast<int>(n);
@@ -217,13 +367,29 @@ std::string Reader::rest_text(const Line& l, std::size_t from, std::string_view 
     std::string_view rest = from < l.text.size() ? l.text.substr(from) : std::string_view{};
     while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
     const Prose p = prose(rest);
-    if (p.text.empty()) error(l, l.text.size(), tr("'*%s' needs a text after it", {keyword}));
+    if (p.text.empty()) error(l, l.text.size(), "'*%s' needs a text after it", {keyword});
+    else no_line_break(l, rest, p, keyword);
     return p.text;
+}
+
+// "<>" where there is no line break to leave out: after *write, which never
+// ends its line, it changes nothing; a title, a name or a line of the about
+// screen is shown whole, so there it could only be a slip.
+void Reader::no_line_break(const Line& l, std::string_view text, const Prose& p, std::string_view keyword) {
+    if (p.line_break) return;
+    const std::size_t at = static_cast<std::size_t>(text.data() - l.text.data()) + p.mark;
+    if (keyword == "write")
+        warning_at(l.number, column_of(l.text, at), "'*write' never ends its line, so '<>' here changes nothing");
+    else if (section_ == Section::about && keyword.empty())
+        error(l, at,
+              "'<>' leaves out a line break, and the about screen shows each of its lines whole: take the '<>' away");
+    else
+        error(l, at, "'<>' leaves out a line break, and '*%s' has none: take the '<>' away", {keyword});
 }
 
 void Reader::set_once(const Line& l, std::string_view keyword, std::string& field, int& seen_line, std::string value) {
     if (seen_line != 0) {
-        error(l, 0, tr("'*%s' is given twice (first on line %s)", {keyword, num(seen_line)}));
+        error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(seen_line)});
         return;
     }
     seen_line = l.number;
@@ -235,7 +401,7 @@ std::vector<Action>* Reader::actions(const Line& l, std::string_view keyword) {
     if (section_ == Section::place) {
         Place& p = s_.places.back();
         if (p.kind == Place::Kind::plain) {
-            error(l, 0, tr("%s belongs in a scene: put '*entrance' or '*teacher' under '*place' first", {what(keyword)}));
+            error(l, 0, "%s belongs in a scene: put '*entrance' or '*teacher' under '*place' first", {what(keyword)});
             return nullptr;
         }
         place_has_content_.back() = true;
@@ -245,18 +411,18 @@ std::vector<Action>* Reader::actions(const Line& l, std::string_view keyword) {
         Step* st = step_for(l, keyword, false);
         return st ? &st->actions : nullptr;
     }
-    error(l, 0, tr("%s belongs in a place's scene or in the finale", {what(keyword)}));
+    error(l, 0, "%s belongs in a place's scene or in the finale", {what(keyword)});
     return nullptr;
 }
 
 // The finale's step that takes what comes next; a new one after an exit.
 Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step) {
     if (section_ != Section::finale) {
-        error(l, 0, tr("%s belongs in the finale, under '*locked'", {what(keyword)}));
+        error(l, 0, "%s belongs in the finale, under '*locked'", {what(keyword)});
         return nullptr;
     }
     if (choice_open_) {
-        error_at(choice_line_, 1, tr("'*choice' needs '*option' lines and then '*otherwise'"));
+        error_at(choice_line_, 1, "'*choice' needs '*option' lines and then '*otherwise'");
         choice_open_ = false;
     }
     const bool closed = !s_.finale.empty() && exit_lines_.back() != 0;
@@ -266,6 +432,13 @@ Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step
             s_.finale.pop_back();  // an unnamed empty step before the first *step
             exit_lines_.pop_back();
         }
+        if (closed && !starts_step) {
+            // Lines after an exit that no *step begins: nothing can lead
+            // there, so this is said at once, and such lines after such
+            // lines take the place of the last ones, however many there are.
+            warning_at(l.number, 1, "the lines from here are never reached");
+            if (unreachable(s_.finale.size() - 1)) return &reuse_last_step(l);
+        }
         s_.finale.push_back({});
         s_.finale.back().line = l.number;
         exit_lines_.push_back(0);
@@ -273,27 +446,54 @@ Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step
     return &s_.finale.back();
 }
 
+// A step that follows another's exit without a *step of its own.
+bool Reader::unreachable(std::size_t step) const {
+    return step > 0 && s_.finale[step].name.empty() && exit_lines_[step - 1] != 0;
+}
+
+// The last step, emptied for new lines: its option numbers let go, and the
+// names it gave still checked but leading nowhere.
+Step& Reader::reuse_last_step(const Line& l) {
+    const std::size_t index = s_.finale.size() - 1;
+    Step& st = s_.finale.back();
+    if (options_of_ == index)
+        for (const Step::Option& o : st.options) option_taken_[static_cast<std::size_t>(o.number)] = false;
+    for (auto r = references_.rbegin(); r != references_.rend() && r->step == index && r->which != dropped_target; ++r)
+        r->which = dropped_target;
+    st = Step{};
+    st.line = l.number;
+    exit_lines_.back() = 0;
+    return st;
+}
+
 void Reader::text(const Line& l) {
     std::string_view t = l.text;
     // A leading backslash lets a line of the story begin as a command or a comment would.
     if (t.size() >= 2 && t[0] == '\\' && (t[1] == '*' || t[1] == '+' || t[1] == '/')) t.remove_prefix(1);
     if (section_ == Section::about) {
-        s_.about.push_back(prose(t).text);
+        Prose p = prose(t);
+        no_line_break(l, t, p, {});
+        add(s_.about, std::move(p.text));
         return;
     }
     std::vector<Action>* list = actions(l, {});
     if (!list) return;
     Prose p = prose(t);
-    list->push_back({Action::Kind::type, std::move(p.text), p.line_break, 0});
+    add(*list, {Action::Kind::type, std::move(p.text), p.line_break, 0});
 }
 
 void Reader::line(const Line& l) {
     if (const std::size_t bad = control_char(l.text); bad != std::string_view::npos) {
-        error(l, bad, tr("a control character (a tab, say) cannot be part of a story; use blanks"));
+        error(l, bad, "a control character (a tab, say) cannot be part of a story; use blanks");
         return;
     }
     if (l.text.starts_with("//")) return;
     if (trim(l.text).empty()) return;
+    written(l);
+    if (section_ == Section::finale) finale_end_ = l.number;
+}
+
+void Reader::written(const Line& l) {
     if (l.text.starts_with('*')) {
         command(l);
         return;
@@ -312,17 +512,18 @@ void Reader::line(const Line& l) {
                 into = &list->back().text;
         }
         if (!into) {
-            error(l, 0, tr("a line that begins with '+' goes on from a story line just above it"));
+            error(l, 0, "a line that begins with '+' goes on from a story line just above it");
             return;
         }
         const Prose p = prose(l.text.substr(1));
+        if (!list) no_line_break(l, l.text.substr(1), p, {});
         *into += '\n';
         *into += p.text;
         if (list) list->back().line_break = p.line_break;
         return;
     }
     if (section_ == Section::none || section_ == Section::player_class) {
-        error(l, 0, tr("story text belongs under '*about', in a place's scene or in the finale"));
+        error(l, 0, "story text belongs under '*about', in a place's scene or in the finale");
         return;
     }
     text(l);
@@ -336,18 +537,18 @@ void Reader::command(const Line& l) {
     const auto need = [&](std::size_t n) {
         if (args.size() == n) return true;
         if (args.size() < n)
-            error(l, l.text.size(), tr("'*%s' needs %s numbers", {keyword, num(static_cast<int>(n))}));
+            error(l, l.text.size(), "'*%s' needs %s numbers", {keyword, num(static_cast<int>(n))});
         else
-            error(l, args[n].at, tr("'*%s' takes %s numbers; this is one too many", {keyword, num(static_cast<int>(n))}));
+            error(l, args[n].at, "'*%s' takes %s numbers; this is one too many", {keyword, num(static_cast<int>(n))});
         return false;
     };
     const auto nothing_after = [&] {
         if (args.empty()) return true;
-        error(l, args[0].at, tr("nothing goes after '*%s'", {keyword}));
+        error(l, args[0].at, "nothing goes after '*%s'", {keyword});
         return false;
     };
     const auto leave_finale = [&] {
-        if (choice_open_) error_at(choice_line_, 1, tr("'*choice' needs '*option' lines and then '*otherwise'"));
+        if (choice_open_) error_at(choice_line_, 1, "'*choice' needs '*option' lines and then '*otherwise'");
         choice_open_ = false;
     };
 
@@ -359,7 +560,7 @@ void Reader::command(const Line& l) {
     } else if (keyword == "about") {
         leave_finale();
         if (!nothing_after()) return;
-        if (about_line_ != 0) error(l, 0, tr("'*%s' is given twice (first on line %s)", {keyword, num(about_line_)}));
+        if (about_line_ != 0) error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(about_line_)});
         else about_line_ = l.number;
         section_ = Section::about;
     } else if (keyword == "class") {
@@ -368,7 +569,7 @@ void Reader::command(const Line& l) {
         s_.classes.push_back({rest_text(l, end, keyword), 0, 0});
         class_lines_.push_back(l.number);
         class_numbers_lines_.push_back({0, 0});
-        if (s_.classes.size() == 10) error(l, 0, tr("a story has at most 9 classes"));
+        if (s_.classes.size() == 10) error(l, 0, "a story has at most 9 classes");
     } else if (keyword == "health" || keyword == "damage") {
         const bool health = keyword == "health";
         int* field = nullptr;
@@ -381,11 +582,11 @@ void Reader::command(const Line& l) {
             field = health ? &s_.places.back().hp : &s_.places.back().dmg;
             seen = &place_numbers_lines_.back()[health ? 0 : 1];
         } else {
-            error(l, 0, tr("'*%s' belongs right under '*class' or '*teacher'", {keyword}));
+            error(l, 0, "'*%s' belongs right under '*class' or '*teacher'", {keyword});
             return;
         }
         if (*seen != 0) {
-            error(l, 0, tr("'*%s' is given twice (first on line %s)", {keyword, num(*seen)}));
+            error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(*seen)});
             return;
         }
         *seen = l.number;
@@ -396,18 +597,17 @@ void Reader::command(const Line& l) {
         section_ = Section::none;
         int& seen = keyword == "map" ? map_line_ : start_line_;
         if (seen != 0) {
-            error(l, 0, tr("'*%s' is given twice (first on line %s)", {keyword, num(seen)}));
+            error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(seen)});
             return;
         }
         seen = l.number;
         if (!need(2)) return;
         const auto a = number(l, args[0], 1, 9), b = number(l, args[1], 1, 9);
         if (keyword == "map") {
-            map_column_ = column_of(l.text, args[0].at);
             if (a) s_.columns = *a;
             if (b) s_.rows = *b;
         } else {
-            start_column_ = column_of(l.text, args[0].at);
+            start_columns_ = {column_of(l.text, args[0].at), column_of(l.text, args[1].at)};
             if (a) s_.start_x = *a;
             if (b) s_.start_y = *b;
         }
@@ -415,20 +615,23 @@ void Reader::command(const Line& l) {
         leave_finale();
         section_ = Section::place;
         Place p;
+        std::array<int, 2> columns{1, 1};
         if (args.size() < 3) {
-            error(l, l.text.size(), tr("'*place' needs a column, a row and the place's name"));
+            error(l, l.text.size(), "'*place' needs a column, a row and the place's name");
         } else {
             if (const auto x = number(l, args[0], 1, 9)) p.x = *x;
             if (const auto y = number(l, args[1], 1, 9)) p.y = *y;
             p.name = rest_text(l, args[2].at, keyword);
+            columns = {column_of(l.text, args[0].at), column_of(l.text, args[1].at)};
         }
         s_.places.push_back(std::move(p));
         place_lines_.push_back(l.number);
+        place_columns_.push_back(columns);
         place_numbers_lines_.push_back({0, 0});
         place_has_content_.push_back(false);
     } else if (keyword == "entrance" || keyword == "teacher" || keyword == "locked") {
         if (section_ != Section::place || s_.places.back().kind != Place::Kind::plain || place_has_content_.back()) {
-            error(l, 0, tr("'*%s' belongs right under '*place'", {keyword}));
+            error(l, 0, "'*%s' belongs right under '*place'", {keyword});
             return;
         }
         if (!nothing_after()) return;
@@ -436,7 +639,7 @@ void Reader::command(const Line& l) {
         const int index = static_cast<int>(s_.places.size()) - 1;
         if (keyword == "entrance") {
             if (entrance_ >= 0) {
-                error(l, 0, tr("a story has one entrance (the first is on line %s)", {num(place_lines_[entrance_])}));
+                error(l, 0, "a story has one entrance (the first is on line %s)", {num(place_lines_[entrance_])});
                 return;
             }
             entrance_ = index;
@@ -444,10 +647,10 @@ void Reader::command(const Line& l) {
         } else if (keyword == "teacher") {
             p.kind = Place::Kind::teacher;
             p.teacher = ++s_.bounds.teachers;
-            if (p.teacher == max_teachers + 1) error(l, 0, tr("a story has at most %s teachers", {num(max_teachers)}));
+            if (p.teacher == max_teachers + 1) error(l, 0, "a story has at most %s teachers", {num(max_teachers)});
         } else {
             if (locked_ >= 0) {
-                error(l, 0, tr("a story has one locked place (the first is on line %s)", {num(place_lines_[locked_])}));
+                error(l, 0, "a story has one locked place (the first is on line %s)", {num(place_lines_[locked_])});
                 return;
             }
             locked_ = index;
@@ -459,88 +662,98 @@ void Reader::command(const Line& l) {
         if (!list) return;
         if (keyword == "pause") {
             if (!need(1)) return;
-            if (const auto ms = number(l, args[0], 0, 60000)) list->push_back({Action::Kind::pause, {}, true, *ms});
+            if (const auto ms = number(l, args[0], 0, 60000)) add(*list, {Action::Kind::pause, {}, true, *ms});
         } else if (keyword == "write") {
-            list->push_back({Action::Kind::write, rest_text(l, end, keyword), false, 0});
+            add(*list, {Action::Kind::write, rest_text(l, end, keyword), false, 0});
         } else if (nothing_after()) {
-            list->push_back({keyword == "clear" ? Action::Kind::clear : Action::Kind::empty, {}, true, 0});
+            add(*list, {keyword == "clear" ? Action::Kind::clear : Action::Kind::empty, {}, true, 0});
         }
     } else if (keyword == "step") {
         Step* st = step_for(l, keyword, true);
         if (!st) return;
         if (args.size() != 1) {
-            error(l, args.size() > 1 ? args[1].at : l.text.size(), tr("'*step' needs one name, without blanks"));
+            error(l, args.size() > 1 ? args[1].at : l.text.size(), "'*step' needs one name, without blanks");
             return;
         }
-        const std::string name(args[0].text);
-        if (const auto it = step_names_.find(name); it != step_names_.end()) {
-            error(l, args[0].at,
-                  tr("two steps are named '%s' (the first is on line %s)", {name, num(s_.finale[it->second].line)}));
+        const std::string_view name = args[0].text;
+        if (const auto first = step_names_.find(name)) {
+            error(l, args[0].at, "two steps are named '%s' (the first is on line %s)",
+                  {quoted(name), num(s_.finale[*first].line)});
             return;
         }
-        st->name = name;
-        step_names_[name] = s_.finale.size() - 1;
+        st->name = std::string(name);
+        step_names_.add(s_.finale.size() - 1);
     } else if (keyword == "goto" || keyword == "end" || keyword == "choice") {
         Step* st = step_for(l, keyword, false);
         if (!st) return;
         exit_lines_.back() = l.number;
         if (keyword == "goto") {
             st->exit = Step::Exit::go;
+            st->target = no_step;
             if (args.size() != 1) {
-                error(l, args.size() > 1 ? args[1].at : l.text.size(), tr("'*goto' needs one step's name"));
+                error(l, args.size() > 1 ? args[1].at : l.text.size(), "'*goto' needs one step's name");
                 return;
             }
             references_.push_back(
-                {std::string(args[0].text), l.number, column_of(l.text, args[0].at), s_.finale.size() - 1, goto_target});
+                {args[0].text, l.number, column_of(l.text, args[0].at), s_.finale.size() - 1, goto_target});
         } else if (keyword == "end") {
             st->exit = Step::Exit::end;
             nothing_after();
         } else {
             st->exit = Step::Exit::choose;
+            st->otherwise = no_step;
             if (!nothing_after()) return;
             choice_open_ = true;
             choice_line_ = l.number;
         }
     } else if (keyword == "option" || keyword == "otherwise") {
         if (section_ != Section::finale || !choice_open_) {
-            error(l, 0, tr("'*%s' belongs under '*choice'", {keyword}));
+            error(l, 0, "'*%s' belongs under '*choice'", {keyword});
             return;
         }
         Step& st = s_.finale.back();
         if (keyword == "option") {
             if (args.size() != 2) {
-                error(l, args.size() > 2 ? args[2].at : l.text.size(), tr("'*option' needs a number and a step's name"));
+                error(l, args.size() > 2 ? args[2].at : l.text.size(), "'*option' needs a number and a step's name");
                 return;
             }
-            const auto n = number(l, args[0], 0, 999999);
+            const auto n = number(l, args[0], 0, max_option);
             if (!n) return;
-            for (const auto& o : st.options)
-                if (o.number == *n) {
-                    error(l, args[0].at, tr("option %s is given twice", {num(*n)}));
-                    return;
-                }
-            st.options.push_back({*n, 0});
-            references_.push_back({std::string(args[1].text), l.number, column_of(l.text, args[1].at),
-                                   s_.finale.size() - 1, static_cast<int>(st.options.size()) - 1});
+            // The numbers taken are those of one choice at a time: the last one's are let go here.
+            const std::size_t here = s_.finale.size() - 1;
+            if (option_taken_.empty()) option_taken_.resize(max_option + 1);
+            if (options_of_ != here) {
+                for (const Step::Option& o : s_.finale[options_of_].options)
+                    option_taken_[static_cast<std::size_t>(o.number)] = false;
+                options_of_ = here;
+            }
+            if (option_taken_[static_cast<std::size_t>(*n)]) {
+                error(l, args[0].at, "option %s is given twice", {num(*n)});
+                return;
+            }
+            option_taken_[static_cast<std::size_t>(*n)] = true;
+            st.options.push_back({*n, no_step});
+            references_.push_back(
+                {args[1].text, l.number, column_of(l.text, args[1].at), here, static_cast<int>(st.options.size()) - 1});
         } else {
             choice_open_ = false;
-            if (st.options.empty()) error(l, 0, tr("'*choice' needs '*option' lines and then '*otherwise'"));
+            if (st.options.empty()) error(l, 0, "'*choice' needs '*option' lines and then '*otherwise'");
             if (args.size() != 1) {
-                error(l, args.size() > 1 ? args[1].at : l.text.size(), tr("'*otherwise' needs one step's name"));
+                error(l, args.size() > 1 ? args[1].at : l.text.size(), "'*otherwise' needs one step's name");
                 return;
             }
-            references_.push_back({std::string(args[0].text), l.number, column_of(l.text, args[0].at),
-                                   s_.finale.size() - 1, otherwise_target});
+            references_.push_back({args[0].text, l.number, column_of(l.text, args[0].at), s_.finale.size() - 1,
+                                   otherwise_target});
         }
     } else {
-        error(l, 0, tr("unknown keyword '*%s'", {keyword.substr(0, 40)}));
+        error(l, 0, "unknown keyword '*%s'", {quoted(keyword)});
     }
 }
 
 Reading Reader::read() {
     if (bytes_.size() > max_story_bytes) {
-        problems_.push_back({1, 1, tr("the story is larger than %s MB", {num(static_cast<int>(max_story_bytes >> 20))}), false});
-        return {std::nullopt, std::move(problems_)};
+        error_at(1, 1, "the story is larger than %s MB", {num(static_cast<int>(max_story_bytes >> 20))});
+        return {std::nullopt, problems_.take()};
     }
     std::string_view rest = bytes_;
     if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
@@ -548,9 +761,22 @@ Reading Reader::read() {
         const std::string_view before = rest.substr(0, bad);
         const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
         const std::size_t start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-        problems_.push_back({line, column_of(rest.substr(start), bad - start), tr("this is not UTF-8 text; save the story as UTF-8"), false});
-        return {std::nullopt, std::move(problems_)};
+        error_at(line, column_of(rest.substr(start), bad - start), "this is not UTF-8 text; save the story as UTF-8");
+        return {std::nullopt, problems_.take()};
     }
+    // Room for the steps, places and classes at once, one for each line that
+    // makes one: a long list is never moved, nor held twice, as it grows.
+    const std::size_t steps = lines_beginning(rest, "*step") + 1, places = lines_beginning(rest, "*place"),
+                      classes = lines_beginning(rest, "*class");
+    s_.finale.reserve(steps);
+    exit_lines_.reserve(steps);
+    s_.places.reserve(places);
+    place_lines_.reserve(places);
+    place_columns_.reserve(places);
+    place_numbers_lines_.reserve(places);
+    s_.classes.reserve(classes);
+    class_lines_.reserve(classes);
+    class_numbers_lines_.reserve(classes);
     int number = 0;
     while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
@@ -560,41 +786,37 @@ Reading Reader::read() {
         line({++number, text});
         note_sources(number);
     }
-    last_line_ = std::max(number, 1);
-    if (choice_open_) error_at(choice_line_, 1, tr("'*choice' needs '*option' lines and then '*otherwise'"));
+    if (choice_open_) error_at(choice_line_, 1, "'*choice' needs '*option' lines and then '*otherwise'");
     finish();
-    std::stable_sort(problems_.begin(), problems_.end(),
-                     [](const Problem& a, const Problem& b) { return std::tie(a.line, a.column) < std::tie(b.line, b.column); });
-    const bool refused = std::any_of(problems_.begin(), problems_.end(), [](const Problem& p) { return !p.warning; });
-    if (refused) return {std::nullopt, std::move(problems_)};
+    if (problems_.any_error() || !keep_) return {std::nullopt, problems_.take()};
     sources_.classes = class_lines_;
     sources_.places = place_lines_;
-    return {std::move(s_), std::move(problems_), std::move(sources_)};
+    return {std::move(s_), problems_.take(), std::move(sources_)};
 }
 
 void Reader::finish() {
     const auto missing = [&](int seen, std::string_view keyword) {
-        if (seen == 0) error_at(1, 1, tr("the story has no '*%s'", {keyword}));
+        if (seen == 0) error_at(1, 1, "the story has no '*%s'", {keyword});
     };
     missing(title_line_, "title");
     missing(welcome_line_, "welcome");
     missing(about_line_, "about");
-    if (about_line_ != 0 && s_.about.empty()) error_at(about_line_, 1, tr("'*about' needs at least one line below it"));
-    if (s_.classes.empty()) error_at(1, 1, tr("the story has no '*%s'", {"class"}));
+    if (about_line_ != 0 && s_.about.empty()) error_at(about_line_, 1, "'*about' needs at least one line below it");
+    if (s_.classes.empty()) error_at(1, 1, "the story has no '*%s'", {"class"});
     missing(map_line_, "map");
     missing(start_line_, "start");
-    if (s_.bounds.teachers == 0) error_at(1, 1, tr("the story has no '*%s'", {"teacher"}));
-    if (locked_ < 0) error_at(1, 1, tr("the story has no '*%s'", {"locked"}));
+    if (s_.bounds.teachers == 0) error_at(1, 1, "the story has no '*%s'", {"teacher"});
+    if (locked_ < 0) error_at(1, 1, "the story has no '*%s'", {"locked"});
 
     for (std::size_t i = 0; i < s_.classes.size(); ++i) {
-        if (class_numbers_lines_[i][0] == 0) error_at(class_lines_[i], 1, tr("a class needs '*health'"));
-        if (class_numbers_lines_[i][1] == 0) error_at(class_lines_[i], 1, tr("a class needs '*damage'"));
+        if (class_numbers_lines_[i][0] == 0) error_at(class_lines_[i], 1, "a class needs '*health'");
+        if (class_numbers_lines_[i][1] == 0) error_at(class_lines_[i], 1, "a class needs '*damage'");
     }
 
     if (start_line_ != 0 && map_line_ != 0 && s_.columns > 0 && s_.rows > 0 && s_.start_x > 0 && s_.start_y > 0 &&
         (s_.start_x > s_.columns || s_.start_y > s_.rows))
-        error_at(start_line_, start_column_,
-                 tr("the start is off the map, which has %s columns and %s rows", {num(s_.columns), num(s_.rows)}));
+        error_at(start_line_, start_columns_[s_.start_x > s_.columns ? 0 : 1],
+                 "the start is off the map, which has %s columns and %s rows", {num(s_.columns), num(s_.rows)});
 
     s_.cells.assign(static_cast<std::size_t>(std::max(s_.columns, 0) * std::max(s_.rows, 0)), -1);
     bool class_hits_nothing = false;
@@ -603,33 +825,36 @@ void Reader::finish() {
         const Place& p = s_.places[i];
         const int line = place_lines_[i];
         if (p.kind == Place::Kind::teacher) {
-            if (place_numbers_lines_[i][0] == 0) error_at(line, 1, tr("a teacher needs '*health'"));
-            if (place_numbers_lines_[i][1] == 0) error_at(line, 1, tr("a teacher needs '*damage'"));
+            if (place_numbers_lines_[i][0] == 0) error_at(line, 1, "a teacher needs '*health'");
+            if (place_numbers_lines_[i][1] == 0) error_at(line, 1, "a teacher needs '*damage'");
             if (hardest_blow(p.dmg) == 0 && class_hits_nothing)
                 error_at(place_numbers_lines_[i][1], 1,
-                         tr("a duel here could never end: this teacher and a class both have damage 1, so every blow is 0"));
+                         "a duel here could never end: this teacher and a class both have damage 1, so every blow is 0");
         }
         if ((p.kind == Place::Kind::entrance || p.kind == Place::Kind::teacher) && p.scene.empty())
-            error_at(line, 1, tr("this place's scene has no lines"));
-        if (p.kind == Place::Kind::locked && s_.finale.empty()) error_at(line, 1, tr("the locked place needs its finale"));
+            error_at(line, 1, "this place's scene has no lines");
+        if (p.kind == Place::Kind::locked && s_.finale.empty()) error_at(line, 1, "the locked place needs its finale");
         if (p.x == 0 || p.y == 0 || map_line_ == 0 || s_.columns == 0 || s_.rows == 0) continue;
+        const std::array<int, 2>& columns = place_columns_[i];
         if (p.x > s_.columns || p.y > s_.rows) {
-            error_at(line, 8, tr("this place is off the map, which has %s columns and %s rows", {num(s_.columns), num(s_.rows)}));
+            error_at(line, columns[p.x > s_.columns ? 0 : 1], "this place is off the map, which has %s columns and %s rows", {num(s_.columns), num(s_.rows)});
             continue;
         }
         int& cell = s_.cells[static_cast<std::size_t>((p.y - 1) * s_.columns + (p.x - 1))];
         if (cell >= 0) {
-            error_at(line, 8, tr("two places at column %s, row %s (the other is on line %s)",
-                                 {num(p.x), num(p.y), num(place_lines_[static_cast<std::size_t>(cell)])}));
+            error_at(line, columns[0], "two places at column %s, row %s (the other is on line %s)",
+                     {num(p.x), num(p.y), num(place_lines_[static_cast<std::size_t>(cell)])});
             continue;
         }
         cell = static_cast<int>(i);
     }
 
     for (const Reference& r : references_) {
-        const auto it = step_names_.find(r.name);
-        if (it == step_names_.end()) error_at(r.line, r.column, tr("there is no step named '%s'", {r.name.substr(0, 40)}));
-        else target(r) = it->second;
+        if (const auto step = step_names_.find(r.name)) {
+            if (r.which != dropped_target) target(r) = *step;
+        } else {
+            error_at(r.line, r.column, "there is no step named '%s'", {quoted(r.name)});
+        }
     }
     if (!s_.finale.empty()) check_finale();
 
@@ -644,7 +869,7 @@ void Reader::finish() {
             hi = std::max(hi, v);
         }
     };
-    minmax(s_.classes.begin(), s_.classes.end(), [](const PlayerClass& c) { return c.hp; }, b.class_hp_min, b.class_hp_max);
+    for (const PlayerClass& c : s_.classes) b.class_hp_max = std::max(b.class_hp_max, c.hp);
     minmax(s_.classes.begin(), s_.classes.end(), [](const PlayerClass& c) { return c.dmg; }, b.class_dmg_min, b.class_dmg_max);
     const auto teacher_hp = [](const Place& p) { return p.kind == Place::Kind::teacher ? p.hp : 0; };
     const auto teacher_dmg = [](const Place& p) { return p.kind == Place::Kind::teacher ? p.dmg : 0; };
@@ -652,39 +877,61 @@ void Reader::finish() {
     minmax(s_.places.begin(), s_.places.end(), teacher_dmg, b.teacher_dmg_min, b.teacher_dmg_max);
 }
 
-// The finale must always come to an end, and never go round without asking the player.
+// Calls `to` with every step the step at `i` may go on to (a name that
+// is no step's leads nowhere: it is refused on its own).
+template <class To>
+void each_next(const std::vector<Step>& finale, std::size_t i, To to) {
+    const Step& st = finale[i];
+    switch (st.exit) {
+        case Step::Exit::next:
+            if (i + 1 < finale.size()) to(i + 1);
+            break;
+        case Step::Exit::go:
+            if (st.target != no_step) to(st.target);
+            break;
+        case Step::Exit::choose:
+            for (const Step::Option& o : st.options)
+                if (o.target != no_step) to(o.target);
+            if (st.otherwise != no_step) to(st.otherwise);
+            break;
+        case Step::Exit::end: break;
+    }
+}
+
+// Whether a step names a step that does not exist (and is refused for it).
+bool leads_nowhere(const Step& st) {
+    if (st.exit == Step::Exit::go) return st.target == no_step;
+    if (st.exit != Step::Exit::choose) return false;
+    return st.otherwise == no_step ||
+           std::any_of(st.options.begin(), st.options.end(), [](const Step::Option& o) { return o.target == no_step; });
+}
+
+// The finale must always come to an end, and never go round without asking
+// the player. Each pass is one walk over the steps and their ways on, with
+// lists of its own rather than the call stack, however long the finale.
 void Reader::check_finale() {
-    const std::size_t n = s_.finale.size();
-    // Steps already refused below count as ending, so one fault is told once.
+    const std::vector<Step>& finale = s_.finale;
+    const std::size_t n = finale.size();
+    // Steps already refused count as ending, so one fault is told once.
     std::vector<bool> ends(n, false);
-    const Step& last = s_.finale.back();
-    if (last.exit == Step::Exit::next) {
+    for (std::size_t i = 0; i < n; ++i) ends[i] = finale[i].exit == Step::Exit::end || leads_nowhere(finale[i]);
+    if (finale.back().exit == Step::Exit::next) {
         ends[n - 1] = true;
-        error_at(last.actions.empty() ? last.line : last_line_, 1,
-                 tr("the finale runs out here: end its last step with '*end', '*goto' or '*choice'"));
+        error_at(finale_end_, 1, "the finale runs out here: end its last step with '*end', '*goto' or '*choice'");
     }
     const auto unconditional = [&](std::size_t i) -> std::optional<std::size_t> {
-        const Step& st = s_.finale[i];
-        if (st.exit == Step::Exit::go) return st.target;
+        const Step& st = finale[i];
+        if (st.exit == Step::Exit::go && st.target != no_step) return st.target;
         if (st.exit == Step::Exit::next && i + 1 < n) return i + 1;
         return std::nullopt;
     };
-    const auto successors = [&](std::size_t i) {
-        std::vector<std::size_t> out;
-        if (const auto u = unconditional(i)) out.push_back(*u);
-        const Step& st = s_.finale[i];
-        if (st.exit == Step::Exit::choose) {
-            for (const auto& o : st.options) out.push_back(o.target);
-            out.push_back(st.otherwise);
-        }
-        return out;
-    };
 
     // Steps joined without a question between them form chains; a chain
-    // that comes back on itself would play for ever.
-    std::vector<int> state(n, 0);  // 0 unseen, 1 on the walk, 2 done
+    // that comes back on itself would play for ever. Each step is walked once.
+    std::vector<std::uint8_t> state(n, 0);  // 0 unseen, 1 on the walk, 2 done
+    std::vector<std::size_t> walk;
     for (std::size_t i = 0; i < n; ++i) {
-        std::vector<std::size_t> walk;
+        walk.clear();
         std::optional<std::size_t> at = i;
         while (at && state[*at] == 0) {
             state[*at] = 1;
@@ -693,10 +940,10 @@ void Reader::check_finale() {
         }
         if (at && state[*at] == 1) {
             for (auto w = std::find(walk.begin(), walk.end(), *at); w != walk.end(); ++w) ends[*w] = true;
-            const Step& st = s_.finale[walk.back()];
-            error_at(exit_lines_[walk.back()] != 0 ? exit_lines_[walk.back()] : st.line, 1,
-                     tr("the finale goes round from here to step '%s' without ever reading a number",
-                        {s_.finale[*at].name.empty() ? std::string("(start)") : s_.finale[*at].name}));
+            const std::size_t from = walk.back();
+            error_at(exit_lines_[from] != 0 ? exit_lines_[from] : finale[from].line, 1,
+                     "the finale goes round from here to step '%s' without ever reading a number",
+                     {finale[*at].name.empty() ? std::string_view("(start)") : quoted(finale[*at].name)});
         }
         for (const std::size_t w : walk) state[w] = 2;
     }
@@ -708,35 +955,56 @@ void Reader::check_finale() {
     while (!todo.empty()) {
         const std::size_t i = todo.back();
         todo.pop_back();
-        for (const std::size_t j : successors(i))
+        each_next(finale, i, [&](std::size_t j) {
             if (!reached[j]) reached[j] = true, todo.push_back(j);
+        });
     }
-    // Which steps can still come to an end.
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (ends[i]) continue;
-            bool e = s_.finale[i].exit == Step::Exit::end;
-            for (const std::size_t j : successors(i)) e = e || ends[j];
-            if (e) ends[i] = changed = true;
-        }
+
+    // Which steps can come to an end: back from those that do, along the
+    // ways into each step (all of them, by step, in one table).
+    std::vector<std::uint32_t> into(n + 1, 0), from;
+    for (std::size_t i = 0; i < n; ++i) each_next(finale, i, [&](std::size_t j) { ++into[j]; });
+    for (std::size_t j = 1; j <= n; ++j) into[j] += into[j - 1];
+    from.resize(into[n]);
+    for (std::size_t i = 0; i < n; ++i)
+        each_next(finale, i, [&](std::size_t j) { from[--into[j]] = static_cast<std::uint32_t>(i); });
+    // Now the ways into step j are from[into[j]] up to from[into[j + 1]].
+    for (std::size_t i = 0; i < n; ++i)
+        if (ends[i]) todo.push_back(i);
+    while (!todo.empty()) {
+        const std::size_t j = todo.back();
+        todo.pop_back();
+        for (std::uint32_t k = into[j]; k < into[j + 1]; ++k)
+            if (!ends[from[k]]) ends[from[k]] = true, todo.push_back(from[k]);
     }
+
+    // Past a name that is no step's, what plays is not known: no step is
+    // said to be never reached.
+    const bool broken = std::any_of(finale.begin(), finale.end(), leads_nowhere);
+    bool stuck = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (!reached[i]) {
-            if (s_.finale[i].name.empty())
-                warning_at(s_.finale[i].line, 1, tr("the lines from here are never reached"));
+            if (broken || unreachable(i)) continue;  // for the latter, said where it was read
+            if (finale[i].name.empty())
+                warning_at(finale[i].line, 1, "the lines from here are never reached");
             else
-                warning_at(s_.finale[i].line, 1, tr("step '%s' is never reached", {s_.finale[i].name}));
-        } else if (!ends[i]) {
-            error_at(s_.finale[i].line, 1, tr("from this step the finale can never reach '*end'"));
-            break;
+                warning_at(finale[i].line, 1, "step '%s' is never reached", {quoted(finale[i].name)});
+        } else if (!ends[i] && !stuck) {
+            error_at(finale[i].line, 1, "from this step the finale can never reach '*end'");
+            stuck = true;  // the first is enough: those after it are stuck for the same reason
         }
     }
 }
 
 }  // namespace
 
-Reading read_story(std::string_view bytes) { return Reader(bytes).read(); }
+Reading read_story(std::string_view bytes, Keep keep) { return Reader(bytes, keep).read(); }
+
+Problem more_problems(const Problem& first_left_out, std::size_t count, bool any_error) {
+    return {first_left_out.line, first_left_out.column,
+            tr("%s more from here on, not listed: mend the problems above and check again", {num(static_cast<int>(count))}),
+            !any_error};
+}
 
 std::string describe(std::string_view file, const std::vector<Problem>& problems) {
     std::string out;

@@ -2,8 +2,10 @@
 //
 // The bytes up to the first NUL are the story (a story cannot hold a NUL),
 // the rest is what the player types. Any bytes must give either a story or
-// problems that each name a line, a column and what is wrong. A story that
-// is accepted must play: the game ends when the input does, within a number
+// problems that each name a line, a column and what is wrong (at most
+// listed_problems and the line counting the rest, the same when only the
+// problems are kept). A story that is accepted must play: the game ends
+// when the input does, within a number
 // of console operations bounded by the input and the story's size (so no
 // scene or finale can play for ever without reading), every record it
 // keeps reads back as itself against that story, and its pack (what the
@@ -30,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const szkolne::Reading r = szkolne::read_story(text);
     for (const szkolne::Problem& p : r.problems)
         if (p.line < 1 || p.column < 1 || p.message.empty()) std::abort();
+    if (r.problems.size() > szkolne::listed_problems + 1) std::abort();
+    if (szkolne::describe("", szkolne::read_story(text, szkolne::Keep::problems).problems) !=
+        szkolne::describe("", r.problems))
+        std::abort();  // the check that keeps no story must find the same
     if (!r.story) {
         if (r.problems.empty()) std::abort();  // refused without a word of why
         return 0;

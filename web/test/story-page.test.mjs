@@ -82,8 +82,10 @@ test("a story with errors, or not in UTF-8, stops the build, each problem at its
   try {
     const small = readFileSync(join(stories, "mala-szkola.story"), "utf8");
     for (const [name, bytes, said] of [
+      // The step the mistyped name left behind is not said to be unreached:
+      // which step was meant is not known.
       ["zla.story", Buffer.from(small.replace("*map 2 2", "*map 2 2\n*bogus 1").replace("*option 2 wychodzisz", "*option 2 nigdzie")),
-       ["17:1: unknown keyword '*bogus'", "47:11: there is no step named 'nigdzie'", "54:1: warning: step 'wychodzisz' is never reached"]],
+       ["17:1: unknown keyword '*bogus'", "47:11: there is no step named 'nigdzie'"]],
       // Saved as Windows-1250: its "ł" is one byte, 0xb3, as `--check` reads it.
       ["cp1250.story", Buffer.concat([Buffer.from("*title Szko"), Buffer.from([0xb3]), Buffer.from("a\n")]),
        ["1:12: this is not UTF-8 text; save the story as UTF-8"]],
