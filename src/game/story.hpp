@@ -85,8 +85,6 @@ struct Bounds {
     int max_level = 1;        // 1 + 50 * teachers / 100
     int class_hp_max = 0;
     int class_dmg_min = 0, class_dmg_max = 0;
-    int teacher_hp_min = 0, teacher_hp_max = 0;
-    int teacher_dmg_min = 0, teacher_dmg_max = 0;
 
     bool operator==(const Bounds&) const = default;
 };

@@ -7,7 +7,7 @@ namespace {
 
 // Changes whenever the layout below does: a page and its game are built
 // together, and a pack of another layout is refused, never misread.
-constexpr std::string_view header = "szkolne-story-pack 2 ";
+constexpr std::string_view header = "szkolne-story-pack 3 ";
 
 // Numbers in decimal, each ending with a blank; a text is its size in
 // bytes, then its bytes. Plain text, so that the page's gzip packs it as
@@ -111,8 +111,7 @@ std::string pack(const Story& s) {
         w << static_cast<long long>(step.otherwise);
     }
     const Bounds& b = s.bounds;
-    w << b.teachers << b.max_level << b.class_hp_max << b.class_dmg_min << b.class_dmg_max
-      << b.teacher_hp_min << b.teacher_hp_max << b.teacher_dmg_min << b.teacher_dmg_max;
+    w << b.teachers << b.max_level << b.class_hp_max << b.class_dmg_min << b.class_dmg_max;
     return std::move(w.out);
 }
 
@@ -170,8 +169,7 @@ std::optional<Story> unpack(std::string_view packed) {
     }
     Bounds& b = s.bounds;
     b.teachers = in.integer(1, max_teachers);
-    for (int* n : {&b.max_level, &b.class_hp_max, &b.class_dmg_min, &b.class_dmg_max,
-                   &b.teacher_hp_min, &b.teacher_hp_max, &b.teacher_dmg_min, &b.teacher_dmg_max})
+    for (int* n : {&b.max_level, &b.class_hp_max, &b.class_dmg_min, &b.class_dmg_max})
         *n = in.integer(0, most);
     if (!in.ok() || !in.at_end() || s.classes.empty()) return std::nullopt;
     return s;

@@ -871,10 +871,6 @@ void Reader::finish() {
     };
     for (const PlayerClass& c : s_.classes) b.class_hp_max = std::max(b.class_hp_max, c.hp);
     minmax(s_.classes.begin(), s_.classes.end(), [](const PlayerClass& c) { return c.dmg; }, b.class_dmg_min, b.class_dmg_max);
-    const auto teacher_hp = [](const Place& p) { return p.kind == Place::Kind::teacher ? p.hp : 0; };
-    const auto teacher_dmg = [](const Place& p) { return p.kind == Place::Kind::teacher ? p.dmg : 0; };
-    minmax(s_.places.begin(), s_.places.end(), teacher_hp, b.teacher_hp_min, b.teacher_hp_max);
-    minmax(s_.places.begin(), s_.places.end(), teacher_dmg, b.teacher_dmg_min, b.teacher_dmg_max);
 }
 
 // Calls `to` with every step the step at `i` may go on to (a name that
