@@ -153,7 +153,8 @@ async function loadEngine() {
 }
 
 // The story reader in its worker (check-worker.js): check(story, { pack,
-// latest }) -> Promise<{ title, problems, pack, keys } | null>. One story is read at
+// latest }) -> Promise<{ title, problems, pack, keys } | null>, or with
+// `balance` the story's duels (see showBalance) or null. One story is read at
 // a time, the others wait their turn. A story sent as `latest` (the editor's
 // text) drops the older one: one still waiting is never read, and one being
 // read is stopped with its worker (a new worker takes over), each answered
@@ -165,7 +166,7 @@ function storyChecker(code) {
   const next = () => {
     if (reading || !waiting.length) return;
     reading = waiting.shift();
-    worker.postMessage({ story: reading.story, pack: reading.pack });
+    worker.postMessage({ story: reading.story, pack: reading.pack, balance: reading.balance });
   };
   const begin = () => {
     worker = new Worker(checkWorkerFile);
@@ -178,7 +179,7 @@ function storyChecker(code) {
     worker.onerror = (e) => console.error("szkolne-rpg studio: the check's worker failed:", e.message);
   };
   begin();
-  return (story, { pack = false, latest = false } = {}) => new Promise((resolve) => {
+  return (story, { pack = false, latest = false, balance = false } = {}) => new Promise((resolve) => {
     if (latest) {
       const older = waiting.findIndex((job) => job.latest);
       if (older >= 0) waiting.splice(older, 1)[0].resolve(null);
@@ -189,7 +190,7 @@ function storyChecker(code) {
         begin();
       }
     }
-    waiting.push({ story, pack, latest, resolve });
+    waiting.push({ story, pack, latest, balance, resolve });
     next();
   });
 }
@@ -223,6 +224,42 @@ const plural = (n, one, few, many) => {
   if (n === 1) return one;
   return n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14) ? few : many;
 };
+
+// The balance panel: a cell for each class against each teacher, with the
+// chance that the player wins (its colour too, from red at 0 to green at 1),
+// the exchanges to expect and the duel's length, as `szkolne-rpg --balance`
+// prints them; `stale` when the story has errors since.
+function showBalance({ complete, classes, teachers, odds }, stale) {
+  const cell = (tag, ...children) => {
+    const made = document.createElement(tag);
+    made.append(...children);
+    return made;
+  };
+  const small = (text) => cell("small", text);
+  const head = cell("tr", cell("th", "Nauczyciel"), ...classes.map((k) => {
+    const th = cell("th", k.name, " ", small(`zdrowie ${k.hp}, obrażenia ${k.dmg}`));
+    th.scope = "col";
+    return th;
+  }));
+  head.firstChild.scope = "col";
+  const rows = teachers.map((t, j) => {
+    const th = cell("th", t.name, " ", small(`zdrowie ${t.hp}, obrażenia ${t.dmg}`));
+    th.scope = "row";
+    return cell("tr", th, ...classes.map((k, c) => {
+      const o = odds[c][j];
+      if (o.win === undefined) return cell("td", o.endless ? "bez końca (oba ciosy po 0)" : "nie policzono");
+      const td = cell("td", cell("span", o.chance), " ", small(`wymiany ${o.exchanges}, ${o.length}`));
+      td.style.background = `hsl(${Math.round(120 * o.win)} 45% 24%)`;
+      return td;
+    }));
+  });
+  const caption = cell("caption", "Szansa wygranej każdej klasy z każdym nauczycielem");
+  $("balance").replaceChildren(cell("table", caption, cell("thead", head), cell("tbody", ...rows)));
+  const notes = [];
+  if (!complete) notes.push("Zabrakło czasu: części pojedynków nie policzono.");
+  if (stale) notes.push("Historia ma błędy: tabela jest jej ostatniej wersji bez nich.");
+  $("balance-note").textContent = notes.join(" ");
+}
 
 // The list of problems under the editor: each a button that moves the
 // cursor to its place; their count, announced politely, only when it changes.
@@ -471,6 +508,7 @@ async function start() {
   let check = null;
   let pageFor = null;  // the players' page for a story that checks clean
   let played = null;  // the story the pane plays: its text and pack
+  let balanced = null;  // the story the balance panel shows: its text and duels
   const ready = loading.then(({ code, engine }) => {
     check = storyChecker(code);
     pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, keptKey: (own) => keys[own ? 1 : 0] });
@@ -491,6 +529,15 @@ async function start() {
     if (checked === null || view.state.doc !== doc) return [];
     const { title, problems } = checked;
     showProblems(view, problems);
+    // The duels of each clean text, after its check; a newer text drops them unread.
+    if (title !== null && text !== balanced?.text) {
+      check(text, { latest: true, balance: true }).then((figures) => {
+        if (figures === null) return;
+        balanced = { text, figures };
+        showBalance(figures, false);
+      });
+    } else if (title === null && balanced !== null) showBalance(balanced.figures, true);
+    else if (balanced !== null) showBalance(balanced.figures, false);
     // While the story has errors the pane goes on with the last version that had none, and says so.
     const stale = "Historia ma błędy: obok gra jej ostatnia wersja bez nich.";
     if (title === null) ui.status.textContent = played === null ? "Gra ruszy, gdy w historii nie będzie błędów." : stale;

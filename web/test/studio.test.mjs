@@ -2,13 +2,15 @@
 // typed and marked at its line, the cursor moved to it by keyboard, the fix;
 // a check overtaken by a newer edit never shown; two answers replayed after
 // a change; the draft across a reload; the published page from file:// and
-// in a frame sandboxed with scripts alone; axe-core. In Chromium also: the
+// in a frame sandboxed with scripts alone; the balance panel's duels, as
+// the terminal's `--balance` gives them, after an edit too; axe-core. In Chromium also: the
 // download and the copied HTML, played in such a frame by real keys, files
 // opened and refused, every game left behind collected, two tabs on one
 // draft and a full storage, a phone's tabs and soft keyboard, a replay that
 // stops where an answer no longer fits, and offline use.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -73,6 +75,38 @@ const replace = (tab, from, to) => tab.run(call((a, b) => {
   view.dispatch({ changes: { from: at, to: at + a.length, insert: b } });
 }, from, to));
 
+// The balance panel's cells, class by class and teacher by teacher, each
+// "chance exchanges length"; and the terminal's duel table of the same story
+// text, in the same order.
+const panelDuels = (tab) => tab.run(() => {
+  const rows = [...document.querySelectorAll("#balance tbody tr")].map((tr) => [...tr.querySelectorAll("td")]
+    .map((td) => `${td.querySelector("span")?.textContent} ${td.querySelector("small")?.textContent.replace(/^wymiany (\S+), /, "$1 ")}`));
+  return rows.length ? rows[0].map((_, c) => rows.map((row) => row[c])).flat() : [];
+});
+function terminalDuels(text) {
+  const terminal = process.env.SZKOLNE_TESTCLOCK_BINARY;
+  assert.ok(terminal, "SZKOLNE_TESTCLOCK_BINARY names no terminal test build (make test-web builds one)");
+  const file = join(files, "balance.story");
+  writeFileSync(file, text);
+  const report = execFileSync(terminal, ["--balance", file, "--runs", "1", "--seed", "1"],
+                              { env: { ...process.env, LC_ALL: "C", LANGUAGE: "" }, encoding: "utf8" });
+  return [...report.matchAll(/^ {2}.+? +\d+ +\d+ +\d+ +(\d\.\d{4}) +(\d+\.\d\d) +(\d+:\d\d)$/gm)].map((m) => m.slice(1).join(" "));
+}
+// The panel shows the duels of the editor's text as the terminal computes them.
+async function panelAgrees(tab) {
+  const text = await tab.run(() => window.szkolneStudio.view.state.doc.toString());
+  const expected = terminalDuels(text);
+  assert.ok(expected.length > 0, "the terminal printed no duel");
+  await until(tab, call((e) => {
+    const rows = [...document.querySelectorAll("#balance tbody tr")];
+    return rows.length > 0 && rows.length * rows[0].querySelectorAll("td").length === e.length;
+  }, expected), "the balance panel", 10000);
+  let shown = [];
+  const end = Date.now() + 10000;
+  while (Date.now() < end && JSON.stringify(shown = await panelDuels(tab)) !== JSON.stringify(expected)) await pause(50);
+  assert.deepEqual(shown, expected);
+}
+
 async function noViolations(tab, where) {
   const violations = await tab.run(call((source) => {
     // eslint-disable-next-line no-eval
@@ -110,6 +144,7 @@ async function writeAndPlay(engine) {
     await shows(tab, welcome);
     assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /^\/\/ Przykładowa historia/);
     assert.deepEqual(await problemsSay(tab), ["Brak problemów."]);
+    await panelAgrees(tab);
     await noViolations(tab, "the studio opened");
 
     // A mistake typed on line 1: marked at its line, in the list with its line and column.
@@ -168,6 +203,22 @@ async function writeAndPlay(engine) {
     await shows(tab, "Wchodzisz do liceum.", 3000);
     assert.equal(await replaySays(), "Odtworzono 2 odpowiedzi.");
     assert.doesNotMatch(await tab.text(), /Wchodzisz do szkoły/);
+
+    // The game's own story in the editor: its duels as the terminal's; and
+    // again when a teacher's health changes, in place of the old ones.
+    const setText = (text) => tab.run(call((t) => {
+      const { view } = window.szkolneStudio;
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: t } });
+    }, text));
+    const example = await tab.run(() => window.szkolneStudio.view.state.doc.toString());
+    await setText(readFileSync(process.env.SZKOLNE_OWN_STORY, "utf8"));
+    await panelAgrees(tab);
+    const before = await panelDuels(tab);
+    await replace(tab, "*health 35\n", "*health 50\n");
+    await panelAgrees(tab);
+    assert.notDeepEqual(await panelDuels(tab), before);
+    await setText(example);
+    await panelAgrees(tab);
 
     // The draft comes back after a reload.
     await tab.reload();

@@ -1,0 +1,33 @@
+// The balance panel's figures in the check's worker, which loads this after its first check: the studio's wasm built with each duel's exact odds (studio-balance.wasm), over a story that checked clean.
+"use strict";
+
+/* global szkolneRuntime */
+
+let balanceGame = null;  // the wasm, fetched and started once
+let balanceText = "";
+// A story's duels as szkolne_balance gives them (see browser_balance.cpp),
+// or null when it has errors.
+async function storyBalance(story) {
+  balanceGame ??= fetch("studio-balance.wasm").then((r) => r.arrayBuffer()).then((code) => {
+    const runtime = szkolneRuntime({ story: () => ({ text: balanceText, own: false }) });
+    // The duels stop when their time runs out, on this clock (in nanoseconds).
+    let memory = null;
+    runtime.imports.wasi_snapshot_preview1.clock_time_get = (id, precision, at) => {
+      new DataView(memory.buffer).setBigUint64(at, BigInt(Math.round(performance.now() * 1e6)), true);
+      return 0;
+    };
+    const instance = new WebAssembly.Instance(new WebAssembly.Module(code), runtime.imports);
+    memory = instance.exports.memory;
+    return { game: runtime.start(instance), wasm: instance.exports };
+  });
+  const { game, wasm } = await balanceGame;
+  balanceText = story;
+  const { title } = game.story(true);
+  balanceText = "";
+  if (title === null) return null;
+  const at = wasm.szkolne_balance();
+  const bytes = new Uint8Array(wasm.memory.buffer);
+  const json = new TextDecoder().decode(bytes.subarray(at, bytes.indexOf(0, at)));
+  wasm.free(at);
+  return JSON.parse(json);
+}
