@@ -2,8 +2,8 @@
 // page, one script (the game's runtime and play view, CodeMirror and the
 // studio, bundled by esbuild), the worker that checks the story, the game's
 // wasm, the players' single file it publishes from, and its offline worker;
-// and, for the balance panel, the same wasm with each duel's odds and the
-// few lines that run it, which the check's worker loads after its first check.
+// and, loaded once the studio plays, the balance panel's script, and the same
+// wasm with each duel's odds and the few lines of the check's worker that run it.
 // Nothing of the players' page changes.
 // Usage: node build.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM   (after bundle.mjs has laid out BUILD_DIR/site)
 import { createHash } from "node:crypto";
@@ -34,7 +34,7 @@ const bundled = await esbuild.build({
 // global (minified as scripts, they keep their names); they go first, as in
 // the players' page. The check's worker is game.js too, and its own few lines.
 const minified = async (code) => (await esbuild.transform(code, { minify: true, legalComments: "none" })).code;
-const [game, view, check, balance] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js", "balance-worker.js"]
+const [game, view, check, balance, panel] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js", "balance-worker.js", "balance-panel.js"]
   .map((name) => minified(readFileSync(join(here, name), "utf8"))));
 const script = `${game}${view}${bundled.outputFiles[0].text}`;
 
@@ -45,6 +45,7 @@ const files = {
   "studio-check.js": Buffer.from(`${game}${check}`),
   "studio-balance.js": Buffer.from(balance),
   "studio-balance.wasm": readFileSync(balanceWasm),
+  "studio-panel.js": Buffer.from(panel),
   // What publishing starts from (see publishedPage in studio.mjs).
   "studio-player.html": readFileSync(join(build, "szkolne-rpg.html")),
 };

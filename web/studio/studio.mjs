@@ -12,7 +12,7 @@ import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import example from "../../stories/przyklad.story";
 import { escapeHtml, firstScreen, storyScript, storyScriptLine } from "../players-page.mjs";
 
-/* global szkolneGame, Transcript, Input */
+/* global szkolneGame, Transcript, Input, szkolneBalance */
 
 // The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
 const wasmFile = "studio.wasm";
@@ -154,7 +154,7 @@ async function loadEngine() {
 
 // The story reader in its worker (check-worker.js): check(story, { pack,
 // latest }) -> Promise<{ title, problems, pack, keys } | null>, or with
-// `balance` the story's duels (see showBalance) or null. One story is read at
+// `balance` the story's duels (see balance-panel.js) or null. One story is read at
 // a time, the others wait their turn. A story sent as `latest` (the editor's
 // text) drops the older one: one still waiting is never read, and one being
 // read is stopped with its worker (a new worker takes over), each answered
@@ -224,42 +224,6 @@ const plural = (n, one, few, many) => {
   if (n === 1) return one;
   return n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14) ? few : many;
 };
-
-// The balance panel: a cell for each class against each teacher, with the
-// chance that the player wins (its colour too, from red at 0 to green at 1),
-// the exchanges to expect and the duel's length, as `szkolne-rpg --balance`
-// prints them; `stale` when the story has errors since.
-function showBalance({ complete, classes, teachers, odds }, stale) {
-  const cell = (tag, ...children) => {
-    const made = document.createElement(tag);
-    made.append(...children);
-    return made;
-  };
-  const small = (text) => cell("small", text);
-  const head = cell("tr", cell("th", "Nauczyciel"), ...classes.map((k) => {
-    const th = cell("th", k.name, " ", small(`zdrowie ${k.hp}, obrażenia ${k.dmg}`));
-    th.scope = "col";
-    return th;
-  }));
-  head.firstChild.scope = "col";
-  const rows = teachers.map((t, j) => {
-    const th = cell("th", t.name, " ", small(`zdrowie ${t.hp}, obrażenia ${t.dmg}`));
-    th.scope = "row";
-    return cell("tr", th, ...classes.map((k, c) => {
-      const o = odds[c][j];
-      if (o.win === undefined) return cell("td", o.endless ? "bez końca (oba ciosy po 0)" : "nie policzono");
-      const td = cell("td", cell("span", o.chance), " ", small(`wymiany ${o.exchanges}, ${o.length}`));
-      td.style.background = `hsl(${Math.round(120 * o.win)} 45% 24%)`;
-      return td;
-    }));
-  });
-  const caption = cell("caption", "Szansa wygranej każdej klasy z każdym nauczycielem");
-  $("balance").replaceChildren(cell("table", caption, cell("thead", head), cell("tbody", ...rows)));
-  const notes = [];
-  if (!complete) notes.push("Zabrakło czasu: części pojedynków nie policzono.");
-  if (stale) notes.push("Historia ma błędy: tabela jest jej ostatniej wersji bez nich.");
-  $("balance-note").textContent = notes.join(" ");
-}
 
 // The list of problems under the editor: each a button that moves the
 // cursor to its place; their count, announced politely, only when it changes.
@@ -518,6 +482,14 @@ async function start() {
 
   let checkedOnce;
   const firstCheck = new Promise((resolve) => { checkedOnce = resolve; });
+  const idle = (fn) => ("requestIdleCallback" in window ? requestIdleCallback(fn, { timeout: 3000 }) : setTimeout(fn, 1000));
+  // The balance panel's script (balance-panel.js), loaded once the studio plays and is idle.
+  const panelLater = firstCheck.then(() => new Promise(idle)).then(() => new Promise((resolve) => {
+    const script = document.createElement("script");
+    script.src = "studio-panel.js";
+    script.onload = resolve;
+    document.head.append(script);
+  }));
   // The check: the reader's problems as the editor's diagnostics and the
   // list; a story that checks clean and changed is played again. A check
   // whose text has changed since is dropped: the newer text's check follows.
@@ -529,15 +501,17 @@ async function start() {
     if (checked === null || view.state.doc !== doc) return [];
     const { title, problems } = checked;
     showProblems(view, problems);
-    // The duels of each clean text, after its check; a newer text drops them unread.
+    // The duels of each clean text, after its check (the first once the
+    // studio plays and is idle: a first visit fetches nothing of them before
+    // it plays); a newer text drops them unread.
     if (title !== null && text !== balanced?.text) {
-      check(text, { latest: true, balance: true }).then((figures) => {
+      panelLater.then(() => (view.state.doc === doc ? check(text, { latest: true, balance: true }) : null)).then((figures) => {
         if (figures === null) return;
         balanced = { text, figures };
-        showBalance(figures, false);
+        szkolneBalance(figures, false);
       });
-    } else if (title === null && balanced !== null) showBalance(balanced.figures, true);
-    else if (balanced !== null) showBalance(balanced.figures, false);
+    } else if (title === null && balanced !== null) szkolneBalance(balanced.figures, true);
+    else if (balanced !== null) szkolneBalance(balanced.figures, false);
     // While the story has errors the pane goes on with the last version that had none, and says so.
     const stale = "Historia ma błędy: obok gra jej ostatnia wersja bez nich.";
     if (title === null) ui.status.textContent = played === null ? "Gra ruszy, gdy w historii nie będzie błędów." : stale;
@@ -720,9 +694,7 @@ async function start() {
   // alone, once the story has been checked (the check's worker comes first).
   await firstCheck;
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
-    const register = () => navigator.serviceWorker.register("studio-sw.js", { scope: "./studio" }).catch(() => {});
-    if ("requestIdleCallback" in window) requestIdleCallback(register, { timeout: 3000 });
-    else setTimeout(register, 1000);
+    idle(() => navigator.serviceWorker.register("studio-sw.js", { scope: "./studio" }).catch(() => {}));
   }
 }
 
