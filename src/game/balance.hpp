@@ -106,6 +106,8 @@ std::string balance_report(const Story& story, const Sources& sources, const Due
 // A number with `digits` decimals, made of whole numbers alone: the same
 // whatever the locale or the C library, so a report repeats on every platform.
 std::string fixed(double v, int digits);
+// A share as a percentage to one decimal ("12.5%").
+std::string percent(int part, int whole);
 // A length in minutes and seconds (m:ss), to the nearest second.
 std::string minutes_seconds(double ms);
 

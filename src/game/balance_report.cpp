@@ -12,8 +12,6 @@ namespace szkolne {
 
 namespace {
 
-std::string percent(int part, int whole) { return fixed(whole > 0 ? 100.0 * part / whole : 0.0, 1) + "%"; }
-
 int cells_of(std::string_view text) {
     int n = 0;
     for (std::size_t i = 0; i < text.size();) n += cells(next_char(text, i));
@@ -140,6 +138,7 @@ std::string fixed(double v, int digits) {
     decimals.insert(0, static_cast<std::size_t>(digits) - decimals.size(), '0');
     return std::to_string(n / scale) + "." + decimals;
 }
+std::string percent(int part, int whole) { return fixed(whole > 0 ? 100.0 * part / whole : 0.0, 1) + "%"; }
 std::string minutes_seconds(double ms) {
     const auto s = static_cast<long long>(ms / 1000.0 + 0.5);
     const std::string sec = std::to_string(s % 60);

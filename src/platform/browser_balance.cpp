@@ -1,4 +1,5 @@
-// The studio's balance panel: each duel of the story last read, exactly, as `szkolne-rpg --balance` tells it, for the page as JSON.
+// The studio's balance panel: the page's story weighed as `szkolne-rpg --balance` weighs it (each duel exactly, and seeded playthroughs), for the page as JSON.
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -25,16 +26,7 @@ std::string side(std::string_view name, int hp, int dmg) {
     return "{\"name\":" + quoted(name) + ",\"hp\":" + std::to_string(hp) + ",\"dmg\":" + std::to_string(dmg) + "}";
 }
 
-}  // namespace
-
-// Every class against every teacher of the story last read (freed by the
-// page): { complete, classes: [{ name, hp, dmg }], teachers: [...], odds:
-// [class][teacher] }, each duel's figures as the terminal prints them (and
-// its chance as a number), { endless } or, past the time allowed, {}.
-// Null when the story had errors.
-extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance() {
-    if (!szkolne::played_story) return nullptr;
-    const szkolne::Story& story = *szkolne::played_story;
+std::string duels(const szkolne::Story& story) {
     const szkolne::DuelTable table = szkolne::duel_table(story);
     std::string out = std::string("{\"complete\":") + (table.complete ? "true" : "false") + ",\"classes\":[";
     for (std::size_t c = 0; c < story.classes.size(); ++c)
@@ -59,5 +51,49 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance() {
         }
         out += "]";
     }
-    return szkolne::page_string(out + "]}");
+    return out + "]}";
+}
+
+std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& sources, int runs, std::uint64_t seed) {
+    const szkolne::Playthroughs plays = szkolne::play_many(story, runs, seed);
+    const auto n = [](auto v) { return std::to_string(v); };
+    std::string out = "{\"seed\":\"" + n(plays.seed) + "\",\"runs\":" + n(plays.runs) + ",\"played\":" + n(plays.played) +
+                      ",\"unfinished\":" + n(plays.unfinished) + ",\"classes\":[";
+    for (std::size_t c = 0; c < plays.classes.size(); ++c) {
+        const szkolne::ClassFigures& f = plays.classes[c];
+        out += std::string(c ? "," : "") + "{\"name\":" + quoted(story.classes[c].name) + ",\"runs\":" + n(f.runs) +
+               ",\"unbeaten\":\"" + szkolne::percent(f.unbeaten, f.runs) + "\",\"defeats\":[" + n(f.defeats_median) + "," +
+               n(f.defeats_worst_tenth) + "],\"minutes\":[\"" + szkolne::fixed(f.minutes_median, 1) + "\",\"" +
+               szkolne::fixed(f.minutes_longest_tenth, 1) + "\"],\"endings\":[";
+        bool first = true;
+        for (std::size_t s = 0; s < story.finale.size(); ++s) {
+            if (story.finale[s].exit != szkolne::Step::Exit::end) continue;
+            out += std::string(first ? "" : ",") + "{\"name\":" + quoted(story.finale[s].name) + ",\"line\":" +
+                   n(story.finale[s].line) + ",\"share\":\"" + szkolne::percent(f.endings[s], f.runs) + "\"}";
+            first = false;
+        }
+        out += "]}";
+    }
+    out += "],\"unseen\":[";
+    const std::vector<int> unseen = szkolne::unseen_lines(story, sources, plays);
+    for (std::size_t i = 0; i < unseen.size(); ++i) out += (i ? "," : "") + n(unseen[i]);
+    return out + "]}";
+}
+
+}  // namespace
+
+// The page's story weighed (freed by the page): with no `runs`, { duels: {
+// complete, classes: [{ name, hp, dmg }], teachers: [...], odds:
+// [class][teacher] } }, each duel's figures as the terminal prints them (and
+// its chance as a number), { endless } or, past the time allowed, {};
+// otherwise { plays }: `runs` playthroughs from `seed`, per class, and the
+// lines none showed, which take far longer. Null when the story has errors.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed) {
+    int size = 0, own = 0;
+    char* bytes = page_story(&size, &own);
+    const szkolne::Reading r = szkolne::read_story(std::string_view(bytes, static_cast<std::size_t>(size)));
+    std::free(bytes);
+    if (!r.story) return nullptr;
+    if (runs == 0) return szkolne::page_string("{\"duels\":" + duels(*r.story) + "}");
+    return szkolne::page_string("{\"plays\":" + playthroughs(*r.story, r.sources, runs, seed) + "}");
 }

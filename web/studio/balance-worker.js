@@ -3,11 +3,17 @@
 
 /* global szkolneRuntime */
 
-let balanceGame = null;  // the wasm, fetched and started once
+let balanceGame = null;  // the wasm's exports, fetched and started once
 let balanceText = "";
-// A story's duels as szkolne_balance gives them (see browser_balance.cpp),
-// or null when it has errors.
-async function storyBalance(story) {
+// The panel's playthroughs, always from the same seed, so that its figures
+// change only with the story (and the terminal repeats them); fewer than the
+// terminal's thousand, which take the wasm most of a second for the game's
+// own story, on every clean change.
+const balanceRuns = 200;
+const balanceSeed = 1;
+// A story's duels, or with `plays` its playthroughs, as szkolne_balance gives
+// them (see browser_balance.cpp); null when it has errors.
+async function storyBalance(story, plays) {
   balanceGame ??= fetch("studio-balance.wasm").then((r) => r.arrayBuffer()).then((code) => {
     const runtime = szkolneRuntime({ story: () => ({ text: balanceText, own: false }) });
     // The duels stop when their time runs out, on this clock (in nanoseconds).
@@ -18,14 +24,14 @@ async function storyBalance(story) {
     };
     const instance = new WebAssembly.Instance(new WebAssembly.Module(code), runtime.imports);
     memory = instance.exports.memory;
-    return { game: runtime.start(instance), wasm: instance.exports };
+    runtime.start(instance);
+    return instance.exports;
   });
-  const { game, wasm } = await balanceGame;
+  const wasm = await balanceGame;
   balanceText = story;
-  const { title } = game.story(true);
+  const at = wasm.szkolne_balance(plays ? balanceRuns : 0, balanceSeed);
   balanceText = "";
-  if (title === null) return null;
-  const at = wasm.szkolne_balance();
+  if (!at) return null;
   const bytes = new Uint8Array(wasm.memory.buffer);
   const json = new TextDecoder().decode(bytes.subarray(at, bytes.indexOf(0, at)));
   wasm.free(at);

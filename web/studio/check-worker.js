@@ -8,7 +8,8 @@
 // a file's bytes), answered with its title (null: it has errors), its
 // problems and, when asked, what publishing needs: its pack and the keys a
 // players' page keeps its game under (as another story, and as the game's own);
-// or, asked for a story's balance, its duels (balance-worker.js, loaded then).
+// or, asked for a story's balance, its duels or its playthroughs
+// (balance-worker.js, loaded then).
 let reader = null;
 let story = "";
 self.onmessage = async ({ data }) => {
@@ -18,7 +19,7 @@ self.onmessage = async ({ data }) => {
   }
   if (data.balance) {
     if (!self.storyBalance) importScripts("studio-balance.js");
-    self.postMessage(await storyBalance(data.story).catch(() => null));
+    self.postMessage(await storyBalance(data.story, data.balance === "plays").catch(() => null));
     return;
   }
   story = data.story;

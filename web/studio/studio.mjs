@@ -154,7 +154,7 @@ async function loadEngine() {
 
 // The story reader in its worker (check-worker.js): check(story, { pack,
 // latest }) -> Promise<{ title, problems, pack, keys } | null>, or with
-// `balance` the story's duels (see balance-panel.js) or null. One story is read at
+// `balance` ("duels" or "plays") the story's duels or playthroughs (see balance-panel.js), or null. One story is read at
 // a time, the others wait their turn. A story sent as `latest` (the editor's
 // text) drops the older one: one still waiting is never read, and one being
 // read is stopped with its worker (a new worker takes over), each answered
@@ -501,14 +501,20 @@ async function start() {
     if (checked === null || view.state.doc !== doc) return [];
     const { title, problems } = checked;
     showProblems(view, problems);
-    // The duels of each clean text, after its check (the first once the
+    // The duels of each clean text, after its check, then its playthroughs,
+    // which take longer (the first once the
     // studio plays and is idle: a first visit fetches nothing of them before
     // it plays); a newer text drops them unread.
     if (title !== null && text !== balanced?.text) {
-      panelLater.then(() => (view.state.doc === doc ? check(text, { latest: true, balance: true }) : null)).then((figures) => {
-        if (figures === null) return;
+      panelLater.then(() => (view.state.doc === doc ? check(text, { latest: true, balance: "duels" }) : null)).then((figures) => {
+        if (figures === null) return null;
         balanced = { text, figures };
         szkolneBalance(figures, false);
+        return check(text, { latest: true, balance: "plays" });
+      }).then((plays) => {
+        if (plays === null || balanced?.text !== text) return;
+        balanced.figures = { ...balanced.figures, ...plays };
+        szkolneBalance(balanced.figures, false);
       });
     } else if (title === null && balanced !== null) szkolneBalance(balanced.figures, true);
     else if (balanced !== null) szkolneBalance(balanced.figures, false);

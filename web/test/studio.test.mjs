@@ -2,8 +2,8 @@
 // typed and marked at its line, the cursor moved to it by keyboard, the fix;
 // a check overtaken by a newer edit never shown; two answers replayed after
 // a change; the draft across a reload; the published page from file:// and
-// in a frame sandboxed with scripts alone; the balance panel's duels, as
-// the terminal's `--balance` gives them, after an edit too; axe-core. In Chromium also: the
+// in a frame sandboxed with scripts alone; the balance panel's duels and
+// playthroughs, as the terminal's `--balance` gives them, after an edit too; axe-core. In Chromium also: the
 // download and the copied HTML, played in such a frame by real keys, files
 // opened and refused, every game left behind collected, two tabs on one
 // draft and a full storage, a phone's tabs and soft keyboard, a replay that
@@ -75,35 +75,53 @@ const replace = (tab, from, to) => tab.run(call((a, b) => {
   view.dispatch({ changes: { from: at, to: at + a.length, insert: b } });
 }, from, to));
 
-// The balance panel's cells, class by class and teacher by teacher, each
-// "chance exchanges length"; and the terminal's duel table of the same story
-// text, in the same order.
-const panelDuels = (tab) => tab.run(() => {
-  const rows = [...document.querySelectorAll("#balance tbody tr")].map((tr) => [...tr.querySelectorAll("td")]
+// The balance panel as the terminal prints it: the duels' cells, class by
+// class and teacher by teacher, each "chance exchanges length"; each class's
+// playthroughs ("finale-without-defeat defeats minutes", and its endings'
+// lines and shares); the lines no playthrough showed.
+const panelBalance = (tab) => tab.run(() => {
+  const rows = [...document.querySelectorAll("#duels tbody tr")].map((tr) => [...tr.querySelectorAll("td")]
     .map((td) => `${td.querySelector("span")?.textContent} ${td.querySelector("small")?.textContent.replace(/^wymiany (\S+), /, "$1 ")}`));
-  return rows.length ? rows[0].map((_, c) => rows.map((row) => row[c])).flat() : [];
+  const plays = [...document.querySelectorAll("#plays tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));
+  return {
+    duels: rows.length ? rows[0].map((_, c) => rows.map((row) => row[c])).flat() : [],
+    plays: plays.map((tds) => tds.slice(0, 3).join(" ")),
+    endings: plays.flatMap((tds) => [...tds[3].matchAll(/\(wiersz (\d+)\): (\S+%)/g)].map((m) => `${m[1]} ${m[2]}`)),
+    unseen: (document.getElementById("unseen")?.textContent.match(/\d+/g) ?? []).map(Number),
+  };
 });
-function terminalDuels(text) {
+function terminalBalance(text) {
   const terminal = process.env.SZKOLNE_TESTCLOCK_BINARY;
   assert.ok(terminal, "SZKOLNE_TESTCLOCK_BINARY names no terminal test build (make test-web builds one)");
   const file = join(files, "balance.story");
   writeFileSync(file, text);
-  const report = execFileSync(terminal, ["--balance", file, "--runs", "1", "--seed", "1"],
+  // The panel's own runs and seed (balance-worker.js).
+  const report = execFileSync(terminal, ["--balance", file, "--runs", "200", "--seed", "1"],
                               { env: { ...process.env, LC_ALL: "C", LANGUAGE: "" }, encoding: "utf8" });
-  return [...report.matchAll(/^ {2}.+? +\d+ +\d+ +\d+ +(\d\.\d{4}) +(\d+\.\d\d) +(\d+:\d\d)$/gm)].map((m) => m.slice(1).join(" "));
+  const all = (re) => [...report.matchAll(re)].map((m) => m.slice(1));
+  const defeats = all(/^ {2}defeats on the way +median (\d+), worst tenth (\d+)$/gm);
+  const minutes = all(/^ {2}the game's length in minutes +median (\S+), longest tenth (\S+)$/gm);
+  return {
+    duels: all(/^ {2}.+? +\d+ +\d+ +\d+ +(\d\.\d{4}) +(\d+\.\d\d) +(\d+:\d\d)$/gm).map((m) => m.join(" ")),
+    plays: all(/^ {2}the finale without a defeat +(\S+)$/gm).map(([u], c) => `${u} ${defeats[c].join(", ")} ${minutes[c].join(", ")}`),
+    endings: all(/^ {4}.+? +line (\d+) +(\S+%)$/gm).map((m) => m.join(" ")),
+    unseen: all(/^ {2}line (\d+): /gm).map(([line]) => Number(line)),
+  };
 }
-// The panel shows the duels of the editor's text as the terminal computes them.
-async function panelAgrees(tab) {
+// The panel shows the editor's text weighed as the terminal weighs it; its
+// duels alone when not `plays` (the playthroughs take WebKit's wasm long).
+async function panelAgrees(tab, plays) {
   const text = await tab.run(() => window.szkolneStudio.view.state.doc.toString());
-  const expected = terminalDuels(text);
-  assert.ok(expected.length > 0, "the terminal printed no duel");
-  await until(tab, call((e) => {
-    const rows = [...document.querySelectorAll("#balance tbody tr")];
-    return rows.length > 0 && rows.length * rows[0].querySelectorAll("td").length === e.length;
-  }, expected), "the balance panel", 10000);
-  let shown = [];
-  const end = Date.now() + 10000;
-  while (Date.now() < end && JSON.stringify(shown = await panelDuels(tab)) !== JSON.stringify(expected)) await pause(50);
+  const all = terminalBalance(text);
+  const expected = plays ? all : { duels: all.duels };
+  assert.ok(all.duels.length > 0 && all.plays.length > 0, "the terminal printed no duel or no playthrough");
+  let shown = null;
+  const end = Date.now() + 15000;
+  const showing = async () => {
+    const { duels, ...rest } = await panelBalance(tab);
+    return plays ? { duels, ...rest } : { duels };
+  };
+  while (Date.now() < end && JSON.stringify(shown = await showing()) !== JSON.stringify(expected)) await pause(50);
   assert.deepEqual(shown, expected);
 }
 
@@ -144,7 +162,7 @@ async function writeAndPlay(engine) {
     await shows(tab, welcome);
     assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /^\/\/ Przykładowa historia/);
     assert.deepEqual(await problemsSay(tab), ["Brak problemów."]);
-    await panelAgrees(tab);
+    await panelAgrees(tab, engine.name === "Chromium");
     await noViolations(tab, "the studio opened");
 
     // A mistake typed on line 1: marked at its line, in the list with its line and column.
@@ -212,13 +230,13 @@ async function writeAndPlay(engine) {
     }, text));
     const example = await tab.run(() => window.szkolneStudio.view.state.doc.toString());
     await setText(readFileSync(process.env.SZKOLNE_OWN_STORY, "utf8"));
-    await panelAgrees(tab);
-    const before = await panelDuels(tab);
+    await panelAgrees(tab, engine.name === "Chromium");
+    const before = (await panelBalance(tab)).duels;
     await replace(tab, "*health 35\n", "*health 50\n");
-    await panelAgrees(tab);
-    assert.notDeepEqual(await panelDuels(tab), before);
+    await panelAgrees(tab, engine.name === "Chromium");
+    assert.notDeepEqual((await panelBalance(tab)).duels, before);
     await setText(example);
-    await panelAgrees(tab);
+    await panelAgrees(tab, engine.name === "Chromium");
 
     // The draft comes back after a reload.
     await tab.reload();
