@@ -12,7 +12,8 @@ let balanceText = "";
 const balanceRuns = 200;
 const balanceSeed = 1;
 // A story's duels, or with `plays` its playthroughs, as szkolne_balance gives
-// them (see browser_balance.cpp); null when it has errors.
+// them (see browser_balance.cpp); null when it has errors (or the wasm
+// could not be had).
 async function storyBalance(story, plays) {
   balanceGame ??= fetch("studio-balance.wasm").then((r) => r.arrayBuffer()).then((code) => {
     const runtime = szkolneRuntime({ story: () => ({ text: balanceText, own: false }) });
@@ -27,7 +28,14 @@ async function storyBalance(story, plays) {
     runtime.start(instance);
     return instance.exports;
   });
-  const wasm = await balanceGame;
+  let wasm;
+  try {
+    wasm = await balanceGame;
+  } catch (e) {
+    console.error("szkolne-rpg studio: the balance's wasm failed:", e.message);
+    balanceGame = null;  // tried again with the next story
+    return null;
+  }
   balanceText = story;
   const at = wasm.szkolne_balance(plays ? balanceRuns : 0, balanceSeed);
   balanceText = "";

@@ -19,7 +19,7 @@ self.onmessage = async ({ data }) => {
   }
   if (data.balance) {
     if (!self.storyBalance) importScripts("studio-balance.js");
-    self.postMessage(await storyBalance(data.story, data.balance === "plays").catch(() => null));
+    self.postMessage(await storyBalance(data.story, data.balance === "plays"));
     return;
   }
   story = data.story;

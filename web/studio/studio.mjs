@@ -472,7 +472,7 @@ async function start() {
   let check = null;
   let pageFor = null;  // the players' page for a story that checks clean
   let played = null;  // the story the pane plays: its text and pack
-  let balanced = null;  // the story the balance panel shows: its text and duels
+  let balanced = null;  // the story the balance panel shows: its text and figures
   const ready = loading.then(({ code, engine }) => {
     check = storyChecker(code);
     pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, keptKey: (own) => keys[own ? 1 : 0] });
@@ -502,10 +502,10 @@ async function start() {
     const { title, problems } = checked;
     showProblems(view, problems);
     // The duels of each clean text, after its check, then its playthroughs,
-    // which take longer (the first once the
-    // studio plays and is idle: a first visit fetches nothing of them before
-    // it plays); a newer text drops them unread.
-    if (title !== null && text !== balanced?.text) {
+    // which take longer (the first once the studio plays and is idle: a first
+    // visit fetches nothing of them before it plays); a newer text drops them
+    // unread, so a text come back to may still lack its playthroughs.
+    if (title !== null && (text !== balanced?.text || !balanced.figures.plays)) {
       panelLater.then(() => (view.state.doc === doc ? check(text, { latest: true, balance: "duels" }) : null)).then((figures) => {
         if (figures === null) return null;
         balanced = { text, figures };
