@@ -103,6 +103,14 @@ std::vector<int> unseen_lines(const Story& story, const Sources& sources, const 
 std::string balance_report(const Story& story, const Sources& sources, const DuelTable& table,
                            const Playthroughs& plays, std::string_view file);
 
+// A number with `digits` decimals, made of whole numbers alone: the same
+// whatever the locale or the C library, so a report repeats on every platform.
+std::string fixed(double v, int digits);
+// A share as a percentage to one decimal ("12.5%").
+std::string percent(int part, int whole);
+// A length in minutes and seconds (m:ss), to the nearest second.
+std::string minutes_seconds(double ms);
+
 // What the check warns of, at the teacher's or the class's line: a duel
 // longer than ten minutes, a teacher some class beats less than one time in
 // twenty, a class that wins none of its duels more often than not.

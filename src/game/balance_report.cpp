@@ -12,24 +12,6 @@ namespace szkolne {
 
 namespace {
 
-// A number with `digits` decimals, made of whole numbers alone: the same
-// whatever the locale or the C library, so a report repeats on every platform.
-std::string fixed(double v, int digits) {
-    long long scale = 1;
-    for (int i = 0; i < digits; ++i) scale *= 10;
-    const long long n = std::llround(v * static_cast<double>(scale));
-    if (digits == 0) return std::to_string(n);
-    std::string decimals = std::to_string(n % scale);
-    decimals.insert(0, static_cast<std::size_t>(digits) - decimals.size(), '0');
-    return std::to_string(n / scale) + "." + decimals;
-}
-std::string percent(int part, int whole) { return fixed(whole > 0 ? 100.0 * part / whole : 0.0, 1) + "%"; }
-std::string minutes_seconds(double ms) {
-    const auto s = static_cast<long long>(ms / 1000.0 + 0.5);
-    const std::string sec = std::to_string(s % 60);
-    return std::to_string(s / 60) + ":" + (sec.size() < 2 ? "0" : "") + sec;
-}
-
 int cells_of(std::string_view text) {
     int n = 0;
     for (std::size_t i = 0; i < text.size();) n += cells(next_char(text, i));
@@ -146,6 +128,22 @@ std::string playthrough_tables(const Story& story, const Sources& sources, const
 }
 
 }  // namespace
+
+std::string fixed(double v, int digits) {
+    long long scale = 1;
+    for (int i = 0; i < digits; ++i) scale *= 10;
+    const long long n = std::llround(v * static_cast<double>(scale));
+    if (digits == 0) return std::to_string(n);
+    std::string decimals = std::to_string(n % scale);
+    decimals.insert(0, static_cast<std::size_t>(digits) - decimals.size(), '0');
+    return std::to_string(n / scale) + "." + decimals;
+}
+std::string percent(int part, int whole) { return fixed(whole > 0 ? 100.0 * part / whole : 0.0, 1) + "%"; }
+std::string minutes_seconds(double ms) {
+    const auto s = static_cast<long long>(ms / 1000.0 + 0.5);
+    const std::string sec = std::to_string(s % 60);
+    return std::to_string(s / 60) + ":" + (sec.size() < 2 ? "0" : "") + sec;
+}
 
 std::vector<int> unseen_lines(const Story& story, const Sources& sources, const Playthroughs& plays) {
     std::vector<int> lines;

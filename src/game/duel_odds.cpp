@@ -36,7 +36,10 @@ private:
 // with these blows: 1 from the one who wins, 0 from the other.
 std::int64_t duel_ms(bool won, int exchanges) {
     Stopwatch con(won ? std::vector<std::uint32_t>{1, 0} : std::vector<std::uint32_t>{0, 1});
-    Game g{State{}, con};
+    // The duel reads no story: none, so that the browser's build (which has
+    // no story built in) can time it too.
+    static const Story none{};
+    Game g{State{}, con, 0, nullptr, {}, none};
     g.st.hp = won ? 9 : exchanges;
     g.st.dmg = 2;
     g.st.ehp = won ? exchanges : 9;

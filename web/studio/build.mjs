@@ -1,9 +1,11 @@
 // Lays out the story studio beside the players' site in OUT_DIR/site/: its
 // page, one script (the game's runtime and play view, CodeMirror and the
 // studio, bundled by esbuild), the worker that checks the story, the game's
-// wasm, the players' single file it publishes from, and its offline worker.
+// wasm, the players' single file it publishes from, and its offline worker;
+// and, loaded once the studio plays, the balance panel's script, and the same
+// wasm with each duel's odds and the few lines of the check's worker that run it.
 // Nothing of the players' page changes.
-// Usage: node build.mjs BUILD_DIR WASM NODE_MODULES   (after bundle.mjs has laid out BUILD_DIR/site)
+// Usage: node build.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM   (after bundle.mjs has laid out BUILD_DIR/site)
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -11,8 +13,8 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const [build, wasmPath, nodeModules] = process.argv.slice(2).map((p) => p && resolve(p));
-if (!nodeModules) throw new Error("usage: node build.mjs BUILD_DIR WASM NODE_MODULES");
+const [build, wasmPath, nodeModules, balanceWasm] = process.argv.slice(2).map((p) => p && resolve(p));
+if (!balanceWasm) throw new Error("usage: node build.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM");
 const esbuild = createRequire(join(nodeModules, "noop.js"))("esbuild");
 const site = join(build, "site");
 
@@ -32,7 +34,7 @@ const bundled = await esbuild.build({
 // global (minified as scripts, they keep their names); they go first, as in
 // the players' page. The check's worker is game.js too, and its own few lines.
 const minified = async (code) => (await esbuild.transform(code, { minify: true, legalComments: "none" })).code;
-const [game, view, check] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js"]
+const [game, view, check, balance, panel] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js", "balance-worker.js", "balance-panel.js"]
   .map((name) => minified(readFileSync(join(here, name), "utf8"))));
 const script = `${game}${view}${bundled.outputFiles[0].text}`;
 
@@ -41,6 +43,9 @@ const files = {
   "studio.js": Buffer.from(script),
   "studio.wasm": readFileSync(wasmPath),
   "studio-check.js": Buffer.from(`${game}${check}`),
+  "studio-balance.js": Buffer.from(balance),
+  "studio-balance.wasm": readFileSync(balanceWasm),
+  "studio-panel.js": Buffer.from(panel),
   // What publishing starts from (see publishedPage in studio.mjs).
   "studio-player.html": readFileSync(join(build, "szkolne-rpg.html")),
 };

@@ -2,17 +2,24 @@
 // A plain script after game.js (build.mjs puts the two into studio-check.js).
 "use strict";
 
-/* global szkolneGame */
+/* global szkolneGame, storyBalance */
 
 // The first message is the wasm's bytes; every other one a story (text, or
 // a file's bytes), answered with its title (null: it has errors), its
 // problems and, when asked, what publishing needs: its pack and the keys a
-// players' page keeps its game under (as another story, and as the game's own).
+// players' page keeps its game under (as another story, and as the game's own);
+// or, asked for a story's balance, its duels or its playthroughs
+// (balance-worker.js, loaded then).
 let reader = null;
 let story = "";
-self.onmessage = ({ data }) => {
+self.onmessage = async ({ data }) => {
   if (!reader) {
     reader = szkolneGame(data, { story: () => ({ text: story, own: false }) });
+    return;
+  }
+  if (data.balance) {
+    if (!self.storyBalance) importScripts("studio-balance.js");
+    self.postMessage(await storyBalance(data.story, data.balance === "plays"));
     return;
   }
   story = data.story;

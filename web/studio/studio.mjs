@@ -12,7 +12,7 @@ import { forceLinting, linter, lintGutter } from "@codemirror/lint";
 import example from "../../stories/przyklad.story";
 import { escapeHtml, firstScreen, storyScript, storyScriptLine } from "../players-page.mjs";
 
-/* global szkolneGame, Transcript, Input */
+/* global szkolneGame, Transcript, Input, szkolneBalance */
 
 // The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
 const wasmFile = "studio.wasm";
@@ -153,7 +153,8 @@ async function loadEngine() {
 }
 
 // The story reader in its worker (check-worker.js): check(story, { pack,
-// latest }) -> Promise<{ title, problems, pack, keys } | null>. One story is read at
+// latest }) -> Promise<{ title, problems, pack, keys } | null>, or with
+// `balance` ("duels" or "plays") the story's duels or playthroughs (see balance-panel.js), or null. One story is read at
 // a time, the others wait their turn. A story sent as `latest` (the editor's
 // text) drops the older one: one still waiting is never read, and one being
 // read is stopped with its worker (a new worker takes over), each answered
@@ -165,7 +166,7 @@ function storyChecker(code) {
   const next = () => {
     if (reading || !waiting.length) return;
     reading = waiting.shift();
-    worker.postMessage({ story: reading.story, pack: reading.pack });
+    worker.postMessage({ story: reading.story, pack: reading.pack, balance: reading.balance });
   };
   const begin = () => {
     worker = new Worker(checkWorkerFile);
@@ -178,7 +179,7 @@ function storyChecker(code) {
     worker.onerror = (e) => console.error("szkolne-rpg studio: the check's worker failed:", e.message);
   };
   begin();
-  return (story, { pack = false, latest = false } = {}) => new Promise((resolve) => {
+  return (story, { pack = false, latest = false, balance = false } = {}) => new Promise((resolve) => {
     if (latest) {
       const older = waiting.findIndex((job) => job.latest);
       if (older >= 0) waiting.splice(older, 1)[0].resolve(null);
@@ -189,7 +190,7 @@ function storyChecker(code) {
         begin();
       }
     }
-    waiting.push({ story, pack, latest, resolve });
+    waiting.push({ story, pack, latest, balance, resolve });
     next();
   });
 }
@@ -471,6 +472,7 @@ async function start() {
   let check = null;
   let pageFor = null;  // the players' page for a story that checks clean
   let played = null;  // the story the pane plays: its text and pack
+  let balanced = null;  // the story the balance panel shows: its text and figures
   const ready = loading.then(({ code, engine }) => {
     check = storyChecker(code);
     pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, keptKey: (own) => keys[own ? 1 : 0] });
@@ -480,6 +482,14 @@ async function start() {
 
   let checkedOnce;
   const firstCheck = new Promise((resolve) => { checkedOnce = resolve; });
+  const idle = (fn) => ("requestIdleCallback" in window ? requestIdleCallback(fn, { timeout: 3000 }) : setTimeout(fn, 1000));
+  // The balance panel's script (balance-panel.js), loaded once the studio plays and is idle.
+  const panelLater = firstCheck.then(() => new Promise(idle)).then(() => new Promise((resolve) => {
+    const script = document.createElement("script");
+    script.src = "studio-panel.js";
+    script.onload = resolve;
+    document.head.append(script);
+  }));
   // The check: the reader's problems as the editor's diagnostics and the
   // list; a story that checks clean and changed is played again. A check
   // whose text has changed since is dropped: the newer text's check follows.
@@ -491,6 +501,23 @@ async function start() {
     if (checked === null || view.state.doc !== doc) return [];
     const { title, problems } = checked;
     showProblems(view, problems);
+    // The duels of each clean text, after its check, then its playthroughs,
+    // which take longer (the first once the studio plays and is idle: a first
+    // visit fetches nothing of them before it plays); a newer text drops them
+    // unread, so a text come back to may still lack its playthroughs.
+    if (title !== null && (text !== balanced?.text || !balanced.figures.plays)) {
+      panelLater.then(() => (view.state.doc === doc ? check(text, { latest: true, balance: "duels" }) : null)).then((figures) => {
+        if (figures === null) return null;
+        balanced = { text, figures };
+        szkolneBalance(figures, false);
+        return check(text, { latest: true, balance: "plays" });
+      }).then((plays) => {
+        if (plays === null || balanced?.text !== text) return;
+        balanced.figures = { ...balanced.figures, ...plays };
+        szkolneBalance(balanced.figures, false);
+      });
+    } else if (title === null && balanced !== null) szkolneBalance(balanced.figures, true);
+    else if (balanced !== null) szkolneBalance(balanced.figures, false);
     // While the story has errors the pane goes on with the last version that had none, and says so.
     const stale = "Historia ma błędy: obok gra jej ostatnia wersja bez nich.";
     if (title === null) ui.status.textContent = played === null ? "Gra ruszy, gdy w historii nie będzie błędów." : stale;
@@ -673,9 +700,7 @@ async function start() {
   // alone, once the story has been checked (the check's worker comes first).
   await firstCheck;
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
-    const register = () => navigator.serviceWorker.register("studio-sw.js", { scope: "./studio" }).catch(() => {});
-    if ("requestIdleCallback" in window) requestIdleCallback(register, { timeout: 3000 });
-    else setTimeout(register, 1000);
+    idle(() => navigator.serviceWorker.register("studio-sw.js", { scope: "./studio" }).catch(() => {}));
   }
 }
 

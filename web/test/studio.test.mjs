@@ -2,13 +2,15 @@
 // typed and marked at its line, the cursor moved to it by keyboard, the fix;
 // a check overtaken by a newer edit never shown; two answers replayed after
 // a change; the draft across a reload; the published page from file:// and
-// in a frame sandboxed with scripts alone; axe-core. In Chromium also: the
+// in a frame sandboxed with scripts alone; the balance panel's duels and
+// playthroughs, as the terminal's `--balance` gives them, after an edit too; axe-core. In Chromium also: the
 // download and the copied HTML, played in such a frame by real keys, files
 // opened and refused, every game left behind collected, two tabs on one
 // draft and a full storage, a phone's tabs and soft keyboard, a replay that
 // stops where an answer no longer fits, and offline use.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -73,6 +75,56 @@ const replace = (tab, from, to) => tab.run(call((a, b) => {
   view.dispatch({ changes: { from: at, to: at + a.length, insert: b } });
 }, from, to));
 
+// The balance panel as the terminal prints it: the duels' cells, class by
+// class and teacher by teacher, each "chance exchanges length"; each class's
+// playthroughs ("finale-without-defeat defeats minutes", and its endings'
+// lines and shares); the lines no playthrough showed.
+const panelBalance = (tab) => tab.run(() => {
+  const rows = [...document.querySelectorAll("#duels tbody tr")].map((tr) => [...tr.querySelectorAll("td")]
+    .map((td) => `${td.querySelector("span")?.textContent} ${td.querySelector("small")?.textContent.replace(/^wymiany (\S+), /, "$1 ")}`));
+  const plays = [...document.querySelectorAll("#plays tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));
+  return {
+    duels: rows.length ? rows[0].map((_, c) => rows.map((row) => row[c])).flat() : [],
+    plays: plays.map((tds) => tds.slice(0, 3).join(" ")),
+    endings: plays.flatMap((tds) => [...tds[3].matchAll(/\(wiersz (\d+)\): (\S+%)/g)].map((m) => `${m[1]} ${m[2]}`)),
+    unseen: (document.getElementById("unseen")?.textContent.match(/\d+/g) ?? []).map(Number),
+  };
+});
+function terminalBalance(text) {
+  const terminal = process.env.SZKOLNE_TESTCLOCK_BINARY;
+  assert.ok(terminal, "SZKOLNE_TESTCLOCK_BINARY names no terminal test build (make test-web builds one)");
+  const file = join(files, "balance.story");
+  writeFileSync(file, text);
+  // The panel's own runs and seed (balance-worker.js).
+  const report = execFileSync(terminal, ["--balance", file, "--runs", "200", "--seed", "1"],
+                              { env: { ...process.env, LC_ALL: "C", LANGUAGE: "" }, encoding: "utf8" });
+  const all = (re) => [...report.matchAll(re)].map((m) => m.slice(1));
+  const defeats = all(/^ {2}defeats on the way +median (\d+), worst tenth (\d+)$/gm);
+  const minutes = all(/^ {2}the game's length in minutes +median (\S+), longest tenth (\S+)$/gm);
+  return {
+    duels: all(/^ {2}.+? +\d+ +\d+ +\d+ +(\d\.\d{4}) +(\d+\.\d\d) +(\d+:\d\d)$/gm).map((m) => m.join(" ")),
+    plays: all(/^ {2}the finale without a defeat +(\S+)$/gm).map(([u], c) => `${u} ${defeats[c].join(", ")} ${minutes[c].join(", ")}`),
+    endings: all(/^ {4}.+? +line (\d+) +(\S+%)$/gm).map((m) => m.join(" ")),
+    unseen: all(/^ {2}line (\d+): /gm).map(([line]) => Number(line)),
+  };
+}
+// The panel shows the editor's text weighed as the terminal weighs it; its
+// duels alone when not `plays` (the playthroughs take WebKit's wasm long).
+async function panelAgrees(tab, plays) {
+  const text = await tab.run(() => window.szkolneStudio.view.state.doc.toString());
+  const all = terminalBalance(text);
+  const expected = plays ? all : { duels: all.duels };
+  assert.ok(all.duels.length > 0 && all.plays.length > 0, "the terminal printed no duel or no playthrough");
+  let shown = null;
+  const end = Date.now() + 15000;
+  const showing = async () => {
+    const { duels, ...rest } = await panelBalance(tab);
+    return plays ? { duels, ...rest } : { duels };
+  };
+  while (Date.now() < end && JSON.stringify(shown = await showing()) !== JSON.stringify(expected)) await pause(50);
+  assert.deepEqual(shown, expected);
+}
+
 async function noViolations(tab, where) {
   const violations = await tab.run(call((source) => {
     // eslint-disable-next-line no-eval
@@ -110,6 +162,7 @@ async function writeAndPlay(engine) {
     await shows(tab, welcome);
     assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /^\/\/ Przykładowa historia/);
     assert.deepEqual(await problemsSay(tab), ["Brak problemów."]);
+    await panelAgrees(tab, engine.name === "Chromium");
     await noViolations(tab, "the studio opened");
 
     // A mistake typed on line 1: marked at its line, in the list with its line and column.
@@ -168,6 +221,22 @@ async function writeAndPlay(engine) {
     await shows(tab, "Wchodzisz do liceum.", 3000);
     assert.equal(await replaySays(), "Odtworzono 2 odpowiedzi.");
     assert.doesNotMatch(await tab.text(), /Wchodzisz do szkoły/);
+
+    // The game's own story in the editor: its duels as the terminal's; and
+    // again when a teacher's health changes, in place of the old ones.
+    const setText = (text) => tab.run(call((t) => {
+      const { view } = window.szkolneStudio;
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: t } });
+    }, text));
+    const example = await tab.run(() => window.szkolneStudio.view.state.doc.toString());
+    await setText(readFileSync(process.env.SZKOLNE_OWN_STORY, "utf8"));
+    await panelAgrees(tab, engine.name === "Chromium");
+    const before = (await panelBalance(tab)).duels;
+    await replace(tab, "*health 35\n", "*health 50\n");
+    await panelAgrees(tab, engine.name === "Chromium");
+    assert.notDeepEqual((await panelBalance(tab)).duels, before);
+    await setText(example);
+    await panelAgrees(tab, engine.name === "Chromium");
 
     // The draft comes back after a reload.
     await tab.reload();

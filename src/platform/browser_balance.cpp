@@ -1,0 +1,99 @@
+// The studio's balance panel: the page's story weighed as `szkolne-rpg --balance` weighs it (each duel exactly, and seeded playthroughs), for the page as JSON.
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "game/balance.hpp"
+#include "platform/browser_story.hpp"
+
+namespace {
+
+// A name as a JSON string: the story's names are one line of UTF-8, but may hold quotes.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            out += ' ';
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string side(std::string_view name, int hp, int dmg) {
+    return "{\"name\":" + quoted(name) + ",\"hp\":" + std::to_string(hp) + ",\"dmg\":" + std::to_string(dmg) + "}";
+}
+
+std::string duels(const szkolne::Story& story) {
+    const szkolne::DuelTable table = szkolne::duel_table(story);
+    std::string out = std::string("{\"complete\":") + (table.complete ? "true" : "false") + ",\"classes\":[";
+    for (std::size_t c = 0; c < story.classes.size(); ++c)
+        out += (c ? "," : "") + side(story.classes[c].name, story.classes[c].hp, story.classes[c].dmg);
+    out += "],\"teachers\":[";
+    for (std::size_t j = 0; j < table.teachers.size(); ++j) {
+        const szkolne::Place& p = story.places[table.teachers[j]];
+        out += (j ? "," : "") + side(p.name, p.hp, p.dmg);
+    }
+    out += "],\"odds\":[";
+    for (std::size_t c = 0; c < table.odds.size(); ++c) {
+        out += c ? ",[" : "[";
+        for (std::size_t j = 0; j < table.odds[c].size(); ++j) {
+            const szkolne::DuelOdds& o = table.odds[c][j];
+            out += j ? "," : "";
+            if (!o.computed) out += "{}";
+            else if (o.endless) out += "{\"endless\":true}";
+            else
+                out += "{\"win\":" + szkolne::fixed(o.win, 6) + ",\"chance\":\"" + szkolne::fixed(o.win, 4) +
+                       "\",\"exchanges\":\"" + szkolne::fixed(o.exchanges, 2) + "\",\"length\":\"" +
+                       szkolne::minutes_seconds(o.ms) + "\"}";
+        }
+        out += "]";
+    }
+    return out + "]}";
+}
+
+std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& sources, int runs, std::uint64_t seed) {
+    const szkolne::Playthroughs plays = szkolne::play_many(story, runs, seed);
+    const auto n = [](auto v) { return std::to_string(v); };
+    std::string out = "{\"seed\":\"" + n(plays.seed) + "\",\"runs\":" + n(plays.runs) + ",\"played\":" + n(plays.played) +
+                      ",\"unfinished\":" + n(plays.unfinished) + ",\"classes\":[";
+    for (std::size_t c = 0; c < plays.classes.size(); ++c) {
+        const szkolne::ClassFigures& f = plays.classes[c];
+        out += std::string(c ? "," : "") + "{\"name\":" + quoted(story.classes[c].name) + ",\"runs\":" + n(f.runs) +
+               ",\"unbeaten\":\"" + szkolne::percent(f.unbeaten, f.runs) + "\",\"defeats\":[" + n(f.defeats_median) + "," +
+               n(f.defeats_worst_tenth) + "],\"minutes\":[\"" + szkolne::fixed(f.minutes_median, 1) + "\",\"" +
+               szkolne::fixed(f.minutes_longest_tenth, 1) + "\"],\"endings\":[";
+        bool first = true;
+        for (std::size_t s = 0; s < story.finale.size(); ++s) {
+            if (story.finale[s].exit != szkolne::Step::Exit::end) continue;
+            out += std::string(first ? "" : ",") + "{\"name\":" + quoted(story.finale[s].name) + ",\"line\":" +
+                   n(story.finale[s].line) + ",\"share\":\"" + szkolne::percent(f.endings[s], f.runs) + "\"}";
+            first = false;
+        }
+        out += "]}";
+    }
+    out += "],\"unseen\":[";
+    const std::vector<int> unseen = szkolne::unseen_lines(story, sources, plays);
+    for (std::size_t i = 0; i < unseen.size(); ++i) out += (i ? "," : "") + n(unseen[i]);
+    return out + "]}";
+}
+
+}  // namespace
+
+// The page's story weighed (freed by the page): with no `runs`, { duels: {
+// complete, classes: [{ name, hp, dmg }], teachers: [...], odds:
+// [class][teacher] } }, each duel's figures as the terminal prints them (and
+// its chance as a number), { endless } or, past the time allowed, {};
+// otherwise { plays }: `runs` playthroughs from `seed`, per class, and the
+// lines none showed, which take far longer. Null when the story has errors.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed) {
+    int size = 0, own = 0;
+    char* bytes = page_story(&size, &own);
+    const szkolne::Reading r = szkolne::read_story(std::string_view(bytes, static_cast<std::size_t>(size)));
+    std::free(bytes);
+    if (!r.story) return nullptr;
+    if (runs == 0) return szkolne::page_string("{\"duels\":" + duels(*r.story) + "}");
+    return szkolne::page_string("{\"plays\":" + playthroughs(*r.story, r.sources, runs, seed) + "}");
+}

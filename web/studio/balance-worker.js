@@ -1,0 +1,47 @@
+// The balance panel's figures in the check's worker, which loads this after its first check: the studio's wasm built with each duel's exact odds (studio-balance.wasm), over a story that checked clean.
+"use strict";
+
+/* global szkolneRuntime */
+
+let balanceGame = null;  // the wasm's exports, fetched and started once
+let balanceText = "";
+// The panel's playthroughs, always from the same seed, so that its figures
+// change only with the story (and the terminal repeats them); fewer than the
+// terminal's thousand, which take the wasm most of a second for the game's
+// own story, on every clean change.
+const balanceRuns = 200;
+const balanceSeed = 1;
+// A story's duels, or with `plays` its playthroughs, as szkolne_balance gives
+// them (see browser_balance.cpp); null when it has errors (or the wasm
+// could not be had).
+async function storyBalance(story, plays) {
+  balanceGame ??= fetch("studio-balance.wasm").then((r) => r.arrayBuffer()).then((code) => {
+    const runtime = szkolneRuntime({ story: () => ({ text: balanceText, own: false }) });
+    // The duels stop when their time runs out, on this clock (in nanoseconds).
+    let memory = null;
+    runtime.imports.wasi_snapshot_preview1.clock_time_get = (id, precision, at) => {
+      new DataView(memory.buffer).setBigUint64(at, BigInt(Math.round(performance.now() * 1e6)), true);
+      return 0;
+    };
+    const instance = new WebAssembly.Instance(new WebAssembly.Module(code), runtime.imports);
+    memory = instance.exports.memory;
+    runtime.start(instance);
+    return instance.exports;
+  });
+  let wasm;
+  try {
+    wasm = await balanceGame;
+  } catch (e) {
+    console.error("szkolne-rpg studio: the balance's wasm failed:", e.message);
+    balanceGame = null;  // tried again with the next story
+    return null;
+  }
+  balanceText = story;
+  const at = wasm.szkolne_balance(plays ? balanceRuns : 0, balanceSeed);
+  balanceText = "";
+  if (!at) return null;
+  const bytes = new Uint8Array(wasm.memory.buffer);
+  const json = new TextDecoder().decode(bytes.subarray(at, bytes.indexOf(0, at)));
+  wasm.free(at);
+  return JSON.parse(json);
+}
