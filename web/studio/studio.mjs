@@ -243,8 +243,11 @@ function showProblems(view, problems) {
     item.append(button);
     return item;
   }));
+  // The reader lists at most 100 problems, and then one line that counts the
+  // rest: such a list is not 101 problems.
   const n = problems.length;
-  const count = n ? `${n} ${plural(n, "problem", "problemy", "problemów")}` : "Brak problemów.";
+  let count = n ? `${n} ${plural(n, "problem", "problemy", "problemów")}` : "Brak problemów.";
+  if (n > 100) count = "Ponad 100 problemów: ostatni wiersz mówi, ile jeszcze.";
   if ($("problems-count").textContent !== count) $("problems-count").textContent = count;
 }
 

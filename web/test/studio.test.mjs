@@ -211,6 +211,20 @@ async function writeAndPlay(engine) {
     await replace(tab, "*drugi\n", "");
     await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the second edit undone", 3000);
 
+    // More problems than the reader lists: a hundred, then the line that counts the rest, and a count that says so.
+    const many = "*zle\n".repeat(150);
+    await tab.run(call((text) => {
+      const { view, checkNow } = window.szkolneStudio;
+      view.dispatch({ changes: { from: 0, insert: text } });
+      checkNow();
+    }, many));
+    await until(tab, () => document.querySelectorAll("#problems button").length === 101, "a cut list", 3000);
+    const [cutCount, ...cutList] = await problemsSay(tab);
+    assert.equal(cutCount, "Ponad 100 problemów: ostatni wiersz mówi, ile jeszcze.");
+    assert.match(cutList.at(-1), /^wiersz 101, kolumna 1: dalszych problemów od tego miejsca, niewymienionych: 50;/);
+    await replace(tab, many, "");
+    await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the many undone", 3000);
+
     // Two answers, then a changed line: the pane plays it with the answers replayed.
     await shows(tab, welcome);
     await tab.send("1");
