@@ -152,7 +152,9 @@ struct Reading {
 // ones, for a check that need not hold the story's texts (`--check`).
 enum class Keep { story, problems };
 
-// Reads a story file's bytes; with Keep::problems the reading has no story.
+// Reads a story file's bytes. With Keep::problems the story of a clean
+// reading holds only its classes and teachers (their names, numbers and
+// lines in the sources): what its duels' warnings weigh.
 Reading read_story(std::string_view bytes, Keep keep = Keep::story);
 
 // The game's own story, built in.

@@ -52,8 +52,8 @@ CheckResult check_story(std::string_view path, const StoryFile& file) {
     Reading r = read_story(*file.bytes, Keep::problems);
     const bool refused = std::any_of(r.problems.begin(), r.problems.end(), [](const Problem& p) { return !p.warning; });
     // Only a story that plays has duels to weigh, and only one whose list is
-    // not cut already has room for them: its texts are read again, now kept.
-    if (!refused && r.problems.size() <= listed_problems) add_balance_warnings(r.problems, read_story(*file.bytes));
+    // not cut already has room for them.
+    if (r.story && r.problems.size() <= listed_problems) add_balance_warnings(r.problems, r);
     return {describe(path, r.problems), {}, refused ? 1 : 0};
 }
 
