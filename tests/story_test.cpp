@@ -331,7 +331,8 @@ TEST_F(StoryTest, AFinaleOfAHundredThousandStepsIsCheckedWhole) {
 TEST_F(StoryTest, ACheckThatKeepsNoEntriesFindsTheSameAsOneThatKeepsThem) {
     std::string story = "*title T\n*welcome W\n*about\nA\n";
     // The eleventh class hits nothing, which makes every duel below endless.
-    for (int i = 0; i < 12; ++i) story += "*class K" + std::to_string(i) + "\n*health 10\n*damage " + (i == 10 ? "1" : "5") + "\n";
+    for (int i = 0; i < 12; ++i)
+        story += "*class K" + std::to_string(i) + "\n*health 10\n*damage " + (i == 10 ? "1" : "5") + "\n";
     story += "*map 3 2\n*start 1 1\n*place 1 1 E\n*entrance\nIn.\n";  // lines 41 to 45
     // Teachers all on one cell, every fifth without its health, the first on line 46.
     for (int i = 0; i < 20; ++i)

@@ -388,7 +388,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<NodeOption> options_;
     StepNames step_names_{nodes_, bytes_};
-    bool choice_open_ = false;     // a *choice waits for its *otherwise
+    bool choice_open_ = false;  // a *choice waits for its *otherwise
     int choice_line_ = 0;
     // The option numbers the last *choice has given, to tell one given twice.
     std::vector<bool> option_taken_;
@@ -711,7 +711,8 @@ void Reader::command(const Line& l) {
         const int index = static_cast<int>(places_.size()) - 1;
         if (keyword == "entrance") {
             if (entrance_ >= 0) {
-                error(l, 0, "a story has one entrance (the first is on line %s)", {num(places_[static_cast<std::size_t>(entrance_)].line)});
+                error(l, 0, "a story has one entrance (the first is on line %s)",
+                      {num(places_[static_cast<std::size_t>(entrance_)].line)});
                 return;
             }
             entrance_ = index;
@@ -722,7 +723,8 @@ void Reader::command(const Line& l) {
             if (p.teacher == max_teachers + 1) error(l, 0, "a story has at most %s teachers", {num(max_teachers)});
         } else {
             if (locked_ >= 0) {
-                error(l, 0, "a story has one locked place (the first is on line %s)", {num(places_[static_cast<std::size_t>(locked_)].line)});
+                error(l, 0, "a story has one locked place (the first is on line %s)",
+                      {num(places_[static_cast<std::size_t>(locked_)].line)});
                 return;
             }
             locked_ = index;
@@ -944,7 +946,8 @@ void Reader::finish() {
         }
     };
     for (const ClassNode& c : classes_) b.class_hp_max = std::max<int>(b.class_hp_max, c.hp);
-    minmax(classes_.begin(), classes_.end(), [](const ClassNode& c) { return int{c.dmg}; }, b.class_dmg_min, b.class_dmg_max);
+    const auto class_dmg = [](const ClassNode& c) { return int{c.dmg}; };
+    minmax(classes_.begin(), classes_.end(), class_dmg, b.class_dmg_min, b.class_dmg_max);
     const auto teacher_hp = [](const PlaceNode& p) { return p.kind == Place::Kind::teacher ? int{p.hp} : 0; };
     const auto teacher_dmg = [](const PlaceNode& p) { return p.kind == Place::Kind::teacher ? int{p.dmg} : 0; };
     minmax(places_.begin(), places_.end(), teacher_hp, b.teacher_hp_min, b.teacher_hp_max);
@@ -1005,7 +1008,8 @@ void Reader::build_finale() {
         st.exit = n.exit;
         st.target = n.exit == Step::Exit::go ? n.target : 0;
         st.otherwise = n.exit == Step::Exit::choose ? n.otherwise : 0;
-        for (std::uint32_t k = n.options_from; k < n.options_to; ++k) st.options.push_back({options_[k].number, options_[k].target});
+        for (std::uint32_t k = n.options_from; k < n.options_to; ++k)
+            st.options.push_back({options_[k].number, options_[k].target});
     }
 }
 
