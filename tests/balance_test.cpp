@@ -224,6 +224,28 @@ TEST(Warnings, NoneForTheGamesOwnStories) {
     }
 }
 
+// A list the reader cut already still has the duels' warnings in their
+// places, and its last line counts what they pushed out.
+TEST(Warnings, TakeTheirPlacesInAListCutAfterAHundred) {
+    const English english;
+    std::string unreached;  // from line 25 on, two lines each, a warning each
+    for (int i = 0; i < 150; ++i) unreached += "*step u" + std::to_string(i) + "\n*end\n";
+    const std::string story = story_with("*class K\n*health 5\n*damage 3\n*class M\n*health 90\n*damage 9\n",
+                                         "*place 2 1 T\n*teacher\n*health 40\n*damage 10\nT.\n") +
+                              unreached;
+    const CheckResult r = check_story("s.story", {story, {}});
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(r.out.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), listed_problems + 1) << r.out;
+    EXPECT_TRUE(lines[0].starts_with("s.story:5:")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("s.story:16:")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("s.story:25:")) << lines[2];
+    // 98 of the steps listed, from u0; 52 left, from u98 on.
+    EXPECT_EQ(lines.back(), "s.story:221:1: warning: 52 more from here on, not listed: mend the problems above and check again");
+}
+
 // ---- where the story's parts stand ------------------------------------------
 
 TEST(Sources, EachClassPlaceAndActionAtItsLine) {

@@ -325,6 +325,32 @@ TEST_F(StoryTest, AFinaleOfAHundredThousandStepsIsCheckedWhole) {
               "s:100024:1: the finale goes round from here to step 's0' without ever reading a number\n");
 }
 
+// A check that keeps a few numbers of each class, place and step, not the
+// entries themselves, finds what a reading that keeps them finds: past the
+// ninth class, on a place far back in the file, through thousands of steps.
+TEST_F(StoryTest, ACheckThatKeepsNoEntriesFindsTheSameAsOneThatKeepsThem) {
+    std::string story = "*title T\n*welcome W\n*about\nA\n";
+    // The eleventh class hits nothing, which makes every duel below endless.
+    for (int i = 0; i < 12; ++i)
+        story += "*class K" + std::to_string(i) + "\n*health 10\n*damage " + (i == 10 ? "1" : "5") + "\n";
+    story += "*map 3 2\n*start 1 1\n*place 1 1 E\n*entrance\nIn.\n";  // lines 41 to 45
+    // Teachers all on one cell, every fifth without its health, the first on line 46.
+    for (int i = 0; i < 20; ++i)
+        story += "*place 2 1 T\n*teacher\n" + std::string(i % 5 == 0 ? "" : "*health 5\n") + "*damage 1\nHi.\n";
+    story += "*place 3 1 L\n*locked\n*step s0\n*choice\n*option 1 s1\n*option 1 s2\n*option 2 nowhere\n*otherwise s3\n";
+    for (int i = 1; i < 5000; ++i) story += "*step s" + std::to_string(i) + "\nText\n";
+    story += "*goto s0\nNever.\n+Still never.\n*end\n*step u\n*end\n";
+
+    const Reading whole = read_story(story);
+    const std::string told = describe("s", read_story(story, Keep::problems).problems);
+    EXPECT_EQ(told, describe("s", whole.problems));
+    for (const std::string says : {"s:32:1: a story has at most 9 classes", "s:48:1: a duel here could never end",
+                                   "s:46:1: a teacher needs '*health'", "(the other is on line 46)",
+                                   "option 1 is given twice", "there is no step named 'nowhere'",
+                                   "the lines from here are never reached"})
+        EXPECT_NE(told.find(says), std::string::npos) << says << "\n" << told;
+}
+
 TEST_F(StoryTest, ProblemsComeInTheOrderOfTheFileAsFileLineColumn) {
     const Reading r = read_story(with_line(18, "*health zero\n").replace(small.find("*pause 1000"), 11, "*pause -5"));
     ASSERT_EQ(r.problems.size(), 2u);

@@ -121,6 +121,7 @@ struct Problem {
     int column = 1;
     std::string message;  // in the player's language
     bool warning = false;  // warnings do not refuse a story
+    std::size_t more = 0;  // the list's last line, once it is cut: how many it stands for
 };
 
 // Where a story's parts stand in its file, for what points at them (the
@@ -150,7 +151,9 @@ struct Reading {
 // ones, for a check that need not hold the story's texts (`--check`).
 enum class Keep { story, problems };
 
-// Reads a story file's bytes; with Keep::problems the reading has no story.
+// Reads a story file's bytes. With Keep::problems the story of a clean
+// reading holds only its classes and teachers (their names, numbers and
+// lines in the sources): what its duels' warnings weigh.
 Reading read_story(std::string_view bytes, Keep keep = Keep::story);
 
 // The game's own story, built in.

@@ -113,9 +113,6 @@ std::string quoted(std::string_view s) {
 
 using Args = std::initializer_list<std::string_view>;
 
-// Where a step goes when the name it gives is no step's: nowhere, so that
-// the finale's checks take no path the writer never wrote.
-constexpr std::size_t no_step = static_cast<std::size_t>(-1);
 constexpr int max_option = 999999;
 
 // The problems found, listed as a compiler lists them: the first
@@ -169,12 +166,35 @@ private:
     bool errors_ = false, more_errors_ = false;
 };
 
+// Where a step goes when the name it gives is no step's: nowhere, so that
+// the finale's checks take no path the writer never wrote.
+constexpr std::uint32_t no_node = UINT32_MAX;
+
+// A step of the finale as its checks see it: a few numbers, and its name as
+// a place in the file's bytes, so that a finale of a few hundred thousand
+// steps fits in a few megabytes. The steps' texts are kept apart, and only
+// when the story is.
+struct Node {
+    std::uint32_t name_at = 0, name_size = 0;  // name_size 0: unnamed
+    int line = 0;       // where it begins
+    int exit_line = 0;  // where its exit was given (0: none)
+    Step::Exit exit = Step::Exit::next;
+    std::uint32_t target = no_node, otherwise = no_node;  // go; choose
+    std::uint32_t options_from = 0, options_to = 0;       // its options, in one list for all
+
+    std::string_view name(std::string_view bytes) const { return bytes.substr(name_at, name_size); }
+};
+struct NodeOption {
+    int number = 0;
+    std::uint32_t target = no_node;
+};
+
 // The finale's step names, each to its step, in a table of open addressing
 // (a few bytes a step, however many thousand there are); the names
-// themselves are the steps' own, compared only when their hashes match.
+// themselves are in the file, compared only when their hashes match.
 class StepNames {
 public:
-    explicit StepNames(const std::vector<Step>& steps) : steps_(steps) {}
+    StepNames(const std::vector<Node>& steps, std::string_view bytes) : steps_(steps), bytes_(bytes) {}
     // The step of that name, if there is one.
     std::optional<std::size_t> find(std::string_view name) const {
         if (slots_.empty()) return std::nullopt;
@@ -182,7 +202,7 @@ public:
         for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             const Slot& s = slots_[i];
             if (s.step == 0) return std::nullopt;
-            if (s.hash == h && steps_[s.step - 1].name == name) return s.step - 1;
+            if (s.hash == h && steps_[s.step - 1].name(bytes_) == name) return s.step - 1;
         }
     }
     // Files the step under its name, which no other step has.
@@ -193,9 +213,11 @@ public:
             for (const Slot& s : old)
                 if (s.step != 0) place(s);
         }
-        place({static_cast<std::uint32_t>(step + 1), hash(steps_[step].name)});
+        place({static_cast<std::uint32_t>(step + 1), hash(steps_[step].name(bytes_))});
         ++count_;
     }
+    // Lets the table go once every name is found.
+    void clear() { std::vector<Slot>().swap(slots_); }
 
 private:
     struct Slot {
@@ -215,7 +237,8 @@ private:
         slots_[i] = slot;
     }
 
-    const std::vector<Step>& steps_;
+    const std::vector<Node>& steps_;
+    std::string_view bytes_;
     std::vector<Slot> slots_;
     std::size_t count_ = 0;
 };
@@ -269,6 +292,11 @@ private:
     Step* step_for(const Line& l, std::string_view keyword, bool starts_step);
     bool unreachable(std::size_t step) const;
     Step& reuse_last_step(const Line& l);
+    // The option numbers a step's choice took, free again.
+    void let_go_options(const Node& n) {
+        for (std::uint32_t k = n.options_from; k < n.options_to; ++k)
+            option_taken_[static_cast<std::size_t>(options_[k].number)] = false;
+    }
     std::string what(std::string_view keyword) const {
         return keyword.empty() ? story_text_ : "'*" + std::string(keyword) + "'";
     }
@@ -288,12 +316,15 @@ private:
         stamp(sources_.scenes, s_.places.size(), s_.places.empty() ? no_actions_ : s_.places.back().scene);
         stamp(sources_.steps, s_.finale.size(), s_.finale.empty() ? no_actions_ : s_.finale.back().actions);
     }
-    std::size_t& target(const Reference& r) {
-        Step& st = s_.finale[r.step];
-        if (r.which == goto_target) return st.target;
-        if (r.which == otherwise_target) return st.otherwise;
-        return st.options[static_cast<std::size_t>(r.which)].target;
+    std::uint32_t& target(const Reference& r) {
+        Node& n = nodes_[r.step];
+        if (r.which == goto_target) return n.target;
+        if (r.which == otherwise_target) return n.otherwise;
+        return options_[n.options_from + static_cast<std::size_t>(r.which)].target;
     }
+    std::string_view name_of(const Node& n) const { return n.name(bytes_); }
+    void build_finale();
+    Reading duels();
 
     // Adds to a list of what is played. Reading for the problems alone keeps
     // only the last, which a '+' line may go on from: they are the same.
@@ -310,19 +341,54 @@ private:
     Story s_;
     Section section_ = Section::none;
     int title_line_ = 0, welcome_line_ = 0, about_line_ = 0, map_line_ = 0, start_line_ = 0;
-    std::vector<int> class_lines_;
-    std::vector<std::array<int, 2>> class_numbers_lines_;  // *health, *damage lines per class
-    std::vector<int> place_lines_;
-    std::vector<std::array<int, 2>> place_columns_;  // where each place's column and row are
-    std::vector<std::array<int, 2>> place_numbers_lines_;
-    std::vector<bool> place_has_content_;
+    // Each class and place as the checks at the end see them: where it
+    // stands, and its numbers copied from the story's own entry once the
+    // next begins (a reading for the problems keeps only the last entries,
+    // and of the classes the first 9, all a clean story has).
+    struct ClassNode {
+        int line = 0;
+        std::array<int, 2> numbers_lines{};  // its *health and *damage (0: none)
+        std::int16_t hp = 0, dmg = 0;
+    };
+    struct PlaceNode {
+        int line = 0;
+        std::array<int, 2> columns{1, 1};  // where its column and row are
+        std::array<int, 2> numbers_lines{};
+        Place::Kind kind = Place::Kind::plain;
+        std::int16_t hp = 0, dmg = 0;
+        std::uint8_t x = 0, y = 0;
+        bool has_content = false;  // a scene's line or command is under it
+        bool has_scene = false;
+    };
+    std::vector<ClassNode> classes_;
+    std::vector<PlaceNode> places_;
+    void copy_numbers() {
+        if (!s_.classes.empty()) {
+            const PlayerClass& c = s_.classes.back();
+            classes_.back().hp = static_cast<std::int16_t>(c.hp);
+            classes_.back().dmg = static_cast<std::int16_t>(c.dmg);
+        }
+        if (!s_.places.empty()) {
+            const Place& p = s_.places.back();
+            PlaceNode& n = places_.back();
+            n.kind = p.kind;
+            n.hp = static_cast<std::int16_t>(p.hp);
+            n.dmg = static_cast<std::int16_t>(p.dmg);
+            n.x = static_cast<std::uint8_t>(p.x);
+            n.y = static_cast<std::uint8_t>(p.y);
+            n.has_scene = !p.scene.empty();
+        }
+    }
     int locked_ = -1;  // index into places
     int entrance_ = -1;
     int finale_end_ = 0;  // the finale's last line
     std::vector<Reference> references_;
-    StepNames step_names_{s_.finale};
-    std::vector<int> exit_lines_;  // per step: where its exit was given (0: none)
-    bool choice_open_ = false;     // a *choice waits for its *otherwise
+    // Every step's node; s_.finale holds their texts when the story is kept,
+    // and otherwise only the last step's, which the lines read go on.
+    std::vector<Node> nodes_;
+    std::vector<NodeOption> options_;
+    StepNames step_names_{nodes_, bytes_};
+    bool choice_open_ = false;  // a *choice waits for its *otherwise
     int choice_line_ = 0;
     // The option numbers the last *choice has given, to tell one given twice.
     std::vector<bool> option_taken_;
@@ -404,7 +470,7 @@ std::vector<Action>* Reader::actions(const Line& l, std::string_view keyword) {
             error(l, 0, "%s belongs in a scene: put '*entrance' or '*teacher' under '*place' first", {what(keyword)});
             return nullptr;
         }
-        place_has_content_.back() = true;
+        places_.back().has_content = true;
         return &p.scene;
     }
     if (section_ == Section::finale) {
@@ -425,44 +491,50 @@ Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step
         error_at(choice_line_, 1, "'*choice' needs '*option' lines and then '*otherwise'");
         choice_open_ = false;
     }
-    const bool closed = !s_.finale.empty() && exit_lines_.back() != 0;
-    if (s_.finale.empty() || closed || starts_step) {
-        if (starts_step && !s_.finale.empty() && s_.finale.back().actions.empty() && exit_lines_.back() == 0 &&
-            s_.finale.back().name.empty()) {
+    const bool closed = !nodes_.empty() && nodes_.back().exit_line != 0;
+    if (nodes_.empty() || closed || starts_step) {
+        if (starts_step && !nodes_.empty() && s_.finale.back().actions.empty() && nodes_.back().exit_line == 0 &&
+            nodes_.back().name_size == 0) {
             s_.finale.pop_back();  // an unnamed empty step before the first *step
-            exit_lines_.pop_back();
+            nodes_.pop_back();
         }
         if (closed && !starts_step) {
             // Lines after an exit that no *step begins: nothing can lead
             // there, so this is said at once, and such lines after such
             // lines take the place of the last ones, however many there are.
             warning_at(l.number, 1, "the lines from here are never reached");
-            if (unreachable(s_.finale.size() - 1)) return &reuse_last_step(l);
+            if (unreachable(nodes_.size() - 1)) return &reuse_last_step(l);
         }
-        s_.finale.push_back({});
-        s_.finale.back().line = l.number;
-        exit_lines_.push_back(0);
+        Step st;
+        st.line = l.number;
+        add(s_.finale, std::move(st));
+        nodes_.push_back({});
+        nodes_.back().line = l.number;
+        nodes_.back().options_from = nodes_.back().options_to = static_cast<std::uint32_t>(options_.size());
     }
     return &s_.finale.back();
 }
 
 // A step that follows another's exit without a *step of its own.
 bool Reader::unreachable(std::size_t step) const {
-    return step > 0 && s_.finale[step].name.empty() && exit_lines_[step - 1] != 0;
+    return step > 0 && nodes_[step].name_size == 0 && nodes_[step - 1].exit_line != 0;
 }
 
 // The last step, emptied for new lines: its option numbers let go, and the
 // names it gave still checked but leading nowhere.
 Step& Reader::reuse_last_step(const Line& l) {
-    const std::size_t index = s_.finale.size() - 1;
-    Step& st = s_.finale.back();
-    if (options_of_ == index)
-        for (const Step::Option& o : st.options) option_taken_[static_cast<std::size_t>(o.number)] = false;
+    const std::size_t index = nodes_.size() - 1;
+    Node& n = nodes_.back();
+    if (options_of_ == index) let_go_options(n);
     for (auto r = references_.rbegin(); r != references_.rend() && r->step == index && r->which != dropped_target; ++r)
         r->which = dropped_target;
+    options_.resize(n.options_from);
+    n = Node{};
+    n.line = l.number;
+    n.options_from = n.options_to = static_cast<std::uint32_t>(options_.size());
+    Step& st = s_.finale.back();
     st = Step{};
     st.line = l.number;
-    exit_lines_.back() = 0;
     return st;
 }
 
@@ -506,9 +578,9 @@ void Reader::written(const Line& l) {
             into = &s_.about.back();
         } else if (section_ == Section::place || section_ == Section::finale) {
             list = section_ == Section::place ? &s_.places.back().scene
-                                              : (s_.finale.empty() ? nullptr : &s_.finale.back().actions);
+                                              : (nodes_.empty() ? nullptr : &s_.finale.back().actions);
             if (list && !list->empty() && list->back().kind == Action::Kind::type && list->back().line_break &&
-                (section_ == Section::place || exit_lines_.back() == 0))
+                (section_ == Section::place || nodes_.back().exit_line == 0))
                 into = &list->back().text;
         }
         if (!into) {
@@ -566,21 +638,23 @@ void Reader::command(const Line& l) {
     } else if (keyword == "class") {
         leave_finale();
         section_ = Section::player_class;
-        s_.classes.push_back({rest_text(l, end, keyword), 0, 0});
-        class_lines_.push_back(l.number);
-        class_numbers_lines_.push_back({0, 0});
-        if (s_.classes.size() == 10) error(l, 0, "a story has at most 9 classes");
+        copy_numbers();
+        PlayerClass c{rest_text(l, end, keyword), 0, 0};
+        if (keep_ || s_.classes.size() < 9) s_.classes.push_back(std::move(c));
+        else add(s_.classes, std::move(c));
+        classes_.push_back({l.number});
+        if (classes_.size() == 10) error(l, 0, "a story has at most 9 classes");
     } else if (keyword == "health" || keyword == "damage") {
         const bool health = keyword == "health";
         int* field = nullptr;
         int* seen = nullptr;
         if (section_ == Section::player_class) {
             field = health ? &s_.classes.back().hp : &s_.classes.back().dmg;
-            seen = &class_numbers_lines_.back()[health ? 0 : 1];
+            seen = &classes_.back().numbers_lines[health ? 0 : 1];
         } else if (section_ == Section::place && s_.places.back().kind == Place::Kind::teacher &&
-                   !place_has_content_.back()) {
+                   !places_.back().has_content) {
             field = health ? &s_.places.back().hp : &s_.places.back().dmg;
-            seen = &place_numbers_lines_.back()[health ? 0 : 1];
+            seen = &places_.back().numbers_lines[health ? 0 : 1];
         } else {
             error(l, 0, "'*%s' belongs right under '*class' or '*teacher'", {keyword});
             return;
@@ -614,6 +688,7 @@ void Reader::command(const Line& l) {
     } else if (keyword == "place") {
         leave_finale();
         section_ = Section::place;
+        copy_numbers();
         Place p;
         std::array<int, 2> columns{1, 1};
         if (args.size() < 3) {
@@ -624,22 +699,20 @@ void Reader::command(const Line& l) {
             p.name = rest_text(l, args[2].at, keyword);
             columns = {column_of(l.text, args[0].at), column_of(l.text, args[1].at)};
         }
-        s_.places.push_back(std::move(p));
-        place_lines_.push_back(l.number);
-        place_columns_.push_back(columns);
-        place_numbers_lines_.push_back({0, 0});
-        place_has_content_.push_back(false);
+        add(s_.places, std::move(p));
+        places_.push_back({l.number, columns});
     } else if (keyword == "entrance" || keyword == "teacher" || keyword == "locked") {
-        if (section_ != Section::place || s_.places.back().kind != Place::Kind::plain || place_has_content_.back()) {
+        if (section_ != Section::place || s_.places.back().kind != Place::Kind::plain || places_.back().has_content) {
             error(l, 0, "'*%s' belongs right under '*place'", {keyword});
             return;
         }
         if (!nothing_after()) return;
         Place& p = s_.places.back();
-        const int index = static_cast<int>(s_.places.size()) - 1;
+        const int index = static_cast<int>(places_.size()) - 1;
         if (keyword == "entrance") {
             if (entrance_ >= 0) {
-                error(l, 0, "a story has one entrance (the first is on line %s)", {num(place_lines_[entrance_])});
+                error(l, 0, "a story has one entrance (the first is on line %s)",
+                      {num(places_[static_cast<std::size_t>(entrance_)].line)});
                 return;
             }
             entrance_ = index;
@@ -650,7 +723,8 @@ void Reader::command(const Line& l) {
             if (p.teacher == max_teachers + 1) error(l, 0, "a story has at most %s teachers", {num(max_teachers)});
         } else {
             if (locked_ >= 0) {
-                error(l, 0, "a story has one locked place (the first is on line %s)", {num(place_lines_[locked_])});
+                error(l, 0, "a story has one locked place (the first is on line %s)",
+                      {num(places_[static_cast<std::size_t>(locked_)].line)});
                 return;
             }
             locked_ = index;
@@ -678,30 +752,30 @@ void Reader::command(const Line& l) {
         const std::string_view name = args[0].text;
         if (const auto first = step_names_.find(name)) {
             error(l, args[0].at, "two steps are named '%s' (the first is on line %s)",
-                  {quoted(name), num(s_.finale[*first].line)});
+                  {quoted(name), num(nodes_[*first].line)});
             return;
         }
-        st->name = std::string(name);
-        step_names_.add(s_.finale.size() - 1);
+        if (keep_) st->name = std::string(name);
+        nodes_.back().name_at = static_cast<std::uint32_t>(name.data() - bytes_.data());
+        nodes_.back().name_size = static_cast<std::uint32_t>(name.size());
+        step_names_.add(nodes_.size() - 1);
     } else if (keyword == "goto" || keyword == "end" || keyword == "choice") {
-        Step* st = step_for(l, keyword, false);
-        if (!st) return;
-        exit_lines_.back() = l.number;
+        if (!step_for(l, keyword, false)) return;
+        Node& st = nodes_.back();
+        st.exit_line = l.number;
         if (keyword == "goto") {
-            st->exit = Step::Exit::go;
-            st->target = no_step;
+            st.exit = Step::Exit::go;
             if (args.size() != 1) {
                 error(l, args.size() > 1 ? args[1].at : l.text.size(), "'*goto' needs one step's name");
                 return;
             }
             references_.push_back(
-                {args[0].text, l.number, column_of(l.text, args[0].at), s_.finale.size() - 1, goto_target});
+                {args[0].text, l.number, column_of(l.text, args[0].at), nodes_.size() - 1, goto_target});
         } else if (keyword == "end") {
-            st->exit = Step::Exit::end;
+            st.exit = Step::Exit::end;
             nothing_after();
         } else {
-            st->exit = Step::Exit::choose;
-            st->otherwise = no_step;
+            st.exit = Step::Exit::choose;
             if (!nothing_after()) return;
             choice_open_ = true;
             choice_line_ = l.number;
@@ -711,7 +785,7 @@ void Reader::command(const Line& l) {
             error(l, 0, "'*%s' belongs under '*choice'", {keyword});
             return;
         }
-        Step& st = s_.finale.back();
+        Node& st = nodes_.back();
         if (keyword == "option") {
             if (args.size() != 2) {
                 error(l, args.size() > 2 ? args[2].at : l.text.size(), "'*option' needs a number and a step's name");
@@ -720,11 +794,10 @@ void Reader::command(const Line& l) {
             const auto n = number(l, args[0], 0, max_option);
             if (!n) return;
             // The numbers taken are those of one choice at a time: the last one's are let go here.
-            const std::size_t here = s_.finale.size() - 1;
+            const std::size_t here = nodes_.size() - 1;
             if (option_taken_.empty()) option_taken_.resize(max_option + 1);
             if (options_of_ != here) {
-                for (const Step::Option& o : s_.finale[options_of_].options)
-                    option_taken_[static_cast<std::size_t>(o.number)] = false;
+                let_go_options(nodes_[options_of_]);
                 options_of_ = here;
             }
             if (option_taken_[static_cast<std::size_t>(*n)]) {
@@ -732,17 +805,18 @@ void Reader::command(const Line& l) {
                 return;
             }
             option_taken_[static_cast<std::size_t>(*n)] = true;
-            st.options.push_back({*n, no_step});
-            references_.push_back(
-                {args[1].text, l.number, column_of(l.text, args[1].at), here, static_cast<int>(st.options.size()) - 1});
+            options_.push_back({*n, no_node});
+            st.options_to = static_cast<std::uint32_t>(options_.size());
+            references_.push_back({args[1].text, l.number, column_of(l.text, args[1].at), here,
+                                   static_cast<int>(st.options_to - st.options_from) - 1});
         } else {
             choice_open_ = false;
-            if (st.options.empty()) error(l, 0, "'*choice' needs '*option' lines and then '*otherwise'");
+            if (st.options_from == st.options_to) error(l, 0, "'*choice' needs '*option' lines and then '*otherwise'");
             if (args.size() != 1) {
                 error(l, args.size() > 1 ? args[1].at : l.text.size(), "'*otherwise' needs one step's name");
                 return;
             }
-            references_.push_back({args[0].text, l.number, column_of(l.text, args[0].at), s_.finale.size() - 1,
+            references_.push_back({args[0].text, l.number, column_of(l.text, args[0].at), nodes_.size() - 1,
                                    otherwise_target});
         }
     } else {
@@ -768,15 +842,11 @@ Reading Reader::read() {
     // makes one: a long list is never moved, nor held twice, as it grows.
     const std::size_t steps = lines_beginning(rest, "*step") + 1, places = lines_beginning(rest, "*place"),
                       classes = lines_beginning(rest, "*class");
-    s_.finale.reserve(steps);
-    exit_lines_.reserve(steps);
-    s_.places.reserve(places);
-    place_lines_.reserve(places);
-    place_columns_.reserve(places);
-    place_numbers_lines_.reserve(places);
-    s_.classes.reserve(classes);
-    class_lines_.reserve(classes);
-    class_numbers_lines_.reserve(classes);
+    nodes_.reserve(steps);
+    if (keep_) s_.finale.reserve(steps);
+    places_.reserve(places);
+    classes_.reserve(classes);
+    if (keep_) s_.places.reserve(places), s_.classes.reserve(classes);
     int number = 0;
     while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
@@ -784,13 +854,16 @@ Reading Reader::read() {
         rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
         if (text.ends_with('\r')) text.remove_suffix(1);
         line({++number, text});
-        note_sources(number);
+        if (keep_) note_sources(number);
     }
     if (choice_open_) error_at(choice_line_, 1, "'*choice' needs '*option' lines and then '*otherwise'");
+    copy_numbers();
     finish();
-    if (problems_.any_error() || !keep_) return {std::nullopt, problems_.take()};
-    sources_.classes = class_lines_;
-    sources_.places = place_lines_;
+    if (problems_.any_error()) return {std::nullopt, problems_.take()};
+    if (!keep_) return duels();
+    build_finale();
+    for (const ClassNode& c : classes_) sources_.classes.push_back(c.line);
+    for (const PlaceNode& p : places_) sources_.places.push_back(p.line);
     return {std::move(s_), problems_.take(), std::move(sources_)};
 }
 
@@ -802,15 +875,15 @@ void Reader::finish() {
     missing(welcome_line_, "welcome");
     missing(about_line_, "about");
     if (about_line_ != 0 && s_.about.empty()) error_at(about_line_, 1, "'*about' needs at least one line below it");
-    if (s_.classes.empty()) error_at(1, 1, "the story has no '*%s'", {"class"});
+    if (classes_.empty()) error_at(1, 1, "the story has no '*%s'", {"class"});
     missing(map_line_, "map");
     missing(start_line_, "start");
     if (s_.bounds.teachers == 0) error_at(1, 1, "the story has no '*%s'", {"teacher"});
     if (locked_ < 0) error_at(1, 1, "the story has no '*%s'", {"locked"});
 
-    for (std::size_t i = 0; i < s_.classes.size(); ++i) {
-        if (class_numbers_lines_[i][0] == 0) error_at(class_lines_[i], 1, "a class needs '*health'");
-        if (class_numbers_lines_[i][1] == 0) error_at(class_lines_[i], 1, "a class needs '*damage'");
+    for (const ClassNode& c : classes_) {
+        if (c.numbers_lines[0] == 0) error_at(c.line, 1, "a class needs '*health'");
+        if (c.numbers_lines[1] == 0) error_at(c.line, 1, "a class needs '*damage'");
     }
 
     if (start_line_ != 0 && map_line_ != 0 && s_.columns > 0 && s_.rows > 0 && s_.start_x > 0 && s_.start_y > 0 &&
@@ -820,22 +893,22 @@ void Reader::finish() {
 
     s_.cells.assign(static_cast<std::size_t>(std::max(s_.columns, 0) * std::max(s_.rows, 0)), -1);
     bool class_hits_nothing = false;
-    for (const PlayerClass& c : s_.classes) class_hits_nothing |= hardest_blow(c.dmg) == 0;
-    for (std::size_t i = 0; i < s_.places.size(); ++i) {
-        const Place& p = s_.places[i];
-        const int line = place_lines_[i];
+    for (const ClassNode& c : classes_) class_hits_nothing |= hardest_blow(c.dmg) == 0;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const PlaceNode& p = places_[i];
+        const int line = p.line;
         if (p.kind == Place::Kind::teacher) {
-            if (place_numbers_lines_[i][0] == 0) error_at(line, 1, "a teacher needs '*health'");
-            if (place_numbers_lines_[i][1] == 0) error_at(line, 1, "a teacher needs '*damage'");
+            if (p.numbers_lines[0] == 0) error_at(line, 1, "a teacher needs '*health'");
+            if (p.numbers_lines[1] == 0) error_at(line, 1, "a teacher needs '*damage'");
             if (hardest_blow(p.dmg) == 0 && class_hits_nothing)
-                error_at(place_numbers_lines_[i][1], 1,
+                error_at(p.numbers_lines[1], 1,
                          "a duel here could never end: this teacher and a class both have damage 1, so every blow is 0");
         }
-        if ((p.kind == Place::Kind::entrance || p.kind == Place::Kind::teacher) && p.scene.empty())
+        if ((p.kind == Place::Kind::entrance || p.kind == Place::Kind::teacher) && !p.has_scene)
             error_at(line, 1, "this place's scene has no lines");
-        if (p.kind == Place::Kind::locked && s_.finale.empty()) error_at(line, 1, "the locked place needs its finale");
+        if (p.kind == Place::Kind::locked && nodes_.empty()) error_at(line, 1, "the locked place needs its finale");
         if (p.x == 0 || p.y == 0 || map_line_ == 0 || s_.columns == 0 || s_.rows == 0) continue;
-        const std::array<int, 2>& columns = place_columns_[i];
+        const std::array<int, 2>& columns = p.columns;
         if (p.x > s_.columns || p.y > s_.rows) {
             error_at(line, columns[p.x > s_.columns ? 0 : 1], "this place is off the map, which has %s columns and %s rows", {num(s_.columns), num(s_.rows)});
             continue;
@@ -843,7 +916,7 @@ void Reader::finish() {
         int& cell = s_.cells[static_cast<std::size_t>((p.y - 1) * s_.columns + (p.x - 1))];
         if (cell >= 0) {
             error_at(line, columns[0], "two places at column %s, row %s (the other is on line %s)",
-                     {num(p.x), num(p.y), num(place_lines_[static_cast<std::size_t>(cell)])});
+                     {num(p.x), num(p.y), num(places_[static_cast<std::size_t>(cell)].line)});
             continue;
         }
         cell = static_cast<int>(i);
@@ -856,7 +929,10 @@ void Reader::finish() {
             error_at(r.line, r.column, "there is no step named '%s'", {quoted(r.name)});
         }
     }
-    if (!s_.finale.empty()) check_finale();
+    // Every name is found: only the nodes are walked from here.
+    step_names_.clear();
+    std::vector<Reference>().swap(references_);
+    if (!nodes_.empty()) check_finale();
 
     Bounds& b = s_.bounds;
     b.max_level = 1 + 50 * b.teachers / 100;
@@ -869,55 +945,88 @@ void Reader::finish() {
             hi = std::max(hi, v);
         }
     };
-    for (const PlayerClass& c : s_.classes) b.class_hp_max = std::max(b.class_hp_max, c.hp);
-    minmax(s_.classes.begin(), s_.classes.end(), [](const PlayerClass& c) { return c.dmg; }, b.class_dmg_min, b.class_dmg_max);
+    for (const ClassNode& c : classes_) b.class_hp_max = std::max<int>(b.class_hp_max, c.hp);
+    const auto class_dmg = [](const ClassNode& c) { return int{c.dmg}; };
+    minmax(classes_.begin(), classes_.end(), class_dmg, b.class_dmg_min, b.class_dmg_max);
 }
 
 // Calls `to` with every step the step at `i` may go on to (a name that
 // is no step's leads nowhere: it is refused on its own).
 template <class To>
-void each_next(const std::vector<Step>& finale, std::size_t i, To to) {
-    const Step& st = finale[i];
+void each_next(const std::vector<Node>& finale, const std::vector<NodeOption>& options, std::size_t i, To to) {
+    const Node& st = finale[i];
     switch (st.exit) {
         case Step::Exit::next:
             if (i + 1 < finale.size()) to(i + 1);
             break;
         case Step::Exit::go:
-            if (st.target != no_step) to(st.target);
+            if (st.target != no_node) to(st.target);
             break;
         case Step::Exit::choose:
-            for (const Step::Option& o : st.options)
-                if (o.target != no_step) to(o.target);
-            if (st.otherwise != no_step) to(st.otherwise);
+            for (std::uint32_t k = st.options_from; k < st.options_to; ++k)
+                if (options[k].target != no_node) to(options[k].target);
+            if (st.otherwise != no_node) to(st.otherwise);
             break;
         case Step::Exit::end: break;
     }
 }
 
 // Whether a step names a step that does not exist (and is refused for it).
-bool leads_nowhere(const Step& st) {
-    if (st.exit == Step::Exit::go) return st.target == no_step;
+bool leads_nowhere(const Node& st, const std::vector<NodeOption>& options) {
+    if (st.exit == Step::Exit::go) return st.target == no_node;
     if (st.exit != Step::Exit::choose) return false;
-    return st.otherwise == no_step ||
-           std::any_of(st.options.begin(), st.options.end(), [](const Step::Option& o) { return o.target == no_step; });
+    return st.otherwise == no_node || std::any_of(options.begin() + st.options_from, options.begin() + st.options_to,
+                                                  [](const NodeOption& o) { return o.target == no_node; });
+}
+
+// A clean story read for its problems: what its duels' warnings weigh, the
+// classes and the teachers' numbers, and nothing else.
+Reading Reader::duels() {
+    Story d;
+    Sources sources;
+    for (std::size_t i = 0; i < classes_.size(); ++i) {
+        d.classes.push_back({std::move(s_.classes[i].name), classes_[i].hp, classes_[i].dmg});
+        sources.classes.push_back(classes_[i].line);
+    }
+    for (const PlaceNode& p : places_) {
+        if (p.kind != Place::Kind::teacher) continue;
+        d.places.push_back({{}, p.x, p.y, p.kind, static_cast<int>(d.places.size()) + 1, p.hp, p.dmg, {}});
+        sources.places.push_back(p.line);
+    }
+    return {std::move(d), problems_.take(), std::move(sources)};
+}
+
+// The engine's steps, their texts joined by where each goes.
+void Reader::build_finale() {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const Node& n = nodes_[i];
+        Step& st = s_.finale[i];
+        st.exit = n.exit;
+        st.target = n.exit == Step::Exit::go ? n.target : 0;
+        st.otherwise = n.exit == Step::Exit::choose ? n.otherwise : 0;
+        for (std::uint32_t k = n.options_from; k < n.options_to; ++k)
+            st.options.push_back({options_[k].number, options_[k].target});
+    }
 }
 
 // The finale must always come to an end, and never go round without asking
 // the player. Each pass is one walk over the steps and their ways on, with
 // lists of its own rather than the call stack, however long the finale.
 void Reader::check_finale() {
-    const std::vector<Step>& finale = s_.finale;
+    const std::vector<Node>& finale = nodes_;
     const std::size_t n = finale.size();
+    const auto nowhere = [&](const Node& st) { return leads_nowhere(st, options_); };
+    const auto next = [&](std::size_t i, auto to) { each_next(finale, options_, i, to); };
     // Steps already refused count as ending, so one fault is told once.
     std::vector<bool> ends(n, false);
-    for (std::size_t i = 0; i < n; ++i) ends[i] = finale[i].exit == Step::Exit::end || leads_nowhere(finale[i]);
+    for (std::size_t i = 0; i < n; ++i) ends[i] = finale[i].exit == Step::Exit::end || nowhere(finale[i]);
     if (finale.back().exit == Step::Exit::next) {
         ends[n - 1] = true;
         error_at(finale_end_, 1, "the finale runs out here: end its last step with '*end', '*goto' or '*choice'");
     }
     const auto unconditional = [&](std::size_t i) -> std::optional<std::size_t> {
-        const Step& st = finale[i];
-        if (st.exit == Step::Exit::go && st.target != no_step) return st.target;
+        const Node& st = finale[i];
+        if (st.exit == Step::Exit::go && st.target != no_node) return st.target;
         if (st.exit == Step::Exit::next && i + 1 < n) return i + 1;
         return std::nullopt;
     };
@@ -925,48 +1034,48 @@ void Reader::check_finale() {
     // Steps joined without a question between them form chains; a chain
     // that comes back on itself would play for ever. Each step is walked once.
     std::vector<std::uint8_t> state(n, 0);  // 0 unseen, 1 on the walk, 2 done
-    std::vector<std::size_t> walk;
+    std::vector<std::uint32_t> walk;
     for (std::size_t i = 0; i < n; ++i) {
         walk.clear();
         std::optional<std::size_t> at = i;
         while (at && state[*at] == 0) {
             state[*at] = 1;
-            walk.push_back(*at);
+            walk.push_back(static_cast<std::uint32_t>(*at));
             at = unconditional(*at);
         }
         if (at && state[*at] == 1) {
             for (auto w = std::find(walk.begin(), walk.end(), *at); w != walk.end(); ++w) ends[*w] = true;
             const std::size_t from = walk.back();
-            error_at(exit_lines_[from] != 0 ? exit_lines_[from] : finale[from].line, 1,
+            error_at(finale[from].exit_line != 0 ? finale[from].exit_line : finale[from].line, 1,
                      "the finale goes round from here to step '%s' without ever reading a number",
-                     {finale[*at].name.empty() ? std::string_view("(start)") : quoted(finale[*at].name)});
+                     {finale[*at].name_size == 0 ? std::string_view("(start)") : quoted(name_of(finale[*at]))});
         }
         for (const std::size_t w : walk) state[w] = 2;
     }
 
     // Which steps play, from the first.
     std::vector<bool> reached(n, false);
-    std::vector<std::size_t> todo{0};
+    std::vector<std::uint32_t> todo{0};
     reached[0] = true;
     while (!todo.empty()) {
         const std::size_t i = todo.back();
         todo.pop_back();
-        each_next(finale, i, [&](std::size_t j) {
-            if (!reached[j]) reached[j] = true, todo.push_back(j);
+        next(i, [&](std::size_t j) {
+            if (!reached[j]) reached[j] = true, todo.push_back(static_cast<std::uint32_t>(j));
         });
     }
 
     // Which steps can come to an end: back from those that do, along the
     // ways into each step (all of them, by step, in one table).
     std::vector<std::uint32_t> into(n + 1, 0), from;
-    for (std::size_t i = 0; i < n; ++i) each_next(finale, i, [&](std::size_t j) { ++into[j]; });
+    for (std::size_t i = 0; i < n; ++i) next(i, [&](std::size_t j) { ++into[j]; });
     for (std::size_t j = 1; j <= n; ++j) into[j] += into[j - 1];
     from.resize(into[n]);
     for (std::size_t i = 0; i < n; ++i)
-        each_next(finale, i, [&](std::size_t j) { from[--into[j]] = static_cast<std::uint32_t>(i); });
+        next(i, [&](std::size_t j) { from[--into[j]] = static_cast<std::uint32_t>(i); });
     // Now the ways into step j are from[into[j]] up to from[into[j + 1]].
     for (std::size_t i = 0; i < n; ++i)
-        if (ends[i]) todo.push_back(i);
+        if (ends[i]) todo.push_back(static_cast<std::uint32_t>(i));
     while (!todo.empty()) {
         const std::size_t j = todo.back();
         todo.pop_back();
@@ -976,15 +1085,15 @@ void Reader::check_finale() {
 
     // Past a name that is no step's, what plays is not known: no step is
     // said to be never reached.
-    const bool broken = std::any_of(finale.begin(), finale.end(), leads_nowhere);
+    const bool broken = std::any_of(finale.begin(), finale.end(), nowhere);
     bool stuck = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (!reached[i]) {
             if (broken || unreachable(i)) continue;  // for the latter, said where it was read
-            if (finale[i].name.empty())
+            if (finale[i].name_size == 0)
                 warning_at(finale[i].line, 1, "the lines from here are never reached");
             else
-                warning_at(finale[i].line, 1, "step '%s' is never reached", {quoted(finale[i].name)});
+                warning_at(finale[i].line, 1, "step '%s' is never reached", {quoted(name_of(finale[i]))});
         } else if (!ends[i] && !stuck) {
             error_at(finale[i].line, 1, "from this step the finale can never reach '*end'");
             stuck = true;  // the first is enough: those after it are stuck for the same reason
@@ -999,7 +1108,7 @@ Reading read_story(std::string_view bytes, Keep keep) { return Reader(bytes, kee
 Problem more_problems(const Problem& first_left_out, std::size_t count, bool any_error) {
     return {first_left_out.line, first_left_out.column,
             tr("%s more from here on, not listed: mend the problems above and check again", {num(static_cast<int>(count))}),
-            !any_error};
+            !any_error, count};
 }
 
 std::string describe(std::string_view file, const std::vector<Problem>& problems) {
