@@ -371,6 +371,8 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await replace(tab, "Moja szkoła", "Nasza szkoła");
       await tab.page.setInputFiles("#file", file);
       await until(tab, () => document.getElementById("file").value === "", "the picker read");
+      // The question comes once the file is read, after the picker is cleared.
+      for (let waited = 0; asked.length === 0 && waited < 3000; waited += 20) await new Promise((r) => setTimeout(r, 20));
       assert.equal(asked.length, 1);
       assert.match(asked[0], /^Otworzyć plik\? Zmiany/);
       assert.match(await draft(), /\*title Nasza szkoła/);
