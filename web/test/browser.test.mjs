@@ -780,7 +780,10 @@ test("the single file plays inside a frame sandboxed with scripts alone, as a cl
     window.notices = [];
     document.addEventListener("DOMContentLoaded", () => {
       const notice = document.getElementById("notice");
-      if (notice) new MutationObserver(() => window.notices.push(notice.textContent)).observe(notice, { childList: true, characterData: true, subtree: true });
+      if (!notice) return;
+      // The page's own script may have said it already, before this event.
+      if (notice.textContent) window.notices.push(notice.textContent);
+      new MutationObserver(() => window.notices.push(notice.textContent)).observe(notice, { childList: true, characterData: true, subtree: true });
     });
   });
   const { page, errors } = await newPage(context, null);
