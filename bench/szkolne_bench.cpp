@@ -19,7 +19,7 @@
 #include "game/balance.hpp"
 #include "game/game.hpp"
 #include "game/record.hpp"
-#include "game/story.hpp"
+#include "story/story.hpp"
 #include "platform/posix_storage.hpp"
 #include "largest_story.hpp"
 #include "pty_session.hpp"

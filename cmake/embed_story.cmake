@@ -5,7 +5,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
 # A line break every 20 bytes keeps the generated file readable by tools.
 string(REGEX REPLACE "(('[^']*',){20})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUT}.tmp "// Generated from ${STORY} when the build is configured; do not edit.
-#include \"game/story.hpp\"
+#include \"story/story.hpp\"
 
 namespace szkolne {
 

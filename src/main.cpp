@@ -4,8 +4,9 @@
 
 #include "console/cli.hpp"
 #include "game/balance.hpp"
+#include "game/check.hpp"
 #include "game/game.hpp"
-#include "game/story_file.hpp"
+#include "story/file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/terminal.hpp"
 

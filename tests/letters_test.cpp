@@ -7,7 +7,7 @@
 
 #include "console/language.hpp"
 #include "game/game.hpp"
-#include "game/story.hpp"
+#include "story/story.hpp"
 #include "scripted_console.hpp"
 
 namespace szkolne::test {

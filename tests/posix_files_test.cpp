@@ -13,7 +13,7 @@
 
 #include "console/language.hpp"
 #include "game/record.hpp"
-#include "game/story_file.hpp"
+#include "story/file.hpp"
 #include "param_names.hpp"
 #include "platform/posix_storage.hpp"
 

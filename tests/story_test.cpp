@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "console/language.hpp"
+#include "game/check.hpp"
 #include "game/record.hpp"
-#include "game/story.hpp"
-#include "game/story_file.hpp"
-#include "game/story_pack.hpp"
+#include "story/story.hpp"
+#include "story/file.hpp"
+#include "story/pack.hpp"
 #include "memory_storage.hpp"
 #include "param_names.hpp"
 #include "test_play.hpp"

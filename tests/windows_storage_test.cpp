@@ -12,7 +12,7 @@
 
 #include "game/game.hpp"
 #include "game/record.hpp"
-#include "game/story_file.hpp"
+#include "story/file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows_storage.hpp"

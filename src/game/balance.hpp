@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/story.hpp"
-#include "game/story_file.hpp"
+#include "game/check.hpp"
+#include "story/story.hpp"
 
 namespace szkolne {
 

@@ -6,7 +6,7 @@
 #include "console/console.hpp"
 #include "game/state.hpp"
 #include "game/storage.hpp"
-#include "game/story.hpp"
+#include "story/story.hpp"
 
 namespace szkolne {
 

@@ -194,12 +194,6 @@ Parsed misfit(std::string why) { return Parsed{std::nullopt, std::move(why), tru
 
 }  // namespace
 
-std::string hex32(std::uint32_t v) {
-    std::string out(8, '0');
-    for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = "0123456789abcdef"[v & 15];
-    return out;
-}
-
 std::uint32_t crc32(std::string_view bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (const char ch : bytes) {

@@ -41,7 +41,5 @@ Parsed from_record(std::string_view text, const Story& story = builtin_story());
 inline constexpr std::size_t max_record = 4096;
 
 std::uint32_t crc32(std::string_view bytes);
-// Eight lower-case hex digits (the checksum's, the kept game's names'), without printf.
-std::string hex32(std::uint32_t v);
 
 }  // namespace szkolne

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "game/story.hpp"
+#include "story/story.hpp"
 
 namespace szkolne {
 

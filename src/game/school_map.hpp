@@ -1,7 +1,7 @@
 // The school map: what stands where, in the game's own story.
 #pragma once
 
-#include "game/story.hpp"
+#include "story/story.hpp"
 
 namespace szkolne {
 

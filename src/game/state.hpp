@@ -4,14 +4,9 @@
 #include <array>
 #include <string>
 
+#include "story/story.hpp"
+
 namespace szkolne {
-
-// At most this many teachers in a story (a 9 x 9 map's cells, less the locked one).
-inline constexpr int max_teachers = 80;
-
-// The duel's rule for a blow: from 0 up to one less than the damage bound,
-// so a bound of 1 only ever does 0.
-inline constexpr int hardest_blow(int damage) { return damage - 1; }
 
 struct State {
     bool player_code = false;  // the turn cycle runs while this is false

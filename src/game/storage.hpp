@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "story/file.hpp"
+
 namespace szkolne {
 
 // The files of a kept game, in its folder, on every platform that has files:
@@ -16,9 +18,6 @@ namespace szkolne {
 inline constexpr std::string_view record_file = "zapis.txt";
 inline constexpr std::string_view temp_file = "zapis.txt.new";
 inline constexpr std::string_view lock_file = "zapis.lock";
-inline constexpr std::string_view builtin_keep_name = "zapis";
-// The page's localStorage key for the game's own story; other stories' begin with it.
-inline constexpr std::string_view builtin_page_key = "szkolne-rpg";
 // The player's settings, in a folder of their own (see settings.hpp).
 inline constexpr std::string_view settings_file = "ustawienia.txt";
 

@@ -1,5 +1,5 @@
 // The players' page's story: the pack the page carries (web/bundle.mjs made it from a checked story file), read back.
-#include "game/story_pack.hpp"
+#include "story/pack.hpp"
 #include "platform/browser_story.hpp"
 
 // Reads the page's story and keeps it for play. Returns its title (freed by

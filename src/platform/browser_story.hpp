@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/story.hpp"
+#include "story/story.hpp"
 
 // A function the page gives the game (web/game.js).
 #define SZKOLNE_FROM_PAGE(name) __attribute__((import_module("page"), import_name(#name)))

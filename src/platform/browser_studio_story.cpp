@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "console/language.hpp"
-#include "game/story_file.hpp"
-#include "game/story_pack.hpp"
+#include "story/file.hpp"
+#include "story/pack.hpp"
 #include "platform/browser_story.hpp"
 
 extern "C" {

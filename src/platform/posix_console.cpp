@@ -18,7 +18,7 @@
 #include <string>
 
 #include "game/record.hpp"
-#include "game/story_file.hpp"
+#include "story/file.hpp"
 #include "platform/posix_storage.hpp"
 #include "platform/terminal.hpp"
 

@@ -15,7 +15,7 @@
 #include "console/paced_console.hpp"
 #include "console/text.hpp"
 #include "game/record.hpp"
-#include "game/story_file.hpp"
+#include "story/file.hpp"
 #include "platform/terminal.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows_storage.hpp"

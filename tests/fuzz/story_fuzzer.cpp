@@ -18,7 +18,7 @@
 
 #include "game/game.hpp"
 #include "game/record.hpp"
-#include "game/story_pack.hpp"
+#include "story/pack.hpp"
 #include "kept_check.hpp"
 #include "scripted_console.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/story.hpp"
+#include "story/story.hpp"
 
 namespace szkolne {
 

@@ -8,9 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "game/state.hpp"
-
 namespace szkolne {
+
+// At most this many teachers in a story (a 9 x 9 map's cells, less the locked one).
+inline constexpr int max_teachers = 80;
+
+// The duel's rule for a blow: from 0 up to one less than the damage bound,
+// so a bound of 1 only ever does 0.
+inline constexpr int hardest_blow(int damage) { return damage - 1; }
 
 // One thing a scene or the finale does, in order.
 struct Action {

@@ -1,5 +1,5 @@
 // The packed story: every table of a story as numbers and sized texts, one after another.
-#include "game/story_pack.hpp"
+#include "story/pack.hpp"
 
 namespace szkolne {
 

@@ -1,5 +1,5 @@
 // A story's place at a cell of its map.
-#include "game/story.hpp"
+#include "story/story.hpp"
 
 namespace szkolne {
 

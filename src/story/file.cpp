@@ -1,49 +1,14 @@
-// Reading a story file within its bound, the check's report, and each story's own kept game.
-#include "game/story_file.hpp"
+// Reading a story file within its bound, and the name each story's kept game is filed under.
+#include "story/file.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <tuple>
 
 #include "console/language.hpp"
-#include "game/balance.hpp"
-#include "game/record.hpp"
-#include "game/storage.hpp"
 
 namespace szkolne {
-
-namespace {
-
-// The duels' warnings of a story that reads clean, among the reader's own
-// problems in the order of the file, listed as the reader lists them: past
-// listed_problems, one last line says how many more there are.
-void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean) {
-    const auto earlier = [](const Problem& a, const Problem& b) { return std::tie(a.line, a.column) < std::tie(b.line, b.column); };
-    // A list cut already: its last line's count goes on, from where it stood
-    // or from the first warning that no longer fits, whichever comes first.
-    std::optional<Problem> cut;
-    if (!problems.empty() && problems.back().more > 0) {
-        cut = std::move(problems.back());
-        problems.pop_back();
-    }
-    for (Problem& p : balance_warnings(*clean.story, clean.sources, duel_table(*clean.story))) problems.push_back(std::move(p));
-    std::stable_sort(problems.begin(), problems.end(), earlier);
-    if (problems.size() <= listed_problems && !cut) return;
-    std::size_t more = cut ? cut->more : 0;
-    Problem first_left_out = cut ? *cut : Problem{};
-    if (problems.size() > listed_problems) {
-        more += problems.size() - listed_problems;
-        if (!cut || earlier(problems[listed_problems], *cut)) first_left_out = problems[listed_problems];
-        problems.resize(listed_problems);
-    }
-    // The story reads clean: what is left out is warnings alone.
-    problems.push_back(more_problems(first_left_out, more, false));
-}
-
-}  // namespace
 
 StoryFile read_story_file(std::FILE* f, const std::string& path) {
     if (f == nullptr) return {std::nullopt, tr("cannot open %s: %s", {path, std::strerror(errno)})};
@@ -57,15 +22,6 @@ StoryFile read_story_file(std::FILE* f, const std::string& path) {
     std::fclose(f);
     if (failed) return {std::nullopt, tr("cannot read %s: %s", {path, std::strerror(err)})};
     return {std::move(bytes), {}};
-}
-
-CheckResult check_story(std::string_view path, const StoryFile& file) {
-    if (!file.bytes) return {{}, "szkolne-rpg: " + file.why + "\n", 1};
-    Reading r = read_story(*file.bytes, Keep::problems);
-    const bool refused = std::any_of(r.problems.begin(), r.problems.end(), [](const Problem& p) { return !p.warning; });
-    // Only a story that plays has duels to weigh.
-    if (r.story) add_balance_warnings(r.problems, r);
-    return {describe(path, r.problems), {}, refused ? 1 : 0};
 }
 
 namespace {
@@ -107,6 +63,12 @@ std::string named(const Story& story, KeptIn where, std::uint32_t hash) {
 }
 
 }  // namespace
+
+std::string hex32(std::uint32_t v) {
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = "0123456789abcdef"[v & 15];
+    return out;
+}
 
 std::string keep_name(const Story& story, KeptIn where) {
     if (story.builtin) return std::string(where == KeptIn::page ? builtin_page_key : builtin_keep_name);

@@ -7,7 +7,7 @@
 #include "console/console.hpp"
 #include "console/language.hpp"
 #include "console/text.hpp"
-#include "game/story.hpp"
+#include "story/story.hpp"
 
 namespace szkolne {
 

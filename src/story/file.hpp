@@ -1,12 +1,13 @@
-// Story files on disk: read with a bound, checked, and the name a story's game is kept under.
+// Story files on disk, read within their bound, and the name each story's kept game is filed under.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "game/story.hpp"
+#include "story/story.hpp"
 
 namespace szkolne {
 
@@ -21,20 +22,20 @@ struct StoryFile {
 // and errno says why), read and closed; `path` is what the messages say.
 StoryFile read_story_file(std::FILE* opened, const std::string& path);
 
-// What `--check FILE` says and its exit status: every problem as
-// FILE:LINE:COLUMN: message on standard output; 1 when any is an error.
-struct CheckResult {
-    std::string out;
-    std::string err;
-    int status = 0;
-};
-CheckResult check_story(std::string_view path, const StoryFile& file);
+// The game's own story keeps its game where it always has: a terminal's in
+// files named "zapis", a page's under the localStorage key "szkolne-rpg";
+// other stories' names begin with these.
+inline constexpr std::string_view builtin_keep_name = "zapis";
+inline constexpr std::string_view builtin_page_key = "szkolne-rpg";
+
+// Eight lower-case hex digits (the kept game's names', a record's checksum), without printf.
+std::string hex32(std::uint32_t v);
 
 // Where a kept game is filed: a file of a terminal's, a page's localStorage.
 enum class KeptIn { file, page };
 
 // The name a story's kept game is filed under, made of its title and its map
-// (see identity() in story_file.cpp), the same for the terminal and the page:
+// (see identity() in file.cpp), the same for the terminal and the page:
 // for a file, the title's plain ASCII letters and digits, dashes, and a hash
 // of both; for a page, "szkolne-rpg-" and that hash. The game's own story
 // keeps its game where it always has (builtin_keep_name, builtin_page_key).
