@@ -11,6 +11,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { studioWords } from "./studio-words.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [build, wasmPath, nodeModules, balanceWasm] = process.argv.slice(2).map((p) => p && resolve(p));
@@ -38,8 +39,23 @@ const [game, view, check, balance, panel] = await Promise.all(["../game.js", "..
   .map((name) => minified(readFileSync(join(here, name), "utf8"))));
 const script = `${game}${view}${bundled.outputFiles[0].text}`;
 
+// The page as a Polish browser first shows it: each text studio.html names
+// (data-word, the element's text; data-word-ATTRIBUTE, that attribute) put
+// in from the catalogue; studio.mjs says them again in the chosen language.
+function withWords(html, words) {
+  const said = (name) => {
+    if (typeof words[name] !== "string") throw new Error(`studio.html names ${name}, which studio-words.mjs has no text for`);
+    return words[name].replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/"/g, "&quot;");
+  };
+  let filled = 0;
+  const out = html.replace(/( data-word="(\w+)"[^>]*>)(?=<\/)/g, (_, tag, name) => { filled += 1; return `${tag}${said(name)}`; })
+    .replace(/ data-word-([a-z-]+)="(\w+)"/g, (all, attribute, name) => `${all} ${attribute}="${said(name)}"`);
+  if (filled !== html.split(" data-word=").length - 1) throw new Error("studio.html has a data-word element that is not empty");
+  return out;
+}
+
 const files = {
-  "studio.html": readFileSync(join(here, "studio.html")),
+  "studio.html": Buffer.from(withWords(readFileSync(join(here, "studio.html"), "utf8"), studioWords.pl)),
   "studio.js": Buffer.from(script),
   "studio.wasm": readFileSync(wasmPath),
   "studio-check.js": Buffer.from(`${game}${check}`),
