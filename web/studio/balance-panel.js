@@ -1,5 +1,5 @@
-// The studio's balance panel beside the problems, a plain script the studio loads once it plays (studio-panel.js): a first visit carries none of it but its texts, the studio's (studio-words.mjs).
-"use strict";
+// The studio's balance panel beside the problems, which the studio loads once it plays (studio-panel.js, bundled with its words by build.mjs): a first visit carries none of it.
+import { panelWords } from "./studio-words.mjs";
 
 const balancePanelStyle = `
   #balance-legend, #balance-note { margin: 0.2em 0; font-size: 0.85rem; color: #b8b8b8; }
@@ -38,8 +38,9 @@ const balanceSmall = (text) => balanceCell("small", text);
 // teacher, with the chance that the player wins (its colour too, from red at
 // 0 to green at 1), the exchanges to expect and the duel's length; then the
 // playthroughs, a row per class, and the lines none showed. `stale` when the
-// story has errors since; `words`, the studio's in its language (studio-words.mjs).
-function szkolneBalance({ duels: { complete, classes, teachers, odds }, plays }, stale, words) {
+// story has errors since; `language`, the studio's ("pl" or "en").
+function szkolneBalance({ duels: { complete, classes, teachers, odds }, plays }, stale, language) {
+  const words = panelWords[language];
   if (!document.getElementById("balance")) {
     const style = document.createElement("style");
     style.textContent = balancePanelStyle;
@@ -103,3 +104,6 @@ function playTables(plays, words) {
   unseen.id = "unseen";
   return [playTable, unseen];
 }
+
+// For the studio's script, which calls it.
+self.szkolneBalance = szkolneBalance;

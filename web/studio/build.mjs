@@ -21,8 +21,9 @@ const site = join(build, "site");
 
 // The studio's module bundled whole for the browser; the example story comes
 // inside it as text, so the first visit has something to play without asking.
-const bundled = await esbuild.build({
-  entryPoints: [join(here, "studio.mjs")],
+// The balance panel likewise, with its words.
+const bundle = async (entry) => (await esbuild.build({
+  entryPoints: [join(here, entry)],
   bundle: true,
   minify: true,
   format: "iife",
@@ -30,14 +31,15 @@ const bundled = await esbuild.build({
   loader: { ".story": "text" },
   legalComments: "none",
   write: false,
-});
+})).outputFiles[0].text;
+const [studio, panel] = await Promise.all([bundle("studio.mjs"), bundle("balance-panel.js")]);
 // game.js and play-view.js are plain scripts whose functions and classes are
 // global (minified as scripts, they keep their names); they go first, as in
 // the players' page. The check's worker is game.js too, and its own few lines.
 const minified = async (code) => (await esbuild.transform(code, { minify: true, legalComments: "none" })).code;
-const [game, view, check, balance, panel] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js", "balance-worker.js", "balance-panel.js"]
+const [game, view, check, balance] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js", "balance-worker.js"]
   .map((name) => minified(readFileSync(join(here, name), "utf8"))));
-const script = `${game}${view}${bundled.outputFiles[0].text}`;
+const script = `${game}${view}${studio}`;
 
 // The page as a Polish browser first shows it: each text studio.html names
 // (data-word, the element's text; data-word-ATTRIBUTE, that attribute) put

@@ -1,4 +1,4 @@
-// The story studio's own texts, in Polish and in English under the same names: its page (studio.html names them in data-word), its notices and the balance panel's.
+// The story studio's own texts, in Polish and in English under the same names: its page (studio.html names them in data-word), its notices, and the balance panel's.
 // A text with figures in it is a function of them. The problems themselves
 // come from the story reader, in the language the studio asks it for.
 
@@ -74,33 +74,6 @@ const pl = {
   published: (name) => `Pobrano grę jako ${name}.`,
   copied: "Skopiowano HTML gry: wklej go w pole „kod do umieszczenia” strony klasy.",
   copyRefused: "Przeglądarka nie pozwoliła skopiować; użyj „Pobierz grę (HTML)”.",
-  // The balance panel (balance-panel.js).
-  balanceHeading: "Pojedynki i rozgrywki",
-  balanceLegend: "Pojedynki, dokładnie: w każdej komórce szansa wygranej gracza (od 0 do 1; kolor od czerwonego do zielonego), " +
-    "oczekiwana liczba wymian ciosów i czas pojedynku (min:s). Rozgrywki: gracz idzie do nauczyciela, którego jeszcze nie spotkał, " +
-    "a w finale odpowiada losowo; czas liczy pauzy i pisanie gry.",
-  teacher: "Nauczyciel",
-  figures: (hp, dmg) => `zdrowie ${hp}, obrażenia ${dmg}`,
-  endless: "bez końca (oba ciosy po 0)",
-  notComputed: "nie policzono",
-  exchanges: (exchanges, length) => `wymiany ${exchanges}, ${length}`,
-  duelsCaption: "Szansa wygranej każdej klasy z każdym nauczycielem",
-  playsCounting: "Rozgrywki całej gry: liczą się…",
-  outOfTime: "Zabrakło czasu: części pojedynków nie policzono.",
-  workLimit: (played) => `Limit pracy wyczerpał się po ${played} rozgrywkach: liczby są ich.`,
-  unfinished: (n) => `Rozgrywek, które nie doszły do końca finału: ${n}.`,
-  staleBalance: "Historia ma błędy: tabela jest jej ostatniej wersji bez nich.",
-  playsClass: "Klasa",
-  playsUnbeaten: "Finał bez porażki",
-  playsDefeats: "Porażki: mediana, najgorsza dziesiąta",
-  playsMinutes: "Minuty gry: mediana, najdłuższa dziesiąta",
-  playsEndings: "Zakończenia",
-  playsRuns: (runs) => `rozgrywek: ${runs}`,
-  ending: (name, line, share) => `${name || "(bez nazwy)"} (wiersz ${line}): ${share}`,
-  playsCaption: (runs, seed) => `${runs} rozgrywek całej gry, los ${seed}; to samo w terminalu: ` +
-    `szkolne-rpg --balance PLIK --runs ${runs} --seed ${seed}`,
-  unseen: (lines) => `Wiersze, których nie pokazała żadna rozgrywka: ${lines}.`,
-  allSeen: "Każdy wiersz historii pokazała któraś rozgrywka.",
 };
 
 const en = {
@@ -163,6 +136,42 @@ const en = {
   published: (name) => `Downloaded the game as ${name}.`,
   copied: "Copied the game's HTML: paste it into the class site's “embed code” box.",
   copyRefused: "The browser did not allow copying; use “Download game (HTML)”.",
+};
+
+export const studioWords = { pl, en };
+
+// The balance panel's (balance-panel.js, which build.mjs bundles with them):
+// a first visit carries none of them.
+const plPanel = {
+  balanceHeading: "Pojedynki i rozgrywki",
+  balanceLegend: "Pojedynki, dokładnie: w każdej komórce szansa wygranej gracza (od 0 do 1; kolor od czerwonego do zielonego), " +
+    "oczekiwana liczba wymian ciosów i czas pojedynku (min:s). Rozgrywki: gracz idzie do nauczyciela, którego jeszcze nie spotkał, " +
+    "a w finale odpowiada losowo; czas liczy pauzy i pisanie gry.",
+  teacher: "Nauczyciel",
+  figures: (hp, dmg) => `zdrowie ${hp}, obrażenia ${dmg}`,
+  endless: "bez końca (oba ciosy po 0)",
+  notComputed: "nie policzono",
+  exchanges: (exchanges, length) => `wymiany ${exchanges}, ${length}`,
+  duelsCaption: "Szansa wygranej każdej klasy z każdym nauczycielem",
+  playsCounting: "Rozgrywki całej gry: liczą się…",
+  outOfTime: "Zabrakło czasu: części pojedynków nie policzono.",
+  workLimit: (played) => `Limit pracy wyczerpał się po ${played} rozgrywkach: liczby są ich.`,
+  unfinished: (n) => `Rozgrywek, które nie doszły do końca finału: ${n}.`,
+  staleBalance: "Historia ma błędy: tabela jest jej ostatniej wersji bez nich.",
+  playsClass: "Klasa",
+  playsUnbeaten: "Finał bez porażki",
+  playsDefeats: "Porażki: mediana, najgorsza dziesiąta",
+  playsMinutes: "Minuty gry: mediana, najdłuższa dziesiąta",
+  playsEndings: "Zakończenia",
+  playsRuns: (runs) => `rozgrywek: ${runs}`,
+  ending: (name, line, share) => `${name || "(bez nazwy)"} (wiersz ${line}): ${share}`,
+  playsCaption: (runs, seed) => `${runs} rozgrywek całej gry, los ${seed}; to samo w terminalu: ` +
+    `szkolne-rpg --balance PLIK --runs ${runs} --seed ${seed}`,
+  unseen: (lines) => `Wiersze, których nie pokazała żadna rozgrywka: ${lines}.`,
+  allSeen: "Każdy wiersz historii pokazała któraś rozgrywka.",
+};
+
+const enPanel = {
   balanceHeading: "Duels and playthroughs",
   balanceLegend: "Duels, exactly: in each cell the player's chance of winning (from 0 to 1; its colour from red to green), " +
     "the exchanges of blows to expect and the duel's length (min:s). Playthroughs: the player goes to a teacher not met yet, " +
@@ -191,4 +200,4 @@ const en = {
   allSeen: "Every line of the story was shown by some playthrough.",
 };
 
-export const studioWords = { pl, en };
+export const panelWords = { pl: plPanel, en: enPanel };

@@ -554,15 +554,15 @@ async function start() {
       panelLater.then(() => (view.state.doc === doc ? check(text, { latest: true, balance: "duels" }) : null)).then((figures) => {
         if (figures === null) return null;
         balanced = { text, figures };
-        szkolneBalance(figures, false, words);
+        szkolneBalance(figures, false, language);
         return check(text, { latest: true, balance: "plays" });
       }).then((plays) => {
         if (plays === null || balanced?.text !== text) return;
         balanced.figures = { ...balanced.figures, ...plays };
-        szkolneBalance(balanced.figures, false, words);
+        szkolneBalance(balanced.figures, false, language);
       });
-    } else if (title === null && balanced !== null) szkolneBalance(balanced.figures, true, words);
-    else if (balanced !== null) szkolneBalance(balanced.figures, false, words);
+    } else if (title === null && balanced !== null) szkolneBalance(balanced.figures, true, language);
+    else if (balanced !== null) szkolneBalance(balanced.figures, false, language);
     // While the story has errors the pane goes on with the last version that had none, and says so.
     if (title === null) say(ui.status, played === null ? (w) => w.noGameYet : staleGame);
     else if (text !== played?.text) {

@@ -21,7 +21,7 @@ import { pathToFileURL } from "node:url";
 import { launchChromium } from "./chromium.mjs";
 import { firefox, pageTab, webkit } from "./engines.mjs";
 import { serve } from "./serve.mjs";
-import { studioWords } from "./studio-words.mjs";
+import { panelWords, studioWords } from "./studio-words.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
@@ -324,20 +324,23 @@ async function writeAndPlay(engine) {
 
 // Each name a text in both languages, or in both a function of as many
 // figures; none empty, none that leaves a figure out or says "undefined".
+// The studio's words and the balance panel's alike.
 test("the studio's Polish and English words name the same texts, with the same figures", () => {
-  const { pl, en } = studioWords;
-  assert.deepEqual(Object.keys(en).sort(), Object.keys(pl).sort());
-  for (const name of Object.keys(pl)) {
-    const [inPolish, inEnglish] = [pl, en].map((words) => {
-      const word = words[name];
-      if (typeof word !== "function") return { figures: null, text: word };
-      const figures = Array.from({ length: word.length }, (_, i) => 7001 + i);
-      return { figures: word.length, text: word(...figures), missing: figures.filter((f) => !word(...figures).includes(String(f).slice(-3))) };
-    });
-    assert.equal(inEnglish.figures, inPolish.figures, `${name}: the figures`);
-    for (const { text, missing } of [inPolish, inEnglish]) {
-      assert.ok(typeof text === "string" && text.trim() !== "" && !/undefined|NaN|\[object/.test(text), `${name}: ${text}`);
-      assert.deepEqual(missing ?? [], [], `${name} leaves a figure out: ${text}`);
+  const said = (word) => {
+    if (typeof word !== "function") return { figures: null, text: word, missing: [] };
+    const figures = Array.from({ length: word.length }, (_, i) => 7001 + i);
+    const text = word(...figures);
+    return { figures: word.length, text, missing: figures.filter((f) => !String(text).includes(String(f).slice(-3))) };
+  };
+  for (const { pl, en } of [studioWords, panelWords]) {
+    assert.deepEqual(Object.keys(en).sort(), Object.keys(pl).sort());
+    for (const name of Object.keys(pl)) {
+      const [inPolish, inEnglish] = [said(pl[name]), said(en[name])];
+      assert.equal(inEnglish.figures, inPolish.figures, `${name}: the figures`);
+      for (const { text, missing } of [inPolish, inEnglish]) {
+        assert.ok(typeof text === "string" && text.trim() !== "" && !/undefined|NaN|\[object/.test(text), `${name}: ${text}`);
+        assert.deepEqual(missing, [], `${name} leaves a figure out: ${text}`);
+      }
     }
   }
 });
