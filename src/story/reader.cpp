@@ -7,6 +7,8 @@
 #include "console/console.hpp"
 #include "console/language.hpp"
 #include "console/text.hpp"
+#include "story/finale_check.hpp"
+#include "story/problems.hpp"
 #include "story/story.hpp"
 
 namespace szkolne {
@@ -103,91 +105,7 @@ struct Token {
     std::size_t at = 0;  // byte offset in the line
 };
 
-// A text from the story as a message quotes it: at most 40 characters, cut
-// between whole characters, so a message is always UTF-8.
-std::string quoted(std::string_view s) {
-    std::size_t end = 0;
-    for (int n = 0; n < 40 && end < s.size(); ++n) next_char(s, end);
-    return end < s.size() ? std::string(s.substr(0, end)) + "..." : std::string(s);
-}
-
-using Args = std::initializer_list<std::string_view>;
-
 constexpr int max_option = 999999;
-
-// The problems found, listed as a compiler lists them: the first
-// listed_problems in the order of the file, then a line saying how many more
-// there are. Those past the first are only counted and their messages never
-// made, so a file of nothing but faults costs no more than a sound one.
-class Problems {
-public:
-    void add(int line, int column, bool warning, std::string_view english, Args args) {
-        errors_ = errors_ || !warning;
-        const Key key{line, column, count_++};
-        if (heap_.size() == listed_problems) {
-            if (!(key < heap_.front().key)) return unlisted(key, warning);
-            std::pop_heap(heap_.begin(), heap_.end(), later);
-            unlisted(heap_.back().key, heap_.back().problem.warning);
-            heap_.pop_back();
-        }
-        heap_.push_back({key, {line, column, tr(english, args), warning}});
-        std::push_heap(heap_.begin(), heap_.end(), later);
-    }
-    bool any_error() const { return errors_; }
-    std::vector<Problem> take() {
-        std::sort(heap_.begin(), heap_.end(), later);
-        std::vector<Problem> out;
-        out.reserve(heap_.size() + 1);
-        for (Entry& e : heap_) out.push_back(std::move(e.problem));
-        if (more_ > 0) out.push_back(more_problems({first_unlisted_.line, first_unlisted_.column, {}, false}, more_, more_errors_));
-        return out;
-    }
-
-private:
-    // In the order of the file; the same place in the order found.
-    struct Key {
-        int line, column;
-        std::size_t order;
-        auto operator<=>(const Key&) const = default;
-    };
-    struct Entry {
-        Key key;
-        Problem problem;
-    };
-    static bool later(const Entry& a, const Entry& b) { return a.key < b.key; }
-    void unlisted(const Key& key, bool warning) {
-        if (more_++ == 0 || key < first_unlisted_) first_unlisted_ = key;
-        more_errors_ = more_errors_ || !warning;
-    }
-
-    std::vector<Entry> heap_;  // the first ones so far, the last of them on top
-    std::size_t count_ = 0, more_ = 0;
-    Key first_unlisted_{};
-    bool errors_ = false, more_errors_ = false;
-};
-
-// Where a step goes when the name it gives is no step's: nowhere, so that
-// the finale's checks take no path the writer never wrote.
-constexpr std::uint32_t no_node = UINT32_MAX;
-
-// A step of the finale as its checks see it: a few numbers, and its name as
-// a place in the file's bytes, so that a finale of a few hundred thousand
-// steps fits in a few megabytes. The steps' texts are kept apart, and only
-// when the story is.
-struct Node {
-    std::uint32_t name_at = 0, name_size = 0;  // name_size 0: unnamed
-    int line = 0;       // where it begins
-    int exit_line = 0;  // where its exit was given (0: none)
-    Step::Exit exit = Step::Exit::next;
-    std::uint32_t target = no_node, otherwise = no_node;  // go; choose
-    std::uint32_t options_from = 0, options_to = 0;       // its options, in one list for all
-
-    std::string_view name(std::string_view bytes) const { return bytes.substr(name_at, name_size); }
-};
-struct NodeOption {
-    int number = 0;
-    std::uint32_t target = no_node;
-};
 
 // The finale's step names, each to its step, in a table of open addressing
 // (a few bytes a step, however many thousand there are); the names
@@ -294,7 +212,6 @@ private:
     // in a message only when there is one to give.
     std::vector<Action>* actions(const Line& l, std::string_view keyword);
     Step* step_for(const Line& l, std::string_view keyword, bool starts_step);
-    bool unreachable(std::size_t step) const;
     Step& reuse_last_step(const Line& l);
     // The option numbers a step's choice took, free again.
     void let_go_options(const Node& n) {
@@ -310,7 +227,6 @@ private:
     void no_line_break(const Line& l, std::string_view text, const Prose& p, std::string_view keyword);
     void set_once(const Line& l, std::string_view keyword, std::string& field, int& seen_line, std::string value);
     void finish();
-    void check_finale();
     // The actions line `number` added begin on it: only the last scene or step grows.
     void note_sources(int number) {
         const auto stamp = [number](std::vector<std::vector<int>>& lines, std::size_t size, const auto& actions) {
@@ -326,7 +242,6 @@ private:
         if (r.which == otherwise_target) return n.otherwise;
         return options_[n.options_from + static_cast<std::size_t>(r.which)].target;
     }
-    std::string_view name_of(const Node& n) const { return n.name(bytes_); }
     void build_finale();
     Reading duels();
 
@@ -514,7 +429,7 @@ Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step
             // there, so this is said at once, and such lines after such
             // lines take the place of the last ones, however many there are.
             warning_at(l.number, 1, "the lines from here are never reached");
-            if (unreachable(nodes_.size() - 1)) return &reuse_last_step(l);
+            if (follows_an_exit(nodes_, nodes_.size() - 1)) return &reuse_last_step(l);
         }
         Step st;
         st.line = l.number;
@@ -524,11 +439,6 @@ Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step
         nodes_.back().options_from = nodes_.back().options_to = static_cast<std::uint32_t>(options_.size());
     }
     return &s_.finale.back();
-}
-
-// A step that follows another's exit without a *step of its own.
-bool Reader::unreachable(std::size_t step) const {
-    return step > 0 && nodes_[step].name_size == 0 && nodes_[step - 1].exit_line != 0;
 }
 
 // The last step, emptied for new lines: its option numbers let go, and the
@@ -1108,7 +1018,7 @@ void Reader::finish() {
     // Every name is found: only the nodes are walked from here.
     step_names_.clear();
     std::vector<Reference>().swap(references_);
-    if (!nodes_.empty()) check_finale();
+    if (!nodes_.empty()) check_finale(nodes_, options_, bytes_, finale_end_, problems_);
 
     Bounds& b = s_.bounds;
     b.max_level = 1 + 50 * b.teachers / 100;
@@ -1124,35 +1034,6 @@ void Reader::finish() {
     for (const ClassNode& c : classes_) b.class_hp_max = std::max<int>(b.class_hp_max, c.hp);
     const auto class_dmg = [](const ClassNode& c) { return int{c.dmg}; };
     minmax(classes_.begin(), classes_.end(), class_dmg, b.class_dmg_min, b.class_dmg_max);
-}
-
-// Calls `to` with every step the step at `i` may go on to (a name that
-// is no step's leads nowhere: it is refused on its own).
-template <class To>
-void each_next(const std::vector<Node>& finale, const std::vector<NodeOption>& options, std::size_t i, To to) {
-    const Node& st = finale[i];
-    switch (st.exit) {
-        case Step::Exit::next:
-            if (i + 1 < finale.size()) to(i + 1);
-            break;
-        case Step::Exit::go:
-            if (st.target != no_node) to(st.target);
-            break;
-        case Step::Exit::choose:
-            for (std::uint32_t k = st.options_from; k < st.options_to; ++k)
-                if (options[k].target != no_node) to(options[k].target);
-            if (st.otherwise != no_node) to(st.otherwise);
-            break;
-        case Step::Exit::end: break;
-    }
-}
-
-// Whether a step names a step that does not exist (and is refused for it).
-bool leads_nowhere(const Node& st, const std::vector<NodeOption>& options) {
-    if (st.exit == Step::Exit::go) return st.target == no_node;
-    if (st.exit != Step::Exit::choose) return false;
-    return st.otherwise == no_node || std::any_of(options.begin() + st.options_from, options.begin() + st.options_to,
-                                                  [](const NodeOption& o) { return o.target == no_node; });
 }
 
 // A clean story read for its problems: what its duels' warnings weigh, the
@@ -1184,98 +1065,6 @@ void Reader::build_finale() {
         st.otherwise = n.exit == Step::Exit::choose ? n.otherwise : 0;
         for (std::uint32_t k = n.options_from; k < n.options_to; ++k)
             st.options.push_back({options_[k].number, options_[k].target});
-    }
-}
-
-// The finale must always come to an end, and never go round without asking
-// the player. Each pass is one walk over the steps and their ways on, with
-// lists of its own rather than the call stack, however long the finale.
-void Reader::check_finale() {
-    const std::vector<Node>& finale = nodes_;
-    const std::size_t n = finale.size();
-    const auto nowhere = [&](const Node& st) { return leads_nowhere(st, options_); };
-    const auto next = [&](std::size_t i, auto to) { each_next(finale, options_, i, to); };
-    // Steps already refused count as ending, so one fault is told once.
-    std::vector<bool> ends(n, false);
-    for (std::size_t i = 0; i < n; ++i) ends[i] = finale[i].exit == Step::Exit::end || nowhere(finale[i]);
-    if (finale.back().exit == Step::Exit::next) {
-        ends[n - 1] = true;
-        error_at(finale_end_, 1, "the finale runs out here: end its last step with '*end', '*goto' or '*choice'");
-    }
-    const auto unconditional = [&](std::size_t i) -> std::optional<std::size_t> {
-        const Node& st = finale[i];
-        if (st.exit == Step::Exit::go && st.target != no_node) return st.target;
-        if (st.exit == Step::Exit::next && i + 1 < n) return i + 1;
-        return std::nullopt;
-    };
-
-    // Steps joined without a question between them form chains; a chain
-    // that comes back on itself would play for ever. Each step is walked once.
-    std::vector<std::uint8_t> state(n, 0);  // 0 unseen, 1 on the walk, 2 done
-    std::vector<std::uint32_t> walk;
-    for (std::size_t i = 0; i < n; ++i) {
-        walk.clear();
-        std::optional<std::size_t> at = i;
-        while (at && state[*at] == 0) {
-            state[*at] = 1;
-            walk.push_back(static_cast<std::uint32_t>(*at));
-            at = unconditional(*at);
-        }
-        if (at && state[*at] == 1) {
-            for (auto w = std::find(walk.begin(), walk.end(), *at); w != walk.end(); ++w) ends[*w] = true;
-            const std::size_t from = walk.back();
-            error_at(finale[from].exit_line != 0 ? finale[from].exit_line : finale[from].line, 1,
-                     "the finale goes round from here to step '%s' without ever reading a number",
-                     {finale[*at].name_size == 0 ? std::string_view("(start)") : quoted(name_of(finale[*at]))});
-        }
-        for (const std::size_t w : walk) state[w] = 2;
-    }
-
-    // Which steps play, from the first.
-    std::vector<bool> reached(n, false);
-    std::vector<std::uint32_t> todo{0};
-    reached[0] = true;
-    while (!todo.empty()) {
-        const std::size_t i = todo.back();
-        todo.pop_back();
-        next(i, [&](std::size_t j) {
-            if (!reached[j]) reached[j] = true, todo.push_back(static_cast<std::uint32_t>(j));
-        });
-    }
-
-    // Which steps can come to an end: back from those that do, along the
-    // ways into each step (all of them, by step, in one table).
-    std::vector<std::uint32_t> into(n + 1, 0), from;
-    for (std::size_t i = 0; i < n; ++i) next(i, [&](std::size_t j) { ++into[j]; });
-    for (std::size_t j = 1; j <= n; ++j) into[j] += into[j - 1];
-    from.resize(into[n]);
-    for (std::size_t i = 0; i < n; ++i)
-        next(i, [&](std::size_t j) { from[--into[j]] = static_cast<std::uint32_t>(i); });
-    // Now the ways into step j are from[into[j]] up to from[into[j + 1]].
-    for (std::size_t i = 0; i < n; ++i)
-        if (ends[i]) todo.push_back(static_cast<std::uint32_t>(i));
-    while (!todo.empty()) {
-        const std::size_t j = todo.back();
-        todo.pop_back();
-        for (std::uint32_t k = into[j]; k < into[j + 1]; ++k)
-            if (!ends[from[k]]) ends[from[k]] = true, todo.push_back(from[k]);
-    }
-
-    // Past a name that is no step's, what plays is not known: no step is
-    // said to be never reached.
-    const bool broken = std::any_of(finale.begin(), finale.end(), nowhere);
-    bool stuck = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!reached[i]) {
-            if (broken || unreachable(i)) continue;  // for the latter, said where it was read
-            if (finale[i].name_size == 0)
-                warning_at(finale[i].line, 1, "the lines from here are never reached");
-            else
-                warning_at(finale[i].line, 1, "step '%s' is never reached", {quoted(name_of(finale[i]))});
-        } else if (!ends[i] && !stuck) {
-            error_at(finale[i].line, 1, "from this step the finale can never reach '*end'");
-            stuck = true;  // the first is enough: those after it are stuck for the same reason
-        }
     }
 }
 
