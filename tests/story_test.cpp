@@ -253,8 +253,9 @@ TEST_F(StoryTest, AStorysWordsAndLanguageAndTeachersNamesAreRead) {
 }
 
 // The manual lists the commands the reader's table has, and no other: each
-// keyword it sets in bold on a line of its own (.B or .BI) is the table's,
-// and each of the table's is set so, in English and in Polish.
+// keyword it gives an entry (.B at the head of a tagged paragraph, or .BI
+// with its arguments) is the table's, and each of the table's has one, in
+// English and in Polish.
 TEST_F(StoryTest, TheManualListsTheReadersCommandsExactly) {
     const std::vector<std::string_view> table = story_keywords();
     const std::set<std::string, std::less<>> keywords(table.begin(), table.end());
@@ -262,11 +263,13 @@ TEST_F(StoryTest, TheManualListsTheReadersCommandsExactly) {
     for (const char* page : {"/../../man/szkolne-rpg.5", "/../../man/pl/man5/szkolne-rpg.5"}) {
         std::ifstream f(std::string(SZKOLNE_TEST_DATA) + page);
         ASSERT_TRUE(f) << page;
-        static const std::regex entry(R"(^\.BI? \*([a-z_]+))");
+        static const std::regex with_arguments(R"(^\.BI \*([a-z_]+) )"), alone(R"(^\.BI? \*([a-z_]+))");
         std::set<std::string, std::less<>> manual;
         std::smatch m;
-        for (std::string line; std::getline(f, line);)
-            if (std::regex_search(line, m, entry)) manual.insert(m[1]);
+        std::string before;
+        for (std::string line; std::getline(f, line); before = line)
+            if (std::regex_search(line, m, with_arguments) || (before == ".TP" && std::regex_search(line, m, alone)))
+                manual.insert(m[1]);
         EXPECT_EQ(manual, keywords) << page;
     }
 }
