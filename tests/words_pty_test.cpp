@@ -66,9 +66,22 @@ std::size_t whole_word(const std::string& text, const std::string& word) {
     return std::string::npos;
 }
 
+// A default as the screen would show it around its values: its placeholders left out.
+std::string without_placeholders(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::size_t close = text[at] == '{' ? text.find('}', at) : std::string_view::npos;
+        if (close != std::string_view::npos)
+            at = close;
+        else
+            out += text[at];
+    }
+    return out;
+}
+
 // What would show that a default slipped through: each word of a default
 // the story replaces, unless the story itself says that word somewhere; a
-// default without letters (the victory's frame) whole.
+// default of no letters and no placeholders (the victory's frame) whole.
 std::vector<std::string> defaults_the_story_replaces(const Story& story, const std::string& file) {
     const std::set<std::string> own = words_of(file);
     std::vector<std::string> out;
@@ -76,14 +89,16 @@ std::vector<std::string> defaults_the_story_replaces(const Story& story, const s
         const Word w = static_cast<Word>(i);
         const std::string_view text = word_info(w).text;
         if (story.word(w) == text) continue;  // the same text either way (a compass word, say)
+        const std::string shown = without_placeholders(text);
+        const std::set<std::string> words = words_of(shown);
+        if (words.empty()) {
+            if (shown == text) out.push_back(shown);
+            continue;  // only values and punctuation: nothing of its own to tell it by
+        }
         std::size_t found = 0;
-        for (const std::string& word : words_of(text)) {
+        for (const std::string& word : words) {
             if (own.count(word) != 0) continue;
             out.push_back(word);
-            ++found;
-        }
-        if (words_of(text).empty()) {
-            out.emplace_back(text);
             ++found;
         }
         // Otherwise this word's default could show unseen.
@@ -99,6 +114,10 @@ TEST_P(StoryWords, ShowOnlyTheStorysOwnWords) {
     const std::string file = read_file(story_path(c.story));
     const Reading reading = read_story(file);
     ASSERT_TRUE(reading.story) << c.story << "\n" << describe(c.story, reading.problems);
+    if (c.own_words_only) {
+        for (std::size_t i = 0; i < word_count; ++i)
+            EXPECT_TRUE(reading.story->words[i]) << c.story << " leaves out " << word_info(static_cast<Word>(i)).name;
+    }
 
     PtySession s(SZKOLNE_BINARY, {.args = {"--speed=instant", "--story", story_path(c.story)}, .lang = c.lang});
     std::size_t from = 0;
