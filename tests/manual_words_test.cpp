@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "param_names.hpp"
@@ -53,6 +55,7 @@ std::vector<Row> table_rows(const std::string& page, const std::string& section)
         }
         if (line.starts_with(".\\\"") || line == "_") continue;
         if (in_block) {
+            if (line == ".br") continue;  // a line of its own in the cell: a page word's second default
             if (!line.starts_with("T}")) {
                 std::string& cell = rows.back().cells.back();
                 cell += cell.empty() ? line : " " + line;
@@ -133,6 +136,17 @@ std::string placeholder_list(const std::string& cell, int line) {
     return list;
 }
 
+// A page word's two defaults, `pl: "..." other: "..."`: the Polish one and the one for any other language.
+std::pair<std::string, std::string> two_defaults(const std::string& cell, int line) {
+    const std::string between = "\" other: \"";
+    const std::size_t split = cell.find(between);
+    if (!cell.starts_with("pl: ") || split == std::string::npos) {
+        ADD_FAILURE() << "line " << line << ": not pl: \"...\" other: \"...\": " << cell;
+        return {};
+    }
+    return {quoted(cell.substr(4, split + 1 - 4), line), quoted(cell.substr(split + between.size() - 1), line)};
+}
+
 class ManualWords : public ::testing::TestWithParam<ManualCase> {};
 
 TEST_P(ManualWords, ListEveryWordInOrderWithItsDefaultAndPlaceholders) {
@@ -143,13 +157,25 @@ TEST_P(ManualWords, ListEveryWordInOrderWithItsDefaultAndPlaceholders) {
     std::vector<Row> rows = table_rows(page, c.section);
     ASSERT_FALSE(rows.empty()) << "no table under .SH " << c.section << " in " << c.page;
     rows.erase(rows.begin());  // the heading
-    ASSERT_EQ(rows.size(), word_count) << c.page;
+    const std::span<const PageWordInfo> page_words = page_word_table();
+    ASSERT_EQ(rows.size(), word_count + page_words.size()) << c.page << ": the engine's words, then the page's";
     for (std::size_t i = 0; i < word_count; ++i) {
         const WordInfo& word = word_info(static_cast<Word>(i));
         const Row& row = rows[i];
         ASSERT_EQ(row.cells.size(), 3u) << c.page << ":" << row.line;
         EXPECT_EQ(row.cells[0], word.name) << c.page << ":" << row.line;
         EXPECT_EQ(quoted(row.cells[1], row.line), word.text) << c.page << ":" << row.line << " " << word.name;
+        EXPECT_EQ(placeholder_list(row.cells[2], row.line), word.placeholders)
+            << c.page << ":" << row.line << " " << word.name;
+    }
+    for (std::size_t i = 0; i < page_words.size(); ++i) {
+        const PageWordInfo& word = page_words[i];
+        const Row& row = rows[word_count + i];
+        ASSERT_EQ(row.cells.size(), 3u) << c.page << ":" << row.line;
+        EXPECT_EQ(row.cells[0], word.name) << c.page << ":" << row.line;
+        const auto [polish, english] = two_defaults(row.cells[1], row.line);
+        EXPECT_EQ(polish, word.polish) << c.page << ":" << row.line << " " << word.name;
+        EXPECT_EQ(english, word.english) << c.page << ":" << row.line << " " << word.name;
         EXPECT_EQ(placeholder_list(row.cells[2], row.line), word.placeholders)
             << c.page << ":" << row.line << " " << word.name;
     }
