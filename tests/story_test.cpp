@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,25 @@ TEST_F(StoryTest, AStorysWordsAndLanguageAndTeachersNamesAreRead) {
     EXPECT_EQ(read_story(small).story->at(1, 2)->teacher_name, "");
     // A pack carries them.
     EXPECT_TRUE(unpack(pack(s)) == s);
+}
+
+// The manual lists the commands the reader's table has, and no other: each
+// keyword it sets in bold on a line of its own (.B or .BI) is the table's,
+// and each of the table's is set so, in English and in Polish.
+TEST_F(StoryTest, TheManualListsTheReadersCommandsExactly) {
+    const std::vector<std::string_view> table = story_keywords();
+    const std::set<std::string, std::less<>> keywords(table.begin(), table.end());
+    EXPECT_EQ(keywords.size(), table.size()) << "a keyword twice in the table";
+    for (const char* page : {"/../../man/szkolne-rpg.5", "/../../man/pl/man5/szkolne-rpg.5"}) {
+        std::ifstream f(std::string(SZKOLNE_TEST_DATA) + page);
+        ASSERT_TRUE(f) << page;
+        static const std::regex entry(R"(^\.BI? \*([a-z_]+))");
+        std::set<std::string, std::less<>> manual;
+        std::smatch m;
+        for (std::string line; std::getline(f, line);)
+            if (std::regex_search(line, m, entry)) manual.insert(m[1]);
+        EXPECT_EQ(manual, keywords) << page;
+    }
 }
 
 TEST_F(StoryTest, ADuelNoOneCanWinAndAFinaleThatCannotEndAreRefused) {
