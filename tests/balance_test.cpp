@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Warnings, NoneForTheGamesOwnStories) {
     const English english;
-    for (const char* file : {"szkolne-rpg.story", "przyklad.story"}) {
+    for (const char* file : {"szkolne-rpg.story", "przyklad.story", "school.story"}) {
         const std::string path = std::string(SZKOLNE_TEST_DATA) + "/../../stories/" + file;
         const CheckResult r = check_story(path, read_story_file(std::fopen(path.c_str(), "rb"), path));
         EXPECT_EQ(r.out, "") << file;

@@ -586,7 +586,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.key("Escape");
       // The rest of the scene, its 5 s pause and the map come at once.
       await until(tab, () => window.szkolneStudio.waiting() === "word", "the map's question", 1500);
-      assert.match(await tab.text(), /Twoja pozycja na mapie: X:2Y:1/);
+      assert.match(await tab.text(), /Twoja pozycja na mapie: X:2 Y:1/);
       assert.equal(await tab.run(() => localStorage.getItem("szkolne-studio-tempo")), "normal");
       await tab.close();
     });
@@ -617,19 +617,19 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.reload();
       await studioReady(tab);
       // Start, the first class, west into the chemistry lab (a duel the class wins), east back.
-      for (const [answer, asked] of [["1", "number"], ["1", "number"], ["WEST", "word"], ["EAST", "word"]]) {
+      for (const [answer, asked] of [["1", "number"], ["1", "number"], ["ZACHÓD", "word"], ["WSCHÓD", "word"]]) {
         await until(tab, call((kind) => {
           document.getElementById("skip").click();  // the scenes' pauses
           return window.szkolneStudio.waiting() === kind;
         }, asked), `a read of a ${asked}`);
         await tab.send(answer);
       }
-      await until(tab, () => window.szkolneStudio.waiting() === "word", "the map after EAST");
+      await until(tab, () => window.szkolneStudio.waiting() === "word", "the map after WSCHÓD");
       // A teacher no class can beat: the duel is lost, the game is back at its menu, which asks a number.
       await replace(tab, "*health 15\n*damage 3", "*health 999\n*damage 99");
       await until(tab, () => document.querySelector("#transcript .stop") !== null, "the place the replay stopped", 5000);
       assert.equal(await tab.run(() => document.getElementById("replay").textContent),
-                   "Odtworzono 3 z 4 odpowiedzi; odpowiedź 4 („EAST”) już nie pasuje, bo gra czeka teraz na liczbę.");
+                   "Odtworzono 3 z 4 odpowiedzi; odpowiedź 4 („WSCHÓD”) już nie pasuje, bo gra czeka teraz na liczbę.");
       assert.equal(await tab.run(() => window.szkolneStudio.waiting()), "number");
       assert.deepEqual(tab.errors, []);
       await tab.close();
