@@ -7,22 +7,28 @@ namespace szkolne {
 
 namespace {
 
-const std::string slashes(65, '/');
+// The teacher of the duel under way, as its lines name it.
+std::string_view teacher(const Game& g) {
+    const Place* here = g.story.at(g.st.x, g.st.y);
+    return here ? Story::teacher_called(*here) : std::string_view{};
+}
 
 Activity defeat(Game& g) {
-    g.con.line("Niestety poleglec w walce :(");
+    g.con.line(say(g, Word::defeat, {{"teacher", teacher(g)}}));
     g.con.pause(1500);
-    g.con.line("Sprobuj jeszcze raz od nowa!");
+    g.con.line(say(g, Word::try_again));
     g.con.pause(1500);
     return Activity::menu;
 }
 
 Activity victory(Game& g) {
-    g.con.line(slashes);
+    const std::string frame = say(g, Word::victory_frame);
+    const Place* here = g.story.at(g.st.x, g.st.y);
+    g.con.line(frame);
     g.con.pause(1000);
-    g.con.line("Gratulacje! Pokonales bosa, zostaniesz terez przeniesiony do gry");
+    g.con.line(say(g, Word::victory, {{"teacher", teacher(g)}, {"place", here ? std::string_view(here->name) : ""}}));
     g.con.pause(1000);
-    g.con.line(slashes);
+    g.con.line(frame);
     g.con.pause(5000);
     g.st.exp += 50;
     return Activity::gra;  // a new turn at the place of the duel
@@ -36,7 +42,10 @@ int blow(Console& con, int bound) { return static_cast<int>(con.random() % stati
 Activity fight(Game& g) {
     State& st = g.st;
     Console& con = g.con;
-    con.line("Rozpoczyna sie pojedynek!");
+    const std::string_view who = teacher(g);
+    const Place* here = g.story.at(st.x, st.y);
+    con.line(say(g, Word::duel_begins, {{"place", here ? std::string_view(here->name) : ""}, {"teacher", who},
+                                         {"teacher_hp", num(st.ehp)}, {"teacher_dmg", num(st.edmg)}}));
     con.pause(1500);
     st.fhp = st.hp;
     con.clear();
@@ -44,20 +53,19 @@ Activity fight(Game& g) {
     // and a double knock-out counts as a defeat.
     for (;;) {
         con.empty_line();
-        con.line(" >> ZDROWIE GRACZA: " + num(st.hp) + " || OBRAZENIA: " + num(st.dmg) + " || Poziom: " + num(st.lvl) +
-                 " || Doswiadczenie: " + num(st.exp) + "/" + num(st.nexp) + " <<");
-        con.line(" >> ZDROWIE PRZECIWNIKA: " + num(st.ehp) + " || OBRAZENIA: " + num(st.edmg) + " << ");
+        con.line(player_line(g, Word::duel_player));
+        con.line(say(g, Word::duel_teacher, {{"teacher", who}, {"teacher_hp", num(st.ehp)}, {"teacher_dmg", num(st.edmg)}}));
         con.empty_line();
 
         st.fdmg = blow(con, st.dmg);
         con.empty_line();
-        con.line("Gracz zadaje: " + num(st.fdmg));
+        con.line(say(g, Word::player_blow, {{"blow", num(st.fdmg)}, {"teacher", who}}));
         st.ehp -= st.fdmg;
         con.pause(1500);
 
         st.fedmg = blow(con, st.edmg);
         con.empty_line();
-        con.line("Przeciwnik zadaje: " + num(st.fedmg));
+        con.line(say(g, Word::teacher_blow, {{"blow", num(st.fedmg)}, {"teacher", who}}));
         st.hp -= st.fedmg;
         con.pause(1500);
 

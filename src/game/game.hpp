@@ -25,6 +25,11 @@ struct Game {
     bool told_retry = false;      // the player has heard that a store is tried again
 };
 
+// Word `w` as the story says it, its placeholders filled with `values`.
+inline std::string say(const Game& g, Word w, std::initializer_list<Filler> values = {}) {
+    return fill(g.story.word(w), values);
+}
+
 // The world as a story begins it: at its start, every teacher still to be met.
 State fresh_state(const Story& story);
 
@@ -52,6 +57,8 @@ Activity klasa(Game& g);
 Activity gra(Game& g);
 Activity map(Game& g);  // Activity::gra when the turn goes on
 void stats(Game& g);
+// A line of the player's numbers (the turn's status, the duel's): health, damage, level, experience.
+std::string player_line(const Game& g, Word w);
 bool input(Game& g);  // false on an unknown word
 void logic(Game& g);
 

@@ -10,22 +10,22 @@ Activity menu(Game& g) {
     con.clear();
     con.line(g.story.welcome);
     con.empty_line();
-    con.line("1. Start gry! ");
-    con.line("2. Wyjscie z gry! ");
-    con.line("3. O grze ");
+    con.line(say(g, Word::menu_start));
+    con.line(say(g, Word::menu_quit));
+    con.line(say(g, Word::menu_about));
     const auto choice = con.read_number();
     if (choice) g.st.command = *choice;
     switch (choice.value_or(0)) {
         case 1: return Activity::klasa;
         case 2:
-            con.write("Gra zostanie wylaczona! ");
+            con.write(say(g, Word::farewell));
             con.pause(1500);
             con.empty_line();  // the shell's prompt gets a line of its own
             g.exit_status = 0;
             return Activity::quit;
         case 3: about(g); return Activity::menu;
         default:
-            con.line("Nie ma takiej opcji!");
+            con.line(say(g, Word::no_option));
             con.pause(1500);
             return Activity::menu;
     }
@@ -38,17 +38,21 @@ void about(Game& g) {
         con.line(text);
         con.pause(1500);
     }
-    con.write("Kliknij enter, by wrocic do menu: ");
+    con.write(say(g, Word::about_back));
     con.wait_key();
 }
 
 Activity klasa(Game& g) {
     Console& con = g.con;
     con.clear();
-    con.line("Wybierz klase postaci! ");
+    con.line(say(g, Word::choose_class));
     con.empty_line();
     const std::vector<PlayerClass>& classes = g.story.classes;
-    for (std::size_t i = 0; i < classes.size(); ++i) con.line(std::to_string(i + 1) + ". " + classes[i].name);
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const PlayerClass& c = classes[i];
+        con.line(say(g, Word::class_item,
+                     {{"number", num(static_cast<int>(i) + 1)}, {"class", c.name}, {"hp", num(c.hp)}, {"dmg", num(c.dmg)}}));
+    }
     const auto choice = con.read_number();
     if (choice) g.st.command = *choice;
     if (choice && *choice >= 1 && *choice <= static_cast<int>(classes.size())) {
@@ -57,7 +61,7 @@ Activity klasa(Game& g) {
         g.st.dmg = c.dmg;
         return Activity::gra;
     }
-    con.line("Nie ma takiej klasy");
+    con.line(say(g, Word::no_class));
     con.pause(1500);
     return Activity::klasa;
 }

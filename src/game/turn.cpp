@@ -1,5 +1,6 @@
 // One turn on the school map: where you are, how you are, where you go next.
 #include "game/game.hpp"
+#include "console/language.hpp"
 #include "game/scenes.hpp"
 
 namespace szkolne {
@@ -12,6 +13,12 @@ namespace {
 int walk(int at, int by) { return static_cast<int>(static_cast<unsigned>(at) + static_cast<unsigned>(by)); }
 
 }  // namespace
+
+std::string player_line(const Game& g, Word w) {
+    const State& st = g.st;
+    const std::string hp = num(st.hp), dmg = num(st.dmg), level = num(st.lvl), exp = num(st.exp), next = num(st.nexp);
+    return say(g, w, {{"hp", hp}, {"dmg", dmg}, {"level", level}, {"exp", exp}, {"next", next}});
+}
 
 Activity gra(Game& g) {
     g.con.clear();
@@ -27,15 +34,16 @@ Activity map(Game& g) {
     Console& con = g.con;
     const Place* here = g.story.at(st.x, st.y);
     if (here == nullptr) {
-        con.line("Tam nic nie ma!");
-        con.line("Wroc do poprzedniej lokacji!");
+        const std::string x = num(st.x), y = num(st.y);
+        con.line(say(g, Word::nothing_there, {{"x", x}, {"y", y}}));
+        con.line(say(g, Word::go_back, {{"x", x}, {"y", y}}));
         return Activity::gra;
     }
     con.line(here->name);
     switch (here->kind) {
         case Place::Kind::teacher:
             if (!st.walka(here->teacher)) {
-                con.line("Z tym bosem juz wygrales!");
+                con.line(say(g, Word::already_won, {{"place", here->name}, {"teacher", Story::teacher_called(*here)}}));
                 return Activity::gra;
             }
             // The teacher's numbers are in place before a letter of the scene.
@@ -52,7 +60,7 @@ Activity map(Game& g) {
             return Activity::gra;
         case Place::Kind::locked:
             if (st.all_met(g.story.bounds.teachers)) return Activity::ermold;
-            con.line("Musisz pokonac reszte przeciwnikow, by zmierzyc sie z tym bosem!!!");
+            con.line(say(g, Word::locked, {{"place", here->name}}));
             return Activity::gra;
         case Place::Kind::plain: return Activity::gra;
     }
@@ -61,25 +69,31 @@ Activity map(Game& g) {
 
 void stats(Game& g) {
     const State& st = g.st;
-    g.con.line(" >> Twoja pozycja na mapie: X:" + num(st.x) + "Y:" + num(st.y) + " <<");
-    g.con.line(" >> ZDROWIE: " + num(st.hp) + " || OBRAZENIA: " + num(st.dmg) + " || Poziom: " + num(st.lvl) +
-               " || Doswiadczenie: " + num(st.exp) + "/" + num(st.nexp) + " <<");
+    const Place* here = g.story.at(st.x, st.y);
+    g.con.line(say(g, Word::position, {{"x", num(st.x)}, {"y", num(st.y)}, {"place", here ? here->name : ""}}));
+    g.con.line(player_line(g, Word::status));
 }
 
 bool input(Game& g) {
     State& st = g.st;
-    g.con.line("Gdzie chcesz isc?");
+    g.con.line(say(g, Word::where));
     st.ruch = g.con.read_word();
-    if (st.ruch == "NORTH") {
+    // Exact, as typed; a screen that shows only ASCII shows the word without
+    // its diacritics, and that is what its player can type.
+    const auto is = [&](Word w) {
+        const std::string_view word = g.story.word(w);
+        return st.ruch == word || (g.con.ascii_only && st.ruch == in_ascii(word));
+    };
+    if (is(Word::north)) {
         st.y = walk(st.y, 1);
-    } else if (st.ruch == "SOUTH") {
+    } else if (is(Word::south)) {
         st.y = walk(st.y, -1);
-    } else if (st.ruch == "EAST") {
+    } else if (is(Word::east)) {
         st.x = walk(st.x, 1);
-    } else if (st.ruch == "WEST") {
+    } else if (is(Word::west)) {
         st.x = walk(st.x, -1);
     } else {
-        g.con.line("Nie ma takiego polecenia!");
+        g.con.line(say(g, Word::no_command));
         g.con.pause(1500);
         return false;
     }

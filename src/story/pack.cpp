@@ -7,7 +7,7 @@ namespace {
 
 // Changes whenever the layout below does: a page and its game are built
 // together, and a pack of another layout is refused, never misread.
-constexpr std::string_view header = "szkolne-story-pack 3 ";
+constexpr std::string_view header = "szkolne-story-pack 4 ";
 
 // Numbers in decimal, each ending with a blank; a text is its size in
 // bytes, then its bytes. Plain text, so that the page's gzip packs it as
@@ -98,7 +98,7 @@ std::string pack(const Story& s) {
     for (const PlayerClass& c : s.classes) w << c.name << c.hp << c.dmg;
     w << s.columns << s.rows << s.start_x << s.start_y << static_cast<long long>(s.places.size());
     for (const Place& p : s.places) {
-        w << p.name << p.x << p.y << static_cast<int>(p.kind) << p.teacher << p.hp << p.dmg;
+        w << p.name << p.x << p.y << static_cast<int>(p.kind) << p.teacher << p.teacher_name << p.hp << p.dmg;
         w.actions(p.scene);
     }
     w << static_cast<long long>(s.finale.size());
@@ -112,6 +112,10 @@ std::string pack(const Story& s) {
     }
     const Bounds& b = s.bounds;
     w << b.teachers << b.max_level << b.class_hp_max << b.class_dmg_min << b.class_dmg_max;
+    // Only the words the story gives: the page's game has every default.
+    w << s.language;
+    for (std::size_t i = 0; i < word_count; ++i)
+        if (s.words[i]) w << static_cast<long long>(i) << *s.words[i];
     return std::move(w.out);
 }
 
@@ -141,6 +145,7 @@ std::optional<Story> unpack(std::string_view packed) {
         p.kind = static_cast<Place::Kind>(in.integer(0, static_cast<int>(Place::Kind::locked)));
         const int teacher = p.kind == Place::Kind::teacher ? 1 : 0;
         p.teacher = in.integer(teacher, teacher * max_teachers);
+        p.teacher_name = in.text();
         p.hp = in.integer(teacher, most);
         p.dmg = in.integer(teacher, most);
         in.actions(p.scene);
@@ -171,7 +176,12 @@ std::optional<Story> unpack(std::string_view packed) {
     b.teachers = in.integer(1, max_teachers);
     for (int* n : {&b.max_level, &b.class_hp_max, &b.class_dmg_min, &b.class_dmg_max})
         *n = in.integer(0, most);
-    if (!in.ok() || !in.at_end() || s.classes.empty()) return std::nullopt;
+    s.language = in.text();
+    while (in.ok() && !in.at_end()) {
+        const int w = in.integer(0, word_count - 1);
+        s.words[static_cast<std::size_t>(w)] = in.text();
+    }
+    if (!in.ok() || s.classes.empty()) return std::nullopt;
     return s;
 }
 

@@ -990,7 +990,9 @@ Reading Reader::duels() {
     }
     for (const PlaceNode& p : places_) {
         if (p.kind != Place::Kind::teacher) continue;
-        d.places.push_back({{}, p.x, p.y, p.kind, static_cast<int>(d.places.size()) + 1, p.hp, p.dmg, {}});
+        Place t;
+        t.x = p.x, t.y = p.y, t.kind = p.kind, t.teacher = static_cast<int>(d.places.size()) + 1, t.hp = p.hp, t.dmg = p.dmg;
+        d.places.push_back(std::move(t));
         sources.places.push_back(p.line);
     }
     return {std::move(d), problems_.take(), std::move(sources)};

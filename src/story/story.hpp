@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "story/words.hpp"
+
 namespace szkolne {
 
 // At most this many teachers in a story (a 9 x 9 map's cells, less the locked one).
@@ -78,6 +80,7 @@ struct Place {
     int x = 0, y = 0;
     Kind kind = Kind::plain;
     int teacher = 0;  // teachers only: which one, from 1, in the story's order
+    std::string teacher_name;  // teachers only, when the story gives one (`*teacher NAME`)
     int hp = 0, dmg = 0;
     std::vector<Action> scene;
 
@@ -111,6 +114,18 @@ struct Story {
     bool builtin = false;
 
     std::vector<int> cells;  // index into places per cell, row by row from the south; -1 for none
+
+    // The language the story is written in (a tag: pl, en, pt-BR...): the
+    // page's own controls and notices follow it.
+    std::string language = "pl";
+    // The engine's words the story gives its own text (`*words`); the rest are their defaults.
+    std::array<std::optional<std::string>, word_count> words{};
+    std::string_view word(Word w) const {
+        const auto& own = words[static_cast<std::size_t>(w)];
+        return own ? std::string_view(*own) : word_info(w).text;
+    }
+    // What a teacher is called in the lines that name it: its name, or its place's.
+    static std::string_view teacher_called(const Place& p) { return p.teacher_name.empty() ? p.name : p.teacher_name; }
 
     bool operator==(const Story&) const = default;
 };

@@ -1,0 +1,97 @@
+// The engine's words and their defaults: the game's own texts, exactly as it has always said them.
+#include "story/words.hpp"
+
+#include <array>
+
+namespace szkolne {
+
+namespace {
+
+// In the order of enum Word.
+constexpr std::array<WordInfo, word_count> table{{
+    {"menu_start", "1. Start gry! ", ""},
+    {"menu_quit", "2. Wyjscie z gry! ", ""},
+    {"menu_about", "3. O grze ", ""},
+    {"no_option", "Nie ma takiej opcji!", ""},
+    {"farewell", "Gra zostanie wylaczona! ", ""},
+    {"about_back", "Kliknij enter, by wrocic do menu: ", ""},
+    {"choose_class", "Wybierz klase postaci! ", ""},
+    {"class_item", "{number}. {class}", "number class hp dmg"},
+    {"no_class", "Nie ma takiej klasy", ""},
+    {"nothing_there", "Tam nic nie ma!", "x y"},
+    {"go_back", "Wroc do poprzedniej lokacji!", "x y"},
+    {"already_won", "Z tym bosem juz wygrales!", "place teacher"},
+    {"locked", "Musisz pokonac reszte przeciwnikow, by zmierzyc sie z tym bosem!!!", "place"},
+    {"position", " >> Twoja pozycja na mapie: X:{x}Y:{y} <<", "x y place"},
+    {"status", " >> ZDROWIE: {hp} || OBRAZENIA: {dmg} || Poziom: {level} || Doswiadczenie: {exp}/{next} <<",
+     "hp dmg level exp next"},
+    {"where", "Gdzie chcesz isc?", ""},
+    {"north", "NORTH", ""},
+    {"south", "SOUTH", ""},
+    {"east", "EAST", ""},
+    {"west", "WEST", ""},
+    {"no_command", "Nie ma takiego polecenia!", ""},
+    {"duel_begins", "Rozpoczyna sie pojedynek!", "place teacher teacher_hp teacher_dmg"},
+    {"duel_player",
+     " >> ZDROWIE GRACZA: {hp} || OBRAZENIA: {dmg} || Poziom: {level} || Doswiadczenie: {exp}/{next} <<",
+     "hp dmg level exp next"},
+    {"duel_teacher", " >> ZDROWIE PRZECIWNIKA: {teacher_hp} || OBRAZENIA: {teacher_dmg} << ",
+     "teacher teacher_hp teacher_dmg"},
+    {"player_blow", "Gracz zadaje: {blow}", "blow teacher"},
+    {"teacher_blow", "Przeciwnik zadaje: {blow}", "blow teacher"},
+    {"defeat", "Niestety poleglec w walce :(", "teacher"},
+    {"try_again", "Sprobuj jeszcze raz od nowa!", ""},
+    {"victory_frame", "/////////////////////////////////////////////////////////////////", ""},
+    {"victory", "Gratulacje! Pokonales bosa, zostaniesz terez przeniesiony do gry", "teacher place"},
+}};
+
+}  // namespace
+
+const WordInfo& word_info(Word w) { return table[static_cast<std::size_t>(w)]; }
+
+std::optional<Word> word_named(std::string_view name) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == name) return static_cast<Word>(i);
+    return std::nullopt;
+}
+
+bool takes_placeholder(Word w, std::string_view placeholder) {
+    std::string_view list = word_info(w).placeholders;
+    while (!list.empty()) {
+        const std::size_t blank = list.find(' ');
+        if (list.substr(0, blank) == placeholder) return true;
+        list = blank == std::string_view::npos ? std::string_view{} : list.substr(blank + 1);
+    }
+    return false;
+}
+
+std::string fill(std::string_view text, std::initializer_list<Filler> values) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '{') {
+            const std::size_t close = text.find('}', i + 1);
+            if (close != std::string_view::npos) {
+                const std::string_view name = text.substr(i + 1, close - i - 1);
+                const Filler* found = nullptr;
+                for (const Filler& f : values)
+                    if (f.first == name) found = &f;
+                if (found != nullptr) {
+                    out += found->second;
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace szkolne
