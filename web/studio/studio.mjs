@@ -8,7 +8,8 @@ import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutt
 // indents through @codemirror/language, which would add a fifth to the first
 // load for nothing a story uses. Arrows, deleting and the rest are the browser's own.
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
-import { forceLinting, linter, lintGutter } from "@codemirror/lint";
+import { forceLinting, linter, lintGutter } from "./editor-check.js";
+import { giveWords, storyFormat } from "./editor-format.js";
 import example from "../../stories/przyklad.story";
 import { escapeHtml, firstScreen, storyScript, storyScriptLine } from "../players-page.mjs";
 
@@ -575,6 +576,7 @@ async function start() {
                    { key: "Mod-Home", run: cursorDocStart }, { key: "Mod-End", run: cursorDocEnd }, ...historyKeymap]),
         lintGutter(),
         linter(source, { delay: checkDelayMs }),
+        storyFormat(),
         EditorView.lineWrapping,
         // tabindex: the editor's scrolled region is reached by keyboard (its text is what takes the focus).
         EditorView.contentAttributes.of({ "aria-labelledby": "editor-heading", "aria-multiline": "true", tabindex: "0" }),
@@ -594,6 +596,7 @@ async function start() {
     }),
   });
   forceLinting(view);
+  loading.then(({ code }) => giveWords(view, code));
 
   // Files: opening one over a draft that differs from what was last opened
   // or saved asks first; the draft then is the file. A file the reader would
