@@ -101,7 +101,8 @@ class WordHint extends WidgetType {
     const hint = document.createElement("span");
     hint.className = "cm-story-hint";
     hint.setAttribute("aria-hidden", "true");  // the list of words says the same
-    hint.textContent = ` ← ${texts.byDefault}: „${this.word.text}”${this.word.placeholders.map((p) => ` {${p}}`).join("")}`;
+    const placeholders = this.word.placeholders.map((p) => `{${p}}`).join(" ");
+    hint.textContent = ` ← ${texts.byDefault}: „${this.word.text}”${placeholders && ` · ${placeholders}`}`;
     return hint;
   }
 }
