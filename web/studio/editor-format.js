@@ -242,6 +242,8 @@ const listKeys = Prec.highest(keymap.of([
   { key: "Escape", run: whenOpen((view) => view.dispatch({ effects: closeList.of(null) })) },
   { key: "Ctrl-Space", run: (view) => { view.dispatch({ effects: openList.of(null) }); return view.state.field(list) !== null; } },
 ]));
+// The list goes with the focus (a click on it keeps the focus in the editor).
+const closeOnBlur = EditorView.domEventHandlers({ blur: (e, view) => { if (view.state.field(list)) view.dispatch({ effects: closeList.of(null) }); } });
 
 // The colours keep AA contrast on the editor's background and its active line;
 // comments are also in italics, keywords, names and marks in bold.
@@ -260,4 +262,4 @@ const theme = EditorView.theme({
 }, { dark: true });
 
 // The editor's extensions for the story format.
-export const storyFormat = () => [wordTable, colouring, list, listKeys, theme];
+export const storyFormat = () => [wordTable, colouring, list, listKeys, closeOnBlur, theme];
