@@ -391,6 +391,16 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       assert.deepEqual(seen, cases);
       const italic = await tab.run(() => getComputedStyle(document.querySelector(".cm-story-comment")).fontStyle);
       assert.equal(italic, "italic", "comments are told apart without their colour");
+      // Scrolled far into a long *words, past where the editor draws lines: its lines are still words.
+      const drawn = await tab.run(async () => {
+        const { view } = window.szkolneStudio;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: `*words\n${"north N\n".repeat(600)}*about\nT` } });
+        view.dispatch({ selection: { anchor: view.state.doc.length }, scrollIntoView: true });
+        await new Promise((resolve) => { requestAnimationFrame(() => requestAnimationFrame(resolve)); });
+        const lines = [...document.querySelectorAll(".cm-line")];
+        return { first: view.viewport.from > 0, kinds: [lines[0].className, lines.at(-1).className].map((c) => c.match(/cm-story-(\w+)/)?.[1]) };
+      });
+      assert.deepEqual(drawn, { first: true, kinds: ["word", "text"] });
 
       // The words: typed under *words, the names that begin so, each with its default (the game's own table).
       const words = "*words\nme\n*about\nme\n";
