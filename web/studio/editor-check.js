@@ -80,8 +80,9 @@ const theme = EditorView.baseTheme({
 let checking = null;  // linter()'s plugin, which forceLinting() finds in a view
 
 // Runs `source(view)` -> problems (or a promise of them) `delay` ms after the
-// last change, and shows them if the text has not changed since.
-export function linter(source, { delay = 750 } = {}) {
+// last change, or after an update `needsRefresh` says needs it, and shows
+// them if the text has not changed since.
+export function linter(source, { delay = 750, needsRefresh = () => false } = {}) {
   checking = ViewPlugin.fromClass(class {
     constructor(view) {
       this.view = view;
@@ -105,7 +106,7 @@ export function linter(source, { delay = 750 } = {}) {
     }
 
     update(u) {
-      if (u.docChanged) this.wait();
+      if (u.docChanged || needsRefresh(u)) this.wait();
     }
 
     destroy() {

@@ -1,11 +1,8 @@
 // The story format in the studio's editor: each kind of line in a colour of its own, as the reader tells them apart, and the story's words offered by name.
-import { EditorSelection, Prec, RangeSetBuilder, StateEffect, StateField } from "@codemirror/state";
+import { EditorSelection, Facet, Prec, RangeSetBuilder, StateEffect, StateField } from "@codemirror/state";
 import { Decoration, EditorView, ViewPlugin, WidgetType, keymap, showTooltip } from "@codemirror/view";
 
 /* global szkolneRuntime */
-
-// What the writer reads beside the words (the studio's language).
-const texts = { list: "Słowa historii", byDefault: "domyślnie" };
 
 // The table of words the game knows (setWords): [{ name, text, placeholders }], by name.
 const setWords = StateEffect.define();
@@ -88,13 +85,14 @@ function parts(text, inWords) {
 
 // A word's default and placeholders, after its line (the line with the cursor).
 class WordHint extends WidgetType {
-  constructor(word) {
+  constructor(word, label) {
     super();
     this.word = word;
+    this.label = label;
   }
 
   eq(other) {
-    return other.word === this.word;
+    return other.word === this.word && other.label === this.label;
   }
 
   toDOM() {
@@ -102,7 +100,7 @@ class WordHint extends WidgetType {
     hint.className = "cm-story-hint";
     hint.setAttribute("aria-hidden", "true");  // the list of words says the same
     const placeholders = this.word.placeholders.map((p) => `{${p}}`).join(" ");
-    hint.textContent = ` ← ${texts.byDefault}: „${this.word.text}”${placeholders && ` · ${placeholders}`}`;
+    hint.textContent = ` ← ${this.label}: „${this.word.text}”${placeholders && ` · ${placeholders}`}`;
     return hint;
   }
 }
@@ -111,6 +109,9 @@ const line = Object.fromEntries(["comment", "command", "text", "word", "continue
   .map((k) => [k, Decoration.line({ class: `cm-story-${k}` })]));
 const mark = Object.fromEntries(["keyword", "name", "mark", "placeholder"]
   .map((k) => [k, Decoration.mark({ class: `cm-story-${k}` })]));
+
+// The studio's words in its language now (`wordList`, `wordDefault`), as storyFormat() was given them.
+const said = Facet.define({ combine: (given) => given[0] });
 
 // The visible lines' decorations, from the start of each visible range.
 function decorations(view) {
@@ -131,7 +132,7 @@ function decorations(view) {
       if (kind) built.add(l.from, l.from, line[kind]);
       for (const [a, b, k] of marks) built.add(l.from + a, l.from + b, mark[k]);
       const word = kind === "word" && cursor >= l.from && cursor <= l.to && words.get(l.text.split(" ")[0]);
-      if (word) built.add(l.to, l.to, Decoration.widget({ widget: new WordHint(word), side: 1 }));
+      if (word) built.add(l.to, l.to, Decoration.widget({ widget: new WordHint(word, view.state.facet(said)().wordDefault), side: 1 }));
     }
   }
   return built.finish();
@@ -142,10 +143,9 @@ const colouring = ViewPlugin.fromClass(class {
     this.decorations = decorations(view);
   }
 
+  // Any transaction may change them (the cursor, the words, the studio's language).
   update(u) {
-    if (u.docChanged || u.viewportChanged || u.selectionSet || u.startState.field(wordTable) !== u.state.field(wordTable)) {
-      this.decorations = decorations(u.view);
-    }
+    if (u.transactions.length || u.viewportChanged) this.decorations = decorations(u.view);
   }
 }, { decorations: (p) => p.decorations });
 
@@ -197,7 +197,7 @@ function listView(view, open) {
   box.id = "story-words";
   box.className = "cm-story-words";
   box.setAttribute("role", "listbox");
-  box.setAttribute("aria-label", texts.list);
+  box.setAttribute("aria-label", view.state.facet(said)().wordList);
   open.options.forEach((word, i) => {
     const option = document.createElement("li");
     option.id = `story-word-${i}`;
@@ -261,5 +261,5 @@ const theme = EditorView.theme({
   ".cm-story-words b": { color: "#d9c2ff" },
 }, { dark: true });
 
-// The editor's extensions for the story format.
-export const storyFormat = () => [wordTable, colouring, list, listKeys, closeOnBlur, theme];
+// The editor's extensions for the story format; `words()` gives the studio's words in its language now.
+export const storyFormat = (words) => [said.of(words), wordTable, colouring, list, listKeys, closeOnBlur, theme];

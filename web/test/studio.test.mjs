@@ -8,7 +8,9 @@
 // editor's colours for each kind of line and its list of the story's words, files
 // opened and refused, every game left behind collected, two tabs on one
 // draft and a full storage, a phone's tabs and soft keyboard, a replay that
-// stops where an answer no longer fits, and offline use.
+// stops where an answer no longer fits, offline use, and the studio in
+// English for an English browser, then in Polish once chosen. Under Node: the
+// studio's Polish and English words name the same texts.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -20,6 +22,7 @@ import { pathToFileURL } from "node:url";
 import { launchChromium } from "./chromium.mjs";
 import { firefox, pageTab, webkit } from "./engines.mjs";
 import { serve } from "./serve.mjs";
+import { panelWords, studioWords } from "./studio-words.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
@@ -126,6 +129,16 @@ async function panelAgrees(tab, plays) {
   assert.deepEqual(shown, expected);
 }
 
+// The studio in Polish, as the tests below read it: Chromium's tabs come from
+// a Polish browser; in another engine, whatever its own language, the writer
+// chooses Polish in the header (the story then checked again in Polish).
+const choosePolish = (tab) => tab.run(() => {
+  const chooser = document.getElementById("language");
+  if (chooser.value === "pl") return;
+  chooser.value = "pl";
+  chooser.dispatchEvent(new Event("change"));
+});
+
 async function noViolations(tab, where) {
   const violations = await tab.run(call((source) => {
     // eslint-disable-next-line no-eval
@@ -143,7 +156,7 @@ async function chromium() {
     name: "Chromium",
     browser,
     async open(url, options = { viewport: { width: 1100, height: 750 } }) {
-      const context = await browser.newContext(options);
+      const context = await browser.newContext({ locale: "pl-PL", ...options });
       const page = await context.newPage();
       const errors = [];
       page.on("pageerror", (e) => errors.push(e.message));
@@ -159,9 +172,11 @@ async function writeAndPlay(engine) {
   const tab = await engine.open(`${server.url}studio.html`);
   try {
     await studioReady(tab);
+    await choosePolish(tab);
     // A first visit: the example story, played at once in the pane.
     await shows(tab, welcome);
     assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /^\/\/ Przykładowa historia/);
+    await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "no problems, in Polish", 3000);
     assert.deepEqual(await problemsSay(tab), ["Brak problemów."]);
     await panelAgrees(tab, engine.name === "Chromium");
     await noViolations(tab, "the studio opened");
@@ -308,6 +323,29 @@ async function writeAndPlay(engine) {
   }
 }
 
+// Each name a text in both languages, or in both a function of as many
+// figures; none empty, none that leaves a figure out or says "undefined".
+// The studio's words and the balance panel's alike.
+test("the studio's Polish and English words name the same texts, with the same figures", () => {
+  const said = (word) => {
+    if (typeof word !== "function") return { figures: null, text: word, missing: [] };
+    const figures = Array.from({ length: word.length }, (_, i) => 7001 + i);
+    const text = word(...figures);
+    return { figures: word.length, text, missing: figures.filter((f) => !String(text).includes(String(f).slice(-3))) };
+  };
+  for (const { pl, en } of [studioWords, panelWords]) {
+    assert.deepEqual(Object.keys(en).sort(), Object.keys(pl).sort());
+    for (const name of Object.keys(pl)) {
+      const [inPolish, inEnglish] = [said(pl[name]), said(en[name])];
+      assert.equal(inEnglish.figures, inPolish.figures, `${name}: the figures`);
+      for (const { text, missing } of [inPolish, inEnglish]) {
+        assert.ok(typeof text === "string" && text.trim() !== "" && !/undefined|NaN|\[object/.test(text), `${name}: ${text}`);
+        assert.deepEqual(missing, [], `${name} leaves a figure out: ${text}`);
+      }
+    }
+  }
+});
+
 for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebKit", webkit]]) {
   describe(name, () => {
     let engine;
@@ -444,6 +482,10 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await cursorAt(tab, await tab.run(() => window.szkolneStudio.view.state.doc.length - 1));
       await tab.type("nu");
       assert.equal(await list(), null);
+      // The hint in the studio's language, once another is chosen.
+      await cursorAt(tab, "*words\nclass_item".length);
+      await tab.page.selectOption("#language", "en");
+      assert.equal(await hint(), " ← default: „{number}. {class}” · {number} {class} {hp} {dmg}");
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });
@@ -719,6 +761,53 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await shows(tab, "Humanista");
       await tab.page.tap("#tab-edit");
       assert.deepEqual(await visible(), ["pane-edit"]);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("an English browser's studio speaks English, its problems too; Polish once chosen, and after a reload", async () => {
+      const tab = await engine.open(`${server.url}studio.html`, { viewport: { width: 1100, height: 750 }, locale: "en-US" });
+      await studioReady(tab);
+      const says = () => tab.run(() => ({
+        lang: document.documentElement.lang,
+        title: document.title,
+        open: document.getElementById("open").textContent,
+        view: document.querySelector("[role=tablist]").getAttribute("aria-label"),
+        chosen: document.getElementById("language").value,
+        replay: document.getElementById("replay").textContent,
+        balance: document.getElementById("balance-heading")?.textContent,
+        note: document.getElementById("balance-note")?.textContent,
+      }));
+      // The balance panel, in English too, before a mistake.
+      await until(tab, () => document.querySelector("#balance #plays") !== null, "the balance panel's playthroughs", 15000);
+      assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher");
+      await tab.run(() => window.szkolneStudio.view.dispatch({ changes: { from: 0, insert: "*zle\n" } }));
+      await until(tab, () => document.querySelectorAll("#problems button").length > 0, "the problem listed", 3000);
+      assert.deepEqual(await problemsSay(tab), ["1 problem", "line 1, column 1: unknown keyword '*zle'"]);
+      assert.deepEqual(await says(), {
+        lang: "en", title: "Story studio · Szkolne RPG", open: "Open file…", view: "View", chosen: "en",
+        replay: "The story has errors: its last version without them plays beside it.",
+        balance: "Duels and playthroughs", note: "The story has errors: the table is of its last version without them.",
+      });
+      await noViolations(tab, "the English studio");
+
+      // Polish, chosen: the page and the problem at once, as the reader says them in Polish.
+      await tab.page.selectOption("#language", "pl");
+      await until(tab, () => document.querySelector("#problems button")?.textContent.startsWith("wiersz"), "the problem in Polish", 3000);
+      const inPolish = {
+        lang: "pl", title: "Studio historii · Szkolne RPG", open: "Otwórz plik…", view: "Widok", chosen: "pl",
+        replay: "Historia ma błędy: obok gra jej ostatnia wersja bez nich.",
+        balance: "Pojedynki i rozgrywki", note: "Historia ma błędy: tabela jest jej ostatniej wersji bez nich.",
+      };
+      assert.deepEqual(await problemsSay(tab), ["1 problem", "wiersz 1, kolumna 1: nieznane słowo kluczowe '*zle'"]);
+      assert.deepEqual(await says(), inPolish);
+      // Kept: the English browser's next visit is Polish.
+      await tab.reload();
+      await studioReady(tab);
+      assert.deepEqual(await problemsSay(tab), ["1 problem", "wiersz 1, kolumna 1: nieznane słowo kluczowe '*zle'"]);
+      const { lang, title, open, chosen, replay } = await says();
+      assert.deepEqual({ lang, title, open, chosen, replay }, { lang: "pl", title: inPolish.title, open: inPolish.open, chosen: "pl",
+                                                                replay: "Gra ruszy, gdy w historii nie będzie błędów." });
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });
