@@ -13,7 +13,7 @@ const wordTable = StateField.define({
 
 // The table as the studio's wasm gives it: one word a line, its name, its
 // default text and its placeholders (blank-separated), apart by tabs.
-export function wordsFromLines(lines) {
+function wordsFromLines(lines) {
   return lines.split("\n").filter(Boolean).map((line) => {
     const [name, text = "", placeholders = ""] = line.split("\t");
     return { name, text, placeholders: placeholders.split(" ").filter(Boolean) };
