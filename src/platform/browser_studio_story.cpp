@@ -1,9 +1,12 @@
 // The studio's story: a story file, read by the same reader as `szkolne-rpg --check`, its pack for publishing, and that pack read back for play.
+#include <cstddef>
+#include <string>
 #include <utility>
 
 #include "console/language.hpp"
 #include "story/file.hpp"
 #include "story/pack.hpp"
+#include "story/words.hpp"
 #include "platform/browser_story.hpp"
 
 extern "C" {
@@ -48,4 +51,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_kept_key(int own) {
     char* key = szkolne::page_string(szkolne::keep_name(story, szkolne::KeptIn::page));
     story.builtin = was;
     return key;
+}
+
+// Every word a story may give under `*words`, a line each: its name, its
+// default and its placeholders (blank-separated), apart by tabs (freed by the
+// page). The studio's editor offers them by name, from the game's own table.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_words() {
+    std::string lines;
+    for (std::size_t i = 0; i < szkolne::word_count; ++i) {
+        const szkolne::WordInfo& w = szkolne::word_info(static_cast<szkolne::Word>(i));
+        lines.append(w.name).append(1, '\t').append(w.text).append(1, '\t').append(w.placeholders).append(1, '\n');
+    }
+    return szkolne::page_string(lines);
 }

@@ -19,6 +19,21 @@ if (!balanceWasm) throw new Error("usage: node build.mjs BUILD_DIR WASM NODE_MOD
 const esbuild = createRequire(join(nodeModules, "noop.js"))("esbuild");
 const site = join(build, "site");
 
+// The parser library (@lezer/common) comes in with the editor's commands,
+// which name it for the language support the studio goes without; its
+// package does not say that it only defines things, so esbuild would keep it
+// whole (6.5 KB of a first visit, gzip) unless told.
+const definesOnly = {
+  name: "defines-only",
+  setup(build) {
+    build.onResolve({ filter: /^@lezer\// }, async ({ path, kind, resolveDir, pluginData }) => {
+      if (pluginData === definesOnly) return undefined;
+      const found = await build.resolve(path, { kind, resolveDir, pluginData: definesOnly });
+      return { ...found, sideEffects: false };
+    });
+  },
+};
+
 // The studio's module bundled whole for the browser; the example story comes
 // inside it as text, so the first visit has something to play without asking.
 // The balance panel likewise, with its words.
@@ -30,6 +45,7 @@ const bundle = async (entry) => (await esbuild.build({
   nodePaths: [nodeModules],
   loader: { ".story": "text" },
   legalComments: "none",
+  plugins: [definesOnly],
   write: false,
 })).outputFiles[0].text;
 const [studio, panel] = await Promise.all([bundle("studio.mjs"), bundle("balance-panel.js")]);

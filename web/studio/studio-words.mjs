@@ -74,6 +74,9 @@ const pl = {
   published: (name) => `Pobrano grę jako ${name}.`,
   copied: "Skopiowano HTML gry: wklej go w pole „kod do umieszczenia” strony klasy.",
   copyRefused: "Przeglądarka nie pozwoliła skopiować; użyj „Pobierz grę (HTML)”.",
+  // The editor's list of the story's words, and what it says beside a word.
+  wordList: "Słowa historii",
+  wordDefault: "domyślnie",
 };
 
 const en = {
@@ -136,6 +139,8 @@ const en = {
   published: (name) => `Downloaded the game as ${name}.`,
   copied: "Copied the game's HTML: paste it into the class site's “embed code” box.",
   copyRefused: "The browser did not allow copying; use “Download game (HTML)”.",
+  wordList: "The story's words",
+  wordDefault: "default",
 };
 
 export const studioWords = { pl, en };

@@ -8,7 +8,8 @@ import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutt
 // indents through @codemirror/language, which would add a fifth to the first
 // load for nothing a story uses. Arrows, deleting and the rest are the browser's own.
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
-import { forceLinting, linter, lintGutter } from "@codemirror/lint";
+import { forceLinting, linter, lintGutter } from "./editor-check.js";
+import { giveWords, storyFormat } from "./editor-format.js";
 import example from "../../stories/przyklad.story";
 import { escapeHtml, firstScreen, storyScript, storyScriptLine } from "../players-page.mjs";
 import { studioWords } from "./studio-words.mjs";
@@ -611,6 +612,7 @@ async function start() {
                    { key: "Mod-Home", run: cursorDocStart }, { key: "Mod-End", run: cursorDocEnd }, ...historyKeymap]),
         lintGutter(),
         linter(source, { delay: checkDelayMs, needsRefresh: (u) => u.transactions.some((t) => t.annotation(languageChosen)) }),
+        storyFormat(() => words),
         EditorView.lineWrapping,
         // tabindex: the editor's scrolled region is reached by keyboard (its text is what takes the focus).
         EditorView.contentAttributes.of({ "aria-labelledby": "editor-heading", "aria-multiline": "true", tabindex: "0" }),
@@ -630,6 +632,7 @@ async function start() {
     }),
   });
   forceLinting(view);
+  loading.then(({ code }) => giveWords(view, code));
 
   // The language chosen in the header: kept, the page said in it, and the
   // story checked again, so that its problems come in it at once.

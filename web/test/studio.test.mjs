@@ -4,7 +4,8 @@
 // a change; the draft across a reload; the published page from file:// and
 // in a frame sandboxed with scripts alone; the balance panel's duels and
 // playthroughs, as the terminal's `--balance` gives them, after an edit too; axe-core. In Chromium also: the
-// download and the copied HTML, played in such a frame by real keys, files
+// download and the copied HTML, played in such a frame by real keys, the
+// editor's colours for each kind of line and its list of the story's words, files
 // opened and refused, every game left behind collected, two tabs on one
 // draft and a full storage, a phone's tabs and soft keyboard, a replay that
 // stops where an answer no longer fits, offline use, and the studio in
@@ -384,6 +385,107 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await frame.waitForFunction(() => document.getElementById("transcript").textContent.includes("Humanista"), null, { timeout: 5000 });
       assert.match(await frame.evaluate(() => document.getElementById("notice").textContent), /Nie można zapisać gry/);
       await framed.close();
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("the editor colours each kind of line, and offers the story's words by name with their defaults", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await studioReady(tab);
+      // Each line, its kind (the class on the line) and its marked runs, as a
+      // writer reads them: only the first character counts.
+      const cases = [
+        ["// komentarz {x}", "comment", []],
+        ["*title Szkoła {x} \\", "command", [["keyword", "*title"], ["placeholder", "{x}"], ["mark", "\\"]]],
+        ["Idziesz dalej <>", "text", [["mark", "<>"]]],
+        ["+i jeszcze {{nie}} {hp}", "continued", [["mark", "+"], ["placeholder", "{hp}"]]],
+        [" +blank first: a story line", "text", []],
+        ["\\*gwiazdka", "text", [["mark", "\\"]]],
+        ["*words", "command", [["keyword", "*words"]]],
+        ["// a comment among the words", "comment", []],
+        ["status HP: {hp} // {dmg}", "word", [["name", "status"], ["placeholder", "{hp}"], ["placeholder", "{dmg}"]]],
+        ["+plus", "word", [["name", "+plus"]]],
+        ["*about", "command", [["keyword", "*about"]]],
+        ["status is a story line again", "text", []],
+      ];
+      const seen = await tab.run(call((text) => {
+        const { view } = window.szkolneStudio;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: `${text}\n` }, selection: { anchor: text.length + 1 } });
+        return [...document.querySelectorAll(".cm-line")].slice(0, text.split("\n").length).map((line) => {
+          // Runs of text under the same mark (another mark, the check's, may split one).
+          const runs = [];
+          const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+          let last = null;
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const marked = node.parentElement.closest("[class*=cm-story-]:not(.cm-line)");
+            const kind = marked ? [...marked.classList].find((c) => c.startsWith("cm-story-")).slice(9) : null;
+            if (kind && kind === last) runs.at(-1)[1] += node.textContent;
+            else if (kind) runs.push([kind, node.textContent]);
+            last = kind;
+          }
+          return [line.textContent, [...line.classList].find((c) => c.startsWith("cm-story-"))?.slice(9) ?? null, runs];
+        });
+      }, cases.map(([text]) => text).join("\n")));
+      assert.deepEqual(seen, cases);
+      const italic = await tab.run(() => getComputedStyle(document.querySelector(".cm-story-comment")).fontStyle);
+      assert.equal(italic, "italic", "comments are told apart without their colour");
+      // Scrolled far into a long *words, past where the editor draws lines: its lines are still words.
+      const drawn = await tab.run(async () => {
+        const { view } = window.szkolneStudio;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: `*words\n${"north N\n".repeat(600)}*about\nT` } });
+        view.dispatch({ selection: { anchor: view.state.doc.length }, scrollIntoView: true });
+        await new Promise((resolve) => { requestAnimationFrame(() => requestAnimationFrame(resolve)); });
+        const lines = [...document.querySelectorAll(".cm-line")];
+        return { first: view.viewport.from > 0, kinds: [lines[0].className, lines.at(-1).className].map((c) => c.match(/cm-story-(\w+)/)?.[1]) };
+      });
+      assert.deepEqual(drawn, { first: true, kinds: ["word", "text"] });
+
+      // The words: typed under *words, the names that begin so, each with its default (the game's own table).
+      const words = "*words\nme\n*about\nme\n";
+      await tab.run(call((text) => {
+        const { view } = window.szkolneStudio;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, selection: { anchor: "*words\nme".length } });
+        view.focus();
+      }, words));
+      const list = () => tab.run(() => {
+        const box = document.querySelector(".cm-story-words");
+        return box && { options: [...box.querySelectorAll("[role=option]")].map((o) => `${o.getAttribute("aria-selected") === "true" ? ">" : ""}${o.textContent}`),
+                        active: document.querySelector(".cm-content").getAttribute("aria-activedescendant") };
+      });
+      const line = (n) => tab.run(call((i) => window.szkolneStudio.view.state.doc.line(i).text, n));
+      const hint = () => tab.run(() => document.querySelector(".cm-story-hint")?.textContent ?? null);
+      await tab.type("nu_");
+      assert.deepEqual(await list(), { options: [">menu_start 1. Start gry! ", "menu_quit 2. Wyjscie z gry! ", "menu_about 3. O grze "],
+                                      active: "story-word-0" });
+      await tab.key("ArrowDown");
+      assert.equal((await list()).active, "story-word-1");
+      await tab.key("Enter");
+      assert.equal(await line(2), "menu_quit ");
+      assert.equal(await list(), null);
+      assert.equal(await hint(), " ← domyślnie: „2. Wyjscie z gry! ”");
+      // A word's placeholders beside its default; Escape closes the list, and Enter is the editor's again.
+      for (const _ of "menu_quit ") await tab.key("Backspace");
+      await tab.type("class_");
+      assert.deepEqual((await list()).options, [">class_item {number}. {class}"]);
+      await tab.key("Escape");
+      assert.equal(await list(), null);
+      assert.equal(await hint(), null, "class_ is no word");
+      await tab.type("item");
+      assert.equal(await hint(), " ← domyślnie: „{number}. {class}” · {number} {class} {hp} {dmg}");
+      await tab.key("Enter");
+      assert.equal(await line(3), "");
+      // Ctrl-Space on an empty line lists every word; outside *words nothing is offered.
+      await tab.key("Control+Space");
+      const all = (await list()).options;
+      for (const name of ["menu_start", "status", "north", "victory_frame", "victory"]) assert.ok(all.some((o) => o.startsWith(`${name} `) || o.startsWith(`>${name} `)), name);
+      await tab.key("Escape");
+      await cursorAt(tab, await tab.run(() => window.szkolneStudio.view.state.doc.length - 1));
+      await tab.type("nu");
+      assert.equal(await list(), null);
+      // The hint in the studio's language, once another is chosen.
+      await cursorAt(tab, "*words\nclass_item".length);
+      await tab.page.selectOption("#language", "en");
+      assert.equal(await hint(), " ← default: „{number}. {class}” · {number} {class} {hp} {dmg}");
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });
