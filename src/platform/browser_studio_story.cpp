@@ -4,6 +4,7 @@
 #include "console/language.hpp"
 #include "story/file.hpp"
 #include "story/pack.hpp"
+#include "story/page_words.hpp"
 #include "platform/browser_story.hpp"
 
 extern "C" {
@@ -48,4 +49,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_kept_key(int own) {
     char* key = szkolne::page_string(szkolne::keep_name(story, szkolne::KeptIn::page));
     story.builtin = was;
     return key;
+}
+
+// The words of a players' page for the story last read (freed by the page),
+// as JSON: its language, its compass words and every page word by its name,
+// the story's own text or its language's default, placeholders filled. Null
+// when it had errors.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_page_words() {
+    if (!szkolne::played_story) return nullptr;
+    const szkolne::Story& story = *szkolne::played_story;
+    std::string out = "{\"language\":" + szkolne::quoted(story.language);
+    for (const szkolne::Word w : {szkolne::Word::north, szkolne::Word::south, szkolne::Word::east, szkolne::Word::west})
+        out += ",\"" + std::string(szkolne::word_info(w).name) + "\":" + szkolne::quoted(story.word(w));
+    const auto table = szkolne::page_word_table();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::string text = szkolne::fill(szkolne::page_word(story, i), {{"title", story.title}, {"welcome", story.welcome}});
+        out += ",\"" + std::string(table[i].name) + "\":" + szkolne::quoted(text);
+    }
+    return szkolne::page_string(out + "}");
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "story/words.hpp"
@@ -120,9 +121,11 @@ struct Story {
     std::string language = "pl";
     // The engine's words the story gives its own text (`*words`); the rest are their defaults.
     std::array<std::optional<std::string>, word_count> words{};
+    // The page's words the story gives (`page_...`), by their index in page_word_table().
+    std::vector<std::pair<std::size_t, std::string>> page_words;
     std::string_view word(Word w) const {
         const auto& own = words[static_cast<std::size_t>(w)];
-        return own ? std::string_view(*own) : word_info(w).text;
+        return own ? std::string_view(*own) : word_default(w);
     }
     // What a teacher is called in the lines that name it: its name, or its place's.
     static std::string_view teacher_called(const Place& p) { return p.teacher_name.empty() ? p.name : p.teacher_name; }

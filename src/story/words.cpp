@@ -45,9 +45,19 @@ constexpr std::array<WordInfo, word_count> table{{
     {"victory", "Gratulacje! Pokonales bosa, zostaniesz terez przeniesiony do gry", "teacher place"},
 }};
 
+// The defaults alone, drawn from the table while compiling: the players'
+// page plays packed stories and needs no name, so its build keeps only these.
+constexpr auto defaults = [] {
+    std::array<std::string_view, word_count> texts{};
+    for (std::size_t i = 0; i < word_count; ++i) texts[i] = table[i].text;
+    return texts;
+}();
+
 }  // namespace
 
 const WordInfo& word_info(Word w) { return table[static_cast<std::size_t>(w)]; }
+
+std::string_view word_default(Word w) { return defaults[static_cast<std::size_t>(w)]; }
 
 std::optional<Word> word_named(std::string_view name) {
     for (std::size_t i = 0; i < table.size(); ++i)
@@ -55,8 +65,29 @@ std::optional<Word> word_named(std::string_view name) {
     return std::nullopt;
 }
 
-bool takes_placeholder(Word w, std::string_view placeholder) {
-    std::string_view list = word_info(w).placeholders;
+bool takes_placeholder(Word w, std::string_view placeholder) { return in_placeholders(word_info(w).placeholders, placeholder); }
+
+std::optional<std::size_t> page_word_named(std::string_view name) {
+    const std::span<const PageWordInfo> page = page_word_table();
+    for (std::size_t i = 0; i < page.size(); ++i)
+        if (page[i].name == name) return i;
+    return std::nullopt;
+}
+
+std::optional<WordRef> any_word_named(std::string_view name) {
+    if (name.starts_with("page_")) {
+        if (const auto i = page_word_named(name)) return WordRef{true, *i};
+        return std::nullopt;
+    }
+    if (const auto w = word_named(name)) return WordRef{false, static_cast<std::size_t>(*w)};
+    return std::nullopt;
+}
+
+std::string_view placeholders_of(WordRef w) {
+    return w.page ? page_word_table()[w.index].placeholders : word_info(static_cast<Word>(w.index)).placeholders;
+}
+
+bool in_placeholders(std::string_view list, std::string_view placeholder) {
     while (!list.empty()) {
         const std::size_t blank = list.find(' ');
         if (list.substr(0, blank) == placeholder) return true;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,9 +54,38 @@ struct WordInfo {
     std::string_view placeholders;
 };
 const WordInfo& word_info(Word w);
+// Word `w`'s default alone (word_info(w).text).
+std::string_view word_default(Word w);
 std::optional<Word> word_named(std::string_view name);
 // Whether `placeholder` (without its braces) may stand in word `w`'s text.
 bool takes_placeholder(Word w, std::string_view placeholder);
+
+// The players' page's own words (its controls), named `page_...`: a table
+// of their own, defined beside the page's needs in page_words.cpp. Each has
+// two defaults, by the story's language: Polish for `pl`, English otherwise.
+struct PageWordInfo {
+    std::string_view name;
+    std::string_view polish;
+    std::string_view english;
+    std::string_view placeholders;  // blank-separated, as for the engine's words
+};
+std::span<const PageWordInfo> page_word_table();
+// The index in page_word_table() of the page word of that name.
+std::optional<std::size_t> page_word_named(std::string_view name);
+
+// Any word a story's `*words` may give: an engine word, or (for a name that
+// begins `page_`) a page word, by its index. The reader's one lookup.
+struct WordRef {
+    bool page = false;
+    std::size_t index = 0;  // a Word's value, or into page_word_table()
+
+    bool operator==(const WordRef&) const = default;
+};
+std::optional<WordRef> any_word_named(std::string_view name);
+// The placeholders the word's text may hold, blank-separated.
+std::string_view placeholders_of(WordRef w);
+// Whether `placeholder` is one of the blank-separated `list`.
+bool in_placeholders(std::string_view list, std::string_view placeholder);
 
 // A value for a placeholder: its name and what it stands for.
 using Filler = std::pair<std::string_view, std::string_view>;
