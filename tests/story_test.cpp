@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace szkolne {
 namespace {
 
 using test::Play;
+using test::ScriptedConsole;
 
 // The messages in English, as the source says them.
 class StoryTest : public ::testing::Test {
@@ -156,6 +159,97 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"step_outside_the_finale", with_line(14, "*step later\n"), 14, 1, "belongs in the finale"},
         Bad{"continuation_without_a_line", with_line(5, "+ dalej\nO grze\n"), 5, 1, "begins with '+'"}),
     NAMED_BY(p.name));
+
+// `small` with a `*words` section on line 4, its lines from line 5 on.
+std::string with_words(const std::string& lines) { return with_line(3, "*welcome Witaj!\n*words\n" + lines); }
+
+const std::string tag36(36, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, BadStories,
+    ::testing::Values(
+        Bad{"language_tag_with_an_underscore", with_line(2, "*title Mala szkola\n*language pl_PL\n"), 3, 11,
+            "'pl_PL' is not a language tag"},
+        Bad{"language_tag_too_long", with_line(2, "*title Mala szkola\n*language " + tag36 + "\n"), 3, 11,
+            "is not a language tag"},
+        Bad{"language_tag_of_letters_beyond_ascii", with_line(2, "*title Mala szkola\n*language polski-ż\n"), 3, 11,
+            "is not a language tag"},
+        Bad{"language_without_a_tag", with_line(2, "*title Mala szkola\n*language\n"), 3, 10,
+            "'*language' needs one language tag"},
+        Bad{"language_with_two_tags", with_line(2, "*title Mala szkola\n*language pl en\n"), 3, 14,
+            "'*language' needs one language tag"},
+        Bad{"language_twice", with_line(2, "*title Mala szkola\n*language pl\n*language en\n"), 4, 1,
+            "'*language' is given twice (first on line 3)"},
+        Bad{"words_twice", with_words("where A\n*words\nno_class B\n"), 6, 1, "'*words' is given twice (first on line 4)"},
+        Bad{"something_after_words", with_line(3, "*welcome Witaj!\n*words now\n"), 4, 8, "nothing goes after '*words'"},
+        Bad{"unknown_word", with_words("whither Dokad?\n"), 5, 1, "there is no word named 'whither'"},
+        Bad{"unknown_page_word", with_words("page_nothing_such Nic\n"), 5, 1, "no word named 'page_nothing_such'"},
+        Bad{"story_text_under_words", with_words("Dokad idziesz?\n"), 5, 1, "under '*words' each line is a word's name"},
+        Bad{"a_name_after_a_blank", with_words(" where Gdzie?\n"), 5, 1, "under '*words' each line is a word's name"},
+        Bad{"continuation_under_words", with_words("where Gdzie?\n+ dalej\n"), 6, 1, "a word's text is one line"},
+        Bad{"word_twice", with_words("where A\n// again:\nwhere B\n"), 7, 1,
+            "the word 'where' is given twice (first on line 5)"},
+        Bad{"line_break_mark_in_a_word", with_words("where Gdzie?<>\n"), 5, 13, "'<>' leaves out a line break"},
+        Bad{"unknown_placeholder", with_words("status HP {hp} {mana}\n"), 5, 16,
+            "'{mana}' is no placeholder of 'status', which takes {hp}, {dmg}, {level}, {exp}, {next}"},
+        Bad{"placeholder_counted_in_letters", with_words("where Dokąd {x}\n"), 5, 13,
+            "'{x}' is no placeholder of 'where', which takes none"},
+        Bad{"another_words_placeholder", with_words("victory Brawo {blow}\n"), 5, 15,
+            "'{blow}' is no placeholder of 'victory'"},
+        Bad{"placeholder_never_closed", with_words("position X:{x}Y:{y\n"), 5, 17, "no '}' ends"},
+        Bad{"placeholder_after_a_double_brace", with_words("position {{x}} {{{z}\n"), 5, 18, "'{z}' is no placeholder"},
+        Bad{"compass_word_empty", with_words("north\n"), 5, 6, "the compass word 'north' cannot be empty"},
+        Bad{"compass_word_only_blanks", with_words("south   \n"), 5, 9, "the compass word 'south' cannot be empty"},
+        Bad{"compass_word_with_a_blank", with_words("north IDZ NA POLNOC\n"), 5, 10,
+            "the compass word 'north' is typed as one word"},
+        Bad{"compass_words_alike", with_words("north N\nsouth N\n"), 6, 7,
+            "the compass word 'south' is the same as 'north' on line 5"},
+        Bad{"compass_words_alike_the_later_refused", with_words("west W\neast X\nnorth W\n"), 7, 7,
+            "the compass word 'north' is the same as 'west' on line 5"},
+        Bad{"compass_word_alike_a_default", with_words("south NORTH\n"), 5, 7,
+            "the compass word 'south' is the same as the default of 'north' (NORTH)"},
+        Bad{"compass_words_alike_in_ascii", with_words("north PÓŁNOC\nsouth POLNOC\n"), 6, 7,
+            "on a terminal that shows only ASCII the compass word 'south' reads 'POLNOC', the same as 'north' on line 5"},
+        Bad{"compass_words_alike_beyond_polish", with_words("east ÖST\nwest ÄST\n"), 6, 6,
+            "the compass word 'west' reads '?ST', the same as 'east' on line 5"},
+        Bad{"compass_word_alike_a_default_in_ascii", with_words("west NÓRTH\n"), 5, 6,
+            "the compass word 'west' reads 'NORTH', the same as the default of 'north'"},
+        Bad{"teacher_name_with_line_break_mark", with_line(17, "*teacher Pani Kowalska<>\n"), 17, 23,
+            "'*teacher' has none"},
+        Bad{"entrance_takes_no_name", with_line(12, "*entrance Hol\n"), 12, 11, "nothing goes after '*entrance'"}),
+    NAMED_BY(p.name));
+
+// What a story's words may hold and still be read: comments and blank lines
+// among them, an empty text, blanks kept by a backslash, braces doubled.
+TEST_F(StoryTest, AStorysWordsAndLanguageAndTeachersNamesAreRead) {
+    const std::string text = with_line(17, "*teacher Pani Kowalska  \n") +
+                             "*language pt-BR\n"
+                             "*words\n"
+                             "// the menu\n"
+                             "\n"
+                             "menu_start 1. Start! \\\n"
+                             "no_class\n"
+                             "status   {{hp}} {hp}}}\n"
+                             "north PÓŁNOC\n"
+                             "south POLUDNIE\n";
+    for (const Keep keep : {Keep::story, Keep::problems}) {
+        const Reading r = read_story(text, keep);
+        ASSERT_TRUE(r.story) << describe("s", r.problems);
+        EXPECT_EQ(describe("s", r.problems), "");
+    }
+    const Story s = *read_story(text).story;
+    EXPECT_EQ(s.language, "pt-BR");
+    EXPECT_EQ(s.word(Word::menu_start), "1. Start! ");
+    EXPECT_EQ(s.word(Word::no_class), "");
+    EXPECT_EQ(s.word(Word::status), "  {{hp}} {hp}}}");
+    EXPECT_EQ(s.word(Word::north), "PÓŁNOC");
+    EXPECT_EQ(s.word(Word::where), word_info(Word::where).text);  // not given: its default
+    EXPECT_EQ(s.at(1, 2)->teacher_name, "Pani Kowalska");
+    EXPECT_EQ(read_story(small).story->language, "pl");
+    EXPECT_EQ(read_story(small).story->at(1, 2)->teacher_name, "");
+    // A pack carries them.
+    EXPECT_TRUE(unpack(pack(s)) == s);
+}
 
 TEST_F(StoryTest, ADuelNoOneCanWinAndAFinaleThatCannotEndAreRefused) {
     // A class and a teacher that can both only hit 0.
@@ -645,6 +739,153 @@ TEST_F(StoryTest, APackCutShortOrPointingOutOfItsTablesIsRefused) {
         EXPECT_FALSE(unpack(pack(s)).has_value()) << c.name;
     }
 }
+
+// A story in English: its words said where the game's own were, their
+// placeholders filled, the teacher named; the words it leaves out keep their defaults.
+TEST_F(StoryTest, AStorysOwnWordsAreSaidInPlayWithTheirPlaceholdersFilled) {
+    const std::string text = with_line(17, "*teacher Pani Kowalska\n") +
+                             "*language en\n*words\n"
+                             "menu_start 1. Start! \\\n"
+                             "choose_class Choose your class:\n"
+                             "class_item {number}) {class} ({hp}/{dmg}) {{sic}}\n"
+                             "position  >> You are at {x},{y} in {place} <<\n"
+                             "status HP {hp} DMG {dmg} L{level} {exp}/{next}\n"
+                             "where Where to?\n"
+                             "north N\nsouth S\neast E\n"
+                             "duel_begins {teacher} of {place} challenges you ({teacher_hp}/{teacher_dmg})!\n"
+                             "player_blow You hit {teacher} for {blow}\n"
+                             "victory You beat {teacher} in {place}\n"
+                             "already_won {teacher} is beaten\n";
+    StoryPlay p(text, "1\n1\nN\nS\nE\n1\n", {3});
+    p.from();
+    const std::string out = p.con.output();
+    for (const char* said :
+         {"1. Start! \n2. Wyjscie z gry! \n", "Choose your class:\n", "1) Uczen (20/4) {sic}\n",
+          " >> You are at 1,1 in Hol <<\nHP 20 DMG 4 L1 0/100\nWhere to?\n",
+          "Pani Kowalska of Sala challenges you (5/2)!\n", "You hit Pani Kowalska for 3\n",
+          "You beat Pani Kowalska in Sala\n", "Pani Kowalska is beaten\n", "Gabinet\nDyrektor czeka.\n"})
+        EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+    for (const char* gone : {"Gdzie chcesz isc?", "Rozpoczyna sie", "Start gry", "Wybierz klase", "Nie ma takiego polecenia"})
+        EXPECT_EQ(out.find(gone), std::string::npos) << gone;
+
+    // Without a name, {teacher} is the place's.
+    const std::string unnamed = small + "*words\nvictory You beat {teacher} in {place}\n";
+    StoryPlay q(unnamed, "1\n1\nNORTH\n", {3});
+    q.from();
+    EXPECT_NE(q.con.output().find("You beat Sala in Sala\n"), std::string::npos) << q.con.output();
+}
+
+// A game on `small` that makes the engine say every one of its words: a
+// wrong option, the about screen, a wrong class, a wrong word, off the map,
+// the locked office, a duel lost (its teacher then counts as met), another
+// teacher's won, the finale and the farewell. The compass words it types are the story's own.
+struct EveryWord {
+    std::string story;
+    std::string input;
+    std::vector<ScriptedConsole::Event> writes, words;
+    std::string output;
+
+    // `typed`: a word more, typed after the wrong one.
+    explicit EveryWord(const std::string& given = {}, const std::string& typed = {})
+        : story(small + "*place 2 2 Pracownia\n*teacher\n*health 5\n*damage 2\nPan Nowak!\n*words\n" + given) {
+        const Story s = *read_story(story).story;
+        const auto go = [&](Word w) { return std::string(s.word(w)) + "\n"; };
+        input = "9\n3\n1\n9\n1\nXYZ\n" + typed + go(Word::south) + go(Word::north) + go(Word::east) + go(Word::west) +
+                go(Word::north) + "1\n1\n" + go(Word::east) + go(Word::south) + "2\n2\n";
+        StoryPlay p(story, input);
+        // The first duel lost (the player hits 0, the teacher 1), the second won at once.
+        auto draws = std::make_shared<int>(0);
+        p.con.set_random([draws]() -> std::uint32_t {
+            const int n = (*draws)++;
+            return n < 40 ? static_cast<std::uint32_t>(n % 2) : (n % 2 == 0 ? 3u : 0u);
+        });
+        p.from();
+        output = p.con.output();
+        for (const auto& e : p.con.events()) {
+            if (e.kind == ScriptedConsole::Kind::write) writes.push_back(e);
+            if (e.kind == ScriptedConsole::Kind::word) words.push_back(e);
+        }
+    }
+};
+
+// Whether `said` is word `w`'s default with its placeholders filled: numbers
+// where it says numbers, anything where it says names.
+bool is_default(Word w, const std::string& said) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    static const std::regex placeholder(R"(\\\{([a-z_]+)\\\})");
+    const std::string escaped = std::regex_replace(std::string(word_info(w).text), special, R"(\$&)");
+    std::string pattern;
+    std::sregex_iterator it(escaped.begin(), escaped.end(), placeholder), end;
+    std::size_t at = 0;
+    for (; it != end; ++it) {
+        pattern += escaped.substr(at, static_cast<std::size_t>(it->position()) - at);
+        const std::string name = (*it)[1];
+        pattern += name == "class" || name == "place" || name == "teacher" ? ".*" : "-?[0-9]+";
+        at = static_cast<std::size_t>(it->position() + it->length());
+    }
+    pattern += escaped.substr(at);
+    return std::regex_match(said, std::regex(pattern));
+}
+
+// Whether `said` is another word's default, whole (the class items look like the menu's).
+bool another_words_default(Word w, std::string_view said) {
+    for (std::size_t i = 0; i < word_count; ++i)
+        if (static_cast<Word>(i) != w && word_info(static_cast<Word>(i)).text == said) return true;
+    return false;
+}
+
+class EachWord : public StoryTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(EachWord, GivenItsOwnTextIsSaidWhereTheDefaultWasAndTheDefaultNoLonger) {
+    static const EveryWord defaults;
+    const Word w = static_cast<Word>(GetParam());
+    const std::string name(word_info(w).name);
+    const std::string marker = "#" + name + "#";
+    const EveryWord own(name + " " + marker + "\n");
+    const auto strip = [](std::string t) {
+        if (!t.empty() && t.back() == '\n') t.pop_back();
+        return t;
+    };
+    const std::string no_command(word_info(Word::no_command).text);
+    if (w == Word::north || w == Word::south || w == Word::east || w == Word::west) {
+        // Typed, not said: the same game, walked with the story's word.
+        ASSERT_EQ(own.writes.size(), defaults.writes.size());
+        for (std::size_t i = 0; i < own.writes.size(); ++i) EXPECT_EQ(own.writes[i].text, defaults.writes[i].text) << i;
+        std::size_t typed = 0;
+        ASSERT_EQ(own.words.size(), defaults.words.size());
+        for (std::size_t i = 0; i < own.words.size(); ++i) {
+            if (own.words[i].text == defaults.words[i].text) continue;
+            EXPECT_EQ(defaults.words[i].text, word_info(w).text);
+            EXPECT_EQ(own.words[i].text, marker);
+            ++typed;
+        }
+        EXPECT_GT(typed, 0u);
+        // The default walks no more: typed in the story that gives its own, it is no command.
+        const EveryWord typed_default(name + " " + marker + "\n", std::string(word_info(w).text) + "\n");
+        EXPECT_EQ(test::occurrences(typed_default.output, no_command), test::occurrences(own.output, no_command) + 1);
+        return;
+    }
+    // Said: the marker stands in each line where the default stood, with the
+    // same line end, every other line is as it was, and none is the default.
+    ASSERT_EQ(own.writes.size(), defaults.writes.size()) << name;
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < own.writes.size(); ++i) {
+        const std::string before = defaults.writes[i].text, after = own.writes[i].text;
+        if (after == before) {
+            EXPECT_FALSE(is_default(w, strip(after)) && !another_words_default(w, strip(after)))
+                << i << ": still the default: " << after;
+            continue;
+        }
+        EXPECT_EQ(strip(after), marker) << i << ": " << before;
+        EXPECT_TRUE(is_default(w, strip(before))) << i << ": " << before;
+        EXPECT_EQ(after.size() - marker.size(), before.size() - strip(before).size()) << "the same line end";
+        ++replaced;
+    }
+    EXPECT_GT(replaced, 0u) << name << " is never said in the game";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EachWord, ::testing::Range<std::size_t>(0, word_count),
+                         [](const auto& info) { return std::string(word_info(static_cast<Word>(info.param)).name); });
 
 }  // namespace
 }  // namespace szkolne

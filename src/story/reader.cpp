@@ -259,7 +259,7 @@ public:
     Reading read();
 
 private:
-    enum class Section { none, about, player_class, place, finale };
+    enum class Section { none, about, words, player_class, place, finale };
 
     // Where a step's name is used, before it may be defined: the step that
     // uses it, and which of its targets (an option's index, or one of these).
@@ -286,6 +286,10 @@ private:
     void written(const Line& l);  // a line that is neither blank nor a comment
     void command(const Line& l);
     void text(const Line& l);
+    void word(const Line& l);  // a line under *words
+    void check_placeholders(const Line& l, std::size_t from, std::string_view text, std::string_view name,
+                            std::string_view allowed);
+    void check_compass();
     // `keyword`: the command being placed, or empty for a story line; named
     // in a message only when there is one to give.
     std::vector<Action>* actions(const Line& l, std::string_view keyword);
@@ -341,6 +345,11 @@ private:
     Story s_;
     Section section_ = Section::none;
     int title_line_ = 0, welcome_line_ = 0, about_line_ = 0, map_line_ = 0, start_line_ = 0;
+    int language_line_ = 0, words_line_ = 0;
+    // Where each word the story gives stands: its line (0: not given) and
+    // its text's column, for the compass's checks at the end.
+    std::array<int, word_count> word_lines_{}, word_columns_{};
+    std::vector<int> page_word_lines_ = std::vector<int>(page_word_table().size(), 0);
     // Each class and place as the checks at the end see them: where it
     // stands, and its numbers copied from the story's own entry once the
     // next begins (a reading for the problems keeps only the last entries,
@@ -449,6 +458,8 @@ void Reader::no_line_break(const Line& l, std::string_view text, const Prose& p,
     else if (section_ == Section::about && keyword.empty())
         error(l, at,
               "'<>' leaves out a line break, and the about screen shows each of its lines whole: take the '<>' away");
+    else if (section_ == Section::words && keyword.empty())
+        error(l, at, "'<>' leaves out a line break, and the game says each word as it always does: take the '<>' away");
     else
         error(l, at, "'<>' leaves out a line break, and '*%s' has none: take the '<>' away", {keyword});
 }
@@ -554,6 +565,136 @@ void Reader::text(const Line& l) {
     add(*list, {Action::Kind::type, std::move(p.text), p.line_break, 0});
 }
 
+// The compass words, which the player types to walk.
+constexpr std::array<Word, 4> compass{Word::north, Word::south, Word::east, Word::west};
+bool is_compass(Word w) { return std::find(compass.begin(), compass.end(), w) != compass.end(); }
+
+// A word's placeholders as a message lists them: "{x}, {y}".
+std::string listed(std::string_view placeholders) {
+    std::string out;
+    while (!placeholders.empty()) {
+        const std::size_t blank = placeholders.find(' ');
+        out += (out.empty() ? "{" : ", {") + std::string(placeholders.substr(0, blank)) + "}";
+        placeholders = blank == std::string_view::npos ? std::string_view{} : placeholders.substr(blank + 1);
+    }
+    return out;
+}
+
+// `NAME TEXT`: the name, one blank, the text as typed (its own blanks kept
+// after the first, those at the end dropped unless a backslash ends it).
+void Reader::word(const Line& l) {
+    if (l.text.starts_with('+')) {
+        error(l, 0, "a word's text is one line, so no line that begins with '+' goes on from it");
+        return;
+    }
+    const std::size_t blank = l.text.find(' ');
+    const std::string_view name = l.text.substr(0, blank);
+    const std::optional<WordRef> w = any_word_named(name);
+    if (!w) {
+        const bool name_like = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
+        if (name_like)
+            error(l, 0, "there is no word named '%s'", {quoted(name)});
+        else
+            error(l, 0,
+                  "under '*words' each line is a word's name, a blank and its text; story text belongs under "
+                  "'*about', in a place's scene or in the finale");
+        return;
+    }
+    int& seen = w->page ? page_word_lines_[w->index] : word_lines_[w->index];
+    if (seen != 0) {
+        error(l, 0, "the word '%s' is given twice (first on line %s)", {name, num(seen)});
+        return;
+    }
+    seen = l.number;
+    const std::size_t from = blank == std::string_view::npos ? l.text.size() : blank + 1;
+    const std::string_view typed = l.text.substr(from);
+    Prose p = prose(typed);
+    no_line_break(l, typed, p, {});
+    check_placeholders(l, from, p.text, name, placeholders_of(*w));
+    if (w->page) {
+        if (keep_) s_.page_words.emplace_back(w->index, std::move(p.text));
+        return;
+    }
+    const auto engine = static_cast<Word>(w->index);
+    if (is_compass(engine)) {
+        if (p.text.empty())
+            error(l, l.text.size(), "the compass word '%s' cannot be empty: the player types it to walk", {name});
+        else if (const std::size_t inner = p.text.find(' '); inner != std::string::npos)
+            error(l, from + inner, "the compass word '%s' is typed as one word: take the blank away", {name});
+    }
+    word_columns_[w->index] = column_of(l.text, from);
+    s_.words[w->index] = std::move(p.text);
+}
+
+// Each {name} in a word's text must be one of its own placeholders; {{ and
+// }} are braces themselves, as fill() reads them.
+void Reader::check_placeholders(const Line& l, std::size_t from, std::string_view text, std::string_view name,
+                                std::string_view allowed) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
+            ++i;
+            continue;
+        }
+        if (c != '{') continue;
+        const std::size_t close = text.find('}', i + 1);
+        if (close == std::string_view::npos) {
+            error(l, from + i, "this '{' begins a placeholder that no '}' ends; '{{' writes a brace itself");
+            return;
+        }
+        const std::string_view placeholder = text.substr(i + 1, close - i - 1);
+        if (!in_placeholders(allowed, placeholder)) {
+            if (allowed.empty())
+                error(l, from + i, "'{%s}' is no placeholder of '%s', which takes none; '{{' writes a brace itself",
+                      {quoted(placeholder), name});
+            else
+                error(l, from + i, "'{%s}' is no placeholder of '%s', which takes %s", {quoted(placeholder), name,
+                                                                                       listed(allowed)});
+        }
+        i = close;
+    }
+}
+
+// No two compass words alike, as typed nor as a terminal without
+// diacritics shows them, where its player types what it shows: the one
+// given later is the one refused, the defaults counting as first.
+void Reader::check_compass() {
+    std::array<Word, compass.size()> order = compass;
+    const auto line = [&](Word w) { return word_lines_[static_cast<std::size_t>(w)]; };
+    std::stable_sort(order.begin(), order.end(), [&](Word a, Word b) { return line(a) < line(b); });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Word later = order[i];
+        const std::string_view text = s_.word(later);
+        if (line(later) == 0 || text.empty() || text.find(' ') != std::string_view::npos) continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            const Word first = order[j];
+            const std::string_view other = s_.word(first);
+            const std::string_view name = word_info(later).name, first_name = word_info(first).name;
+            const int at = word_columns_[static_cast<std::size_t>(later)];
+            if (text == other) {
+                if (line(first) != 0)
+                    error_at(line(later), at, "the compass word '%s' is the same as '%s' on line %s: the player could not tell the two ways apart",
+                             {name, first_name, num(line(first))});
+                else
+                    error_at(line(later), at, "the compass word '%s' is the same as the default of '%s' (%s): the player could not tell the two ways apart",
+                             {name, first_name, other});
+            } else if (const std::string shown = in_ascii(text); shown == in_ascii(other)) {
+                if (line(first) != 0)
+                    error_at(line(later), at, "on a terminal that shows only ASCII the compass word '%s' reads '%s', the same as '%s' on line %s: its player could not tell the two ways apart",
+                             {name, quoted(shown), first_name, num(line(first))});
+                else
+                    error_at(line(later), at, "on a terminal that shows only ASCII the compass word '%s' reads '%s', the same as the default of '%s': its player could not tell the two ways apart",
+                             {name, quoted(shown), first_name});
+            } else {
+                continue;
+            }
+            break;  // once is enough
+        }
+    }
+}
+
 void Reader::line(const Line& l) {
     if (const std::size_t bad = control_char(l.text); bad != std::string_view::npos) {
         error(l, bad, "a control character (a tab, say) cannot be part of a story; use blanks");
@@ -568,6 +709,10 @@ void Reader::line(const Line& l) {
 void Reader::written(const Line& l) {
     if (l.text.starts_with('*')) {
         command(l);
+        return;
+    }
+    if (section_ == Section::words) {
+        word(l);
         return;
     }
     if (l.text.starts_with('+')) {
@@ -629,6 +774,35 @@ void Reader::command(const Line& l) {
         section_ = Section::none;
         if (keyword == "title") set_once(l, keyword, s_.title, title_line_, rest_text(l, end, keyword));
         else set_once(l, keyword, s_.welcome, welcome_line_, rest_text(l, end, keyword));
+    } else if (keyword == "language") {
+        leave_finale();
+        section_ = Section::none;
+        if (language_line_ != 0) {
+            error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(language_line_)});
+            return;
+        }
+        language_line_ = l.number;
+        if (args.size() != 1) {
+            error(l, args.size() > 1 ? args[1].at : l.text.size(),
+                  "'*language' needs one language tag, such as pl, en or pt-BR");
+            return;
+        }
+        const std::string_view tag = args[0].text;
+        const bool letters = std::all_of(tag.begin(), tag.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        });
+        if (!letters || tag.size() > 35) {
+            error(l, args[0].at, "'%s' is not a language tag: up to 35 letters, digits and '-', such as pl, en or pt-BR",
+                  {quoted(tag)});
+            return;
+        }
+        s_.language = std::string(tag);
+    } else if (keyword == "words") {
+        leave_finale();
+        section_ = Section::words;
+        if (!nothing_after()) return;
+        if (words_line_ != 0) error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(words_line_)});
+        else words_line_ = l.number;
     } else if (keyword == "about") {
         leave_finale();
         if (!nothing_after()) return;
@@ -706,7 +880,7 @@ void Reader::command(const Line& l) {
             error(l, 0, "'*%s' belongs right under '*place'", {keyword});
             return;
         }
-        if (!nothing_after()) return;
+        if (keyword != "teacher" && !nothing_after()) return;
         Place& p = s_.places.back();
         const int index = static_cast<int>(places_.size()) - 1;
         if (keyword == "entrance") {
@@ -719,6 +893,7 @@ void Reader::command(const Line& l) {
             p.kind = Place::Kind::entrance;
         } else if (keyword == "teacher") {
             p.kind = Place::Kind::teacher;
+            if (!args.empty()) p.teacher_name = rest_text(l, args[0].at, keyword);
             p.teacher = ++s_.bounds.teachers;
             if (p.teacher == max_teachers + 1) error(l, 0, "a story has at most %s teachers", {num(max_teachers)});
         } else {
@@ -880,6 +1055,7 @@ void Reader::finish() {
     missing(start_line_, "start");
     if (s_.bounds.teachers == 0) error_at(1, 1, "the story has no '*%s'", {"teacher"});
     if (locked_ < 0) error_at(1, 1, "the story has no '*%s'", {"locked"});
+    check_compass();
 
     for (const ClassNode& c : classes_) {
         if (c.numbers_lines[0] == 0) error_at(c.line, 1, "a class needs '*health'");
