@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import vm from "node:vm";
-import { inLanguage, pageWords } from "./players-page.mjs";
+import { inLanguage, pageWords, storyScriptLine } from "./players-page.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const ownStory = readFileSync(resolve(process.env.SZKOLNE_OWN_STORY ?? "stories/szkolne-rpg.story"), "utf8");
@@ -75,7 +75,9 @@ test("a players' page takes the story's words wherever they stand, as text, and 
   const said = JSON.parse(/const szkolneWords = (\{[^\n]*\});/.exec(html)[1]);
   assert.equal(said.page_fresh_hint, words.page_fresh_hint);
   assert.equal(said.page_no_storage, words.page_no_storage);
-  assert.doesNotMatch(html, /Nowa gra|Tempo tekstu|Twoja odpowiedź|Przebieg gry|Koniec gry|NORTH/, "Polish left in the page");
+  // The page still carries the game's own story (its about screen says NORTH), which is not the page's to change.
+  assert.doesNotMatch(html.replace(storyScriptLine, ""), /Nowa gra|Tempo tekstu|Twoja odpowiedź|Przebieg gry|Koniec gry|NORTH/,
+                      "Polish left in the page");
   // Publishing starts from a page already made: the same places take other words.
   assert.equal(inLanguage(inLanguage(builtPage, words, true), own, true), builtPage);
 });
