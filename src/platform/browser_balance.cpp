@@ -8,19 +8,7 @@
 
 namespace {
 
-// A name as a JSON string: the story's names are one line of UTF-8, but may hold quotes.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            out += ' ';
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
+using szkolne::quoted;
 
 std::string side(std::string_view name, int hp, int dmg) {
     return "{\"name\":" + quoted(name) + ",\"hp\":" + std::to_string(hp) + ",\"dmg\":" + std::to_string(dmg) + "}";

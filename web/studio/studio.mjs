@@ -11,7 +11,7 @@ import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, se
 import { forceLinting, linter, lintGutter } from "./editor-check.js";
 import { giveWords, storyFormat } from "./editor-format.js";
 import example from "../../stories/przyklad.story";
-import { escapeHtml, firstScreen, storyScript, storyScriptLine } from "../players-page.mjs";
+import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
 import { studioWords } from "./studio-words.mjs";
 
 /* global szkolneGame, Transcript, Input, szkolneBalance */
@@ -438,10 +438,11 @@ class Player {
 
 // The players' page for a story that checked clean (its text, title, pack
 // and keptKey(own), the key of its kept game), made from the players' single file of this build as `make web
-// STORY=` makes it: its story packed, its title, its first screen and its
-// kept game's key swapped for this story's. The game's own story keeps the
-// game's own key: here, the same pack as the page made from it carries (the
-// studio has no other copy of that story to compare).
+// STORY=` makes it: its story packed, its title, its first screen, its kept
+// game's key and its page's words and language (players-page.mjs) swapped
+// for this story's. The game's own story keeps the game's own key: here,
+// the same pack as the page made from it carries (the studio has no other
+// copy of that story to compare).
 async function publishedPage(engine, { text, title, pack, keptKey }) {
   let html = await (await fetch("studio-player.html")).text();
   const swap = (pattern, to) => {
@@ -456,7 +457,7 @@ async function publishedPage(engine, { text, title, pack, keptKey }) {
   swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
        (_, open, close) => `${open}${firstScreen(engine, { text, own: false }, title)}${close}`);
   swap(storyScriptLine, storyScript(pack, own));
-  return html;
+  return inLanguage(html, pageWords(engine, text), own);
 }
 
 function download(name, text, type) {
