@@ -77,13 +77,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_words() {
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_page_words() {
     if (!szkolne::played_story) return nullptr;
     const szkolne::Story& story = *szkolne::played_story;
-    std::string out = "{\"language\":" + szkolne::quoted(story.language);
+    std::string out = "{\"language\":" + szkolne::json_text(story.language);
     for (const szkolne::Word w : {szkolne::Word::north, szkolne::Word::south, szkolne::Word::east, szkolne::Word::west})
-        out += ",\"" + std::string(szkolne::word_info(w).name) + "\":" + szkolne::quoted(story.word(w));
+        out += ",\"" + std::string(szkolne::word_info(w).name) + "\":" + szkolne::json_text(story.word(w));
     const auto table = szkolne::page_word_table();
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::string text = szkolne::fill(szkolne::page_word(story, i), {{"title", story.title}, {"welcome", story.welcome}});
-        out += ",\"" + std::string(table[i].name) + "\":" + szkolne::quoted(text);
+        out += ",\"" + std::string(table[i].name) + "\":" + szkolne::json_text(text);
     }
     return szkolne::page_string(out + "}");
 }
