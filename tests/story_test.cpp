@@ -783,6 +783,7 @@ TEST_F(StoryTest, APackCutShortOrPointingOutOfItsTablesIsRefused) {
         {"no class", [](Story& s) { s.classes.clear(); }},
         {"an action of no kind", [](Story& s) { s.places[0].scene[0].kind = static_cast<Action::Kind>(9); }},
         {"a negative pause", [](Story& s) { s.places[0].scene[1].ms = -1; }},
+        {"a word past the words", [](Story& s) { s.page_words = {{page_word_table().size(), "?"}}; }},
     };
     for (const auto& c : spoilt) {
         Story s = story;
