@@ -311,6 +311,21 @@ TEST(Playthrough, IsARealGame) {
     }
 }
 
+// A story that walks in words of its own is walked in them, to its finale.
+TEST(Playthrough, WalksInTheStorysOwnCompassWords) {
+    const Reading r = read_story(story_with("*words\nnorth PÓŁNOC\nsouth POŁUDNIE\neast WSCHÓD\nwest ZACHÓD\n"
+                                            "*class K\n*health 30\n*damage 6\n",
+                                            "*place 2 1 T\n*teacher\n*health 5\n*damage 2\nT.\n"));
+    ASSERT_TRUE(r.story) << describe("s.story", r.problems);
+    std::string answers;
+    PlayOptions o;
+    o.answers = &answers;
+    const Playthrough p = play_through(*r.story, o);
+    EXPECT_TRUE(p.finished) << answers;
+    EXPECT_NE(answers.find("WSCHÓD\n"), std::string::npos) << answers;
+    EXPECT_EQ(answers.find("EAST"), std::string::npos) << answers;
+}
+
 TEST(Playthroughs, TheSameSeedGivesTheSameReport) {
     const English english;
     const Reading r = read_story(builtin_story_text());

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "console/dice.hpp"
@@ -96,7 +97,7 @@ private:
         return i;
     }
     int answer(std::size_t asking);
-    const char* walk_on();
+    std::string_view walk_on();
     template <class T>
     T typed(T answer) {
         if (o_.answers) {
@@ -117,7 +118,7 @@ private:
     const Place* target_ = nullptr;
 };
 
-const char* Player::walk_on() {
+std::string_view Player::walk_on() {
     const State& st = *st_;
     const auto met = [&](const Place* p) { return p->kind == Place::Kind::teacher && !st.walka(p->teacher); };
     if (target_ == nullptr || met(target_)) {
@@ -129,14 +130,15 @@ const char* Player::walk_on() {
         }
         target_ = unmet.empty() ? locked : unmet[pick(unmet.size())];
     }
-    std::vector<const char*> ways;
+    // In the story's own compass words, as its player types them.
+    std::vector<std::string_view> ways;
     if (target_ != nullptr) {
-        if (target_->x > st.x) ways.push_back("EAST");
-        if (target_->x < st.x) ways.push_back("WEST");
-        if (target_->y > st.y) ways.push_back("NORTH");
-        if (target_->y < st.y) ways.push_back("SOUTH");
+        if (target_->x > st.x) ways.push_back(story_.word(Word::east));
+        if (target_->x < st.x) ways.push_back(story_.word(Word::west));
+        if (target_->y > st.y) ways.push_back(story_.word(Word::north));
+        if (target_->y < st.y) ways.push_back(story_.word(Word::south));
     }
-    if (ways.empty()) ways = {"NORTH", "SOUTH"};  // standing on it: out and back in
+    if (ways.empty()) ways = {story_.word(Word::north), story_.word(Word::south)};  // standing on it: out and back in
     return ways[pick(ways.size())];
 }
 
