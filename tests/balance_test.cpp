@@ -311,21 +311,6 @@ TEST(Playthrough, IsARealGame) {
     }
 }
 
-// A story that walks in words of its own is walked in them, to its finale.
-TEST(Playthrough, WalksInTheStorysOwnCompassWords) {
-    const Reading r = read_story(story_with("*words\nnorth PÓŁNOC\nsouth POŁUDNIE\neast WSCHÓD\nwest ZACHÓD\n"
-                                            "*class K\n*health 30\n*damage 6\n",
-                                            "*place 2 1 T\n*teacher\n*health 5\n*damage 2\nT.\n"));
-    ASSERT_TRUE(r.story) << describe("s.story", r.problems);
-    std::string answers;
-    PlayOptions o;
-    o.answers = &answers;
-    const Playthrough p = play_through(*r.story, o);
-    EXPECT_TRUE(p.finished) << answers;
-    EXPECT_NE(answers.find("WSCHÓD\n"), std::string::npos) << answers;
-    EXPECT_EQ(answers.find("EAST"), std::string::npos) << answers;
-}
-
 TEST(Playthroughs, TheSameSeedGivesTheSameReport) {
     const English english;
     const Reading r = read_story(builtin_story_text());
@@ -342,6 +327,25 @@ TEST(Playthroughs, TheSameSeedGivesTheSameReport) {
         end = a.find('\n', at);
         EXPECT_LE(end - at, 79u) << a.substr(at, end - at);
     }
+}
+
+// The walk types the story's own compass words: with other words the same
+// seed plays the same games (a walk in words the game does not know would
+// never reach a teacher).
+TEST(Playthroughs, WalkInTheStorysOwnCompassWords) {
+    const English english;
+    const Reading r = read_story(builtin_story_text());
+    ASSERT_TRUE(r.story);
+    Story renamed = *r.story;
+    const std::pair<Word, const char*> words[] = {
+        {Word::north, "P\xC3\x93\xC5\x81NOC"}, {Word::south, "PO\xC5\x81UDNIE"}, {Word::east, "WSCH\xC3\x93" "D"}, {Word::west, "ZACH\xC3\x93" "D"}};
+    for (const auto& [w, text] : words) renamed.words[static_cast<std::size_t>(w)] = text;
+    const DuelTable table = duel_table(*r.story);
+    const Playthroughs own = play_many(*r.story, 30, 7), other = play_many(renamed, 30, 7);
+    EXPECT_EQ(other.played, 30);
+    EXPECT_EQ(other.unfinished, 0);
+    EXPECT_EQ(balance_report(renamed, r.sources, table, other, "s.story"),
+              balance_report(*r.story, r.sources, table, own, "s.story"));
 }
 
 TEST(Playthroughs, ALineOnlyOneEndingShowsIsUnseenWhenNoAnswerLeadsThere) {

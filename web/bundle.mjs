@@ -16,7 +16,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import vm from "node:vm";
 import { png, svg } from "./icons.mjs";
-import { escapeHtml, firstScreen, storyScript } from "./players-page.mjs";
+import { escapeHtml, firstScreen, inLanguage, storyScript } from "./players-page.mjs";
 
 const web = dirname(fileURLToPath(import.meta.url));
 const build = process.argv[2];
@@ -57,6 +57,8 @@ const story = {
 };
 // The key its game is kept under in a page, named by the game as the terminal names its file.
 const kept = reader.keptKey(story.own);
+// Its page's words: the page speaks the story's language.
+const words = reader.pageWords();
 
 const site = join(out, "site");
 rmSync(site, { recursive: true, force: true });
@@ -88,13 +90,20 @@ function codeString(code) {
 // script, whose top-level names the others use.
 const esbuild = createRequire(join(build, "test-driver", "node_modules", "."))("esbuild");
 const minified = (code) => esbuild.transformSync(code, { minify: true, target: "es2020" }).code;
-const svgIcon = `<link rel="icon" href="data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}">`;
+// The icon as its own text, which gzip packs to half of what its base64 takes:
+// only what a URL or the attribute would read otherwise is escaped.
+const svgIcon = `<link rel="icon" href="data:image/svg+xml,${svg.replace(/"/g, "'").replace(/>\s+</g, "><")
+  .replace(/[%#<>]/g, encodeURIComponent)}">`;
 function page({ served }) {
   // The page goes out without its comments (but the first screen's mark,
-  // swapped below) and without its style's comments and indentation.
+  // swapped below), its script's and its style's, its style minified and
+  // its lines unindented.
   let html = readFileSync(join(web, "index.html"), "utf8")
     .replace(/<!--(?! the game's first screen -->)[\s\S]*?-->\n?/g, "")
-    .replace(/<style>[\s\S]*?<\/style>/, (style) => style.replace(/\/\*[\s\S]*?\*\/\n?/g, "").replace(/\n\s+/g, "\n"));
+    .replace(/^\/\/.*\n/gm, "").replace(/ \/\* [^*]* \*\/ /g, " ")
+    .replace(/(<style>)([\s\S]*?)(<\/style>)/, (_, open, style, close) =>
+      `${open}${esbuild.transformSync(style, { loader: "css", minify: true }).code.trim()}${close}`)
+    .replace(/\n\s+</g, "\n<");
   const swap = (from, to) => {
     if (!html.includes(from)) throw new Error(`index.html has no ${from}`);
     html = html.replace(from, () => to);
@@ -108,6 +117,7 @@ function page({ served }) {
   swap("<title>Szkolne RPG</title>", `<title>${escapeHtml(story.title)}</title>`);
   swap("<h1>Szkolne RPG</h1>", `<h1>${escapeHtml(story.title)}</h1>`);
   swap('const szkolneKept = "szkolne-rpg";', `const szkolneKept = ${JSON.stringify(kept)};`);
+  html = inLanguage(html, words, story.own);
   // The players' wasm reads the pack back, as the page will.
   swap("<!-- the game's first screen -->", firstScreen(gameInNode, story, story.title));
   swap('<script src="story.js"></script>', `<script>\n${storyScript(story.text, story.own)}\n</script>`);
@@ -124,6 +134,8 @@ function page({ served }) {
 function manifest() {
   const fields = JSON.parse(readFileSync(join(web, "manifest.webmanifest"), "utf8"));
   fields.name = fields.short_name = story.title;
+  fields.lang = words.language;
+  if (!story.own) fields.description = words.page_description;
   return `${JSON.stringify(fields, null, 2)}\n`;
 }
 

@@ -33,8 +33,8 @@ function szkolneCodeBytes(text) {
 // story (title null when it has errors or is no pack; problems, from the
 // studio's wasm: { line, column, message, warning }, in Polish or English)
 // and comes before the first game; the studio's wasm only: pack(),
-// unpack() -> title, which reads the page's story as a pack instead, and
-// keptKey(own);
+// unpack() -> title, which reads the page's story as a pack instead,
+// keptKey(own) and pageWords();
 // play(fresh, seed) -> Promise<exit status>, one whole game a call }; with a
 // seed (a whole number, or its decimal text for one past 2^53) the blows are
 // those of `szkolne-rpg --seed`, so the same answers replay the same game (a
@@ -143,6 +143,9 @@ function szkolneRuntime(page) {
     // ... and the key a players' page keeps that story's game under (`own`:
     // the game's own story).
     keptKey: (own) => taken(wasm.szkolne_kept_key(own ? 1 : 0)),
+    // ... and the words of that story's page: its language, its compass
+    // words and every page word, its own or the default for its language.
+    pageWords: () => JSON.parse(taken(wasm.szkolne_page_words())),
     async play(fresh, seed) {
       // The seed crosses as text, which the game reads as --seed reads it; it
       // stays until the game ends, since each rewind passes it again.

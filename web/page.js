@@ -29,7 +29,10 @@ const beatMs = 2000;      // how often the keeper renews its mark
 const staleMs = 6000;     // a mark this old belongs to a page that is gone
 const lockWaitMs = 5000;  // a lock request that has not answered by then never will
 const readBackMs = 150;   // how long a page that took the mark waits to see it stand
-const noStorage = "pamięć przeglądarki jest niedostępna";
+// What the page tells the game, in the story's language (szkolneWords, which
+// the build writes into the page).
+const says = szkolneWords;
+const noStorage = says.page_no_storage;
 
 // Who keeps the game, one state at a time:
 //   alone         no mark was found: plays as the keeper, its writes held until the lock or its mark agrees
@@ -233,10 +236,12 @@ class KeptGame {
             if (this.othersMark()) this.on("markFound");
             else if (this.moved()) this.on("storage");
           }
-          if (this.state === "lost") return "gra jest otwarta w innym oknie";
+          if (this.state === "lost") return says.page_elsewhere;
           if (this.state === "alone" || this.state === "asking") this.held = arg;
           else this.write(arg);
           return "ok";
+        case "hint":
+          return says.page_fresh_hint;
         case "set_aside": {
           if (this.state === "lost" || this.state === "cannotKeep") return "";
           // Never over another one set aside.
@@ -250,13 +255,13 @@ class KeptGame {
         }
       }
     } catch {
-      return what === "store" ? "brak miejsca w pamięci przeglądarki" : null;
+      return what === "store" ? says.page_storage_full : null;
     }
     return null;
   }
 }
 
-// "Nowa gra": a fresh world, after asking while a kept game exists. The page
+// "New game": a fresh world, after asking while a kept game exists. The page
 // starts again with ?nowa, which the first game takes and drops.
 const fresh = new URLSearchParams(location.search).has("nowa");
 if (fresh) history.replaceState(null, "", location.pathname + location.hash);
@@ -338,7 +343,7 @@ function start() {
   $("new-game").addEventListener("click", () => {
     let kept = null;
     try { kept = localStorage.getItem(keptKey); } catch { /* nothing kept here */ }
-    if (kept !== null && !confirm("Zacząć nową grę? Zapisana gra zostanie zastąpiona.")) return;
+    if (kept !== null && !confirm(says.page_new_game_confirm)) return;
     location.search = "?nowa";
   });
   // Focusing a text field sets up its editing, which would hold up the first

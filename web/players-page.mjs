@@ -43,3 +43,62 @@ export function firstScreen(engine, story, title) {
   if (lines.at(-1) === "") lines.pop();
   return lines.map((line) => `<div>${escapeHtml(line)}</div>`).join("");
 }
+
+// The words of a story's page, as the studio's wasm resolves them from the
+// story file (`engine`, bound to that wasm, as for firstScreen): its
+// language, its compass words, and each page word (page_...), the story's
+// own or the default for its language.
+export function pageWords(engine, text) {
+  const reader = engine({ story: () => ({ text, own: false }) });
+  if (reader.story(true).title === null) throw new Error("the story does not read");
+  return reader.pageWords();
+}
+
+// Where each page word stands in a players' page (index.html, or a page
+// made from it): the pattern before it, each found once; the word runs up to
+// the next tag (or the attribute's end).
+const wordPlaces = [
+  ["page_speed", /(<label id="speed-label">)[^<]*/, " "],
+  ["page_speed_normal", /(<option value="normal">)[^<]*/],
+  ["page_speed_fast", /(<option value="fast">)[^<]*/],
+  ["page_speed_instant", /(<option value="instant">)[^<]*/],
+  ["page_new_game", /(<button id="new-game"[^>]*>)[^<]*/],
+  ["page_transcript", /(<div id="transcript"[^>]*aria-label=")[^"]*/],
+  ["page_failed_load", /(<span id="failed-load">)[^<]*/],
+  ["page_failed_start", /(<span id="failed-start"[^>]*>)[^<]*/],
+  ["page_retry", /(<button id="retry"[^>]*>)[^<]*/],
+  ["page_ended", /(<div id="ended"[^>]*>\s*<span>)[^<]*/],
+  ["page_again", /(<button id="again"[^>]*>)[^<]*/],
+  ["page_answer", /(<label for="line">)[^<]*/],
+  ["page_keys", /(<nav id="keys" aria-label=")[^"]*/],
+  ["page_enter", /(<button[^>]*data-enter>)[^<]*/],
+];
+// What page.js says itself: the page carries these few for it (szkolneWords).
+const scriptWords = ["page_new_game_confirm", "page_no_storage", "page_storage_full", "page_elsewhere", "page_fresh_hint"];
+export const scriptWordsLine = /const szkolneWords = \{[^\n]*\};/;
+
+// `html`, a players' page, in the language of the story whose page `words`
+// are: its lang, its controls, the compass keys (which also send those
+// words), the words page.js says, and, but for the game's own story (`own`),
+// whose page describes it in its own words, its description.
+export function inLanguage(html, words, own) {
+  const swap = (pattern, to) => {
+    if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
+    html = html.replace(pattern, typeof to === "function" ? to : () => to);
+  };
+  swap(/<html lang="[^"]*"/, `<html lang="${escapeHtml(words.language)}"`);
+  for (const [name, pattern, after = ""] of wordPlaces) swap(pattern, (_, before) => `${before}${escapeHtml(words[name])}${after}`);
+  if (!own) swap(/(<meta name="description" content=")[^"]*/, (_, before) => `${before}${escapeHtml(words.page_description)}`);
+  // The keys' first four are the compass's, in its order.
+  const compass = [words.north, words.south, words.east, words.west];
+  let key = 0;
+  html = html.replace(/data-line="[^"]*">[^<]*/g, (button) => {
+    if (key >= compass.length) return button;
+    const word = escapeHtml(compass[key++]);
+    return `data-line="${word}">${word}`;
+  });
+  if (key < compass.length) throw new Error("the players' page has no compass keys");
+  const said = Object.fromEntries(scriptWords.map((name) => [name, words[name]]));
+  swap(scriptWordsLine, () => `const szkolneWords = ${JSON.stringify(said).replace(/</g, "\\u003c")};`);
+  return html;
+}

@@ -242,6 +242,19 @@ void typewrite(Console& con, std::string_view text, bool line_break) {
 
 std::string num(int value) { return std::to_string(value); }
 
+namespace {
+
+// 10 to the power `k` (k >= 0), by steps: exact up to 10^22, and beyond
+// that far nearer than a float's six digits need. The C library's pow and
+// log10 would be a twentieth of the browser build's code.
+double ten_to(int k) {
+    double p = 1;
+    for (int i = 0; i < k; ++i) p *= 10;
+    return p;
+}
+
+}  // namespace
+
 // The stream's default form (printf's %g: six significant digits, no
 // trailing zeros), written out here rather than through printf, whose
 // floating-point formatting would be most of the browser build's code.
@@ -252,12 +265,17 @@ std::string num(float value) {
     const double a = std::fabs(v);
     if (a == 0) return out + "0";
     if (std::isinf(a)) return out + "inf";
-    // Six significant digits: m is a whole number of 6 digits, a ~ m * 10^(x-5).
-    int x = static_cast<int>(std::floor(std::log10(a)));
-    double m = std::nearbyint(a / std::pow(10.0, x - 5));
+    // Six significant digits: m is a whole number of 6 digits, a ~ m * 10^(x-5),
+    // where 10^x <= a < 10^(x+1). No float lies so near a power of ten that
+    // the steps' rounding could put it on the wrong side.
+    int x = 0;
+    for (double p = 1; a >= p * 10; p *= 10) ++x;
+    for (double p = 1; a < p; p /= 10) --x;
+    const auto digits_at = [&](int at) { return std::nearbyint(at >= 5 ? a / ten_to(at - 5) : a * ten_to(5 - at)); };
+    double m = digits_at(x);
     if (m >= 1e6) {
         ++x;
-        m = std::nearbyint(a / std::pow(10.0, x - 5));
+        m = digits_at(x);
     }
     std::string digits = std::to_string(static_cast<long>(m));
     const auto strip = [](std::string& d) {

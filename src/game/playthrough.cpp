@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <string_view>
 #include <type_traits>
 
 #include "console/dice.hpp"
@@ -61,7 +60,7 @@ public:
         }
         return typed(n);
     }
-    std::string read_word() override { return typed(std::string(walk_on())); }
+    std::string read_word() override { return typed(std::string(walk_on())); }  // the story's own compass words
     std::uint32_t random() override { return dice_.next(); }
     void notice(std::string_view) override {}
 
@@ -130,16 +129,15 @@ std::string_view Player::walk_on() {
         }
         target_ = unmet.empty() ? locked : unmet[pick(unmet.size())];
     }
-    // In the story's own compass words, as its player types them.
-    std::vector<std::string_view> ways;
+    std::vector<Word> ways;
     if (target_ != nullptr) {
-        if (target_->x > st.x) ways.push_back(story_.word(Word::east));
-        if (target_->x < st.x) ways.push_back(story_.word(Word::west));
-        if (target_->y > st.y) ways.push_back(story_.word(Word::north));
-        if (target_->y < st.y) ways.push_back(story_.word(Word::south));
+        if (target_->x > st.x) ways.push_back(Word::east);
+        if (target_->x < st.x) ways.push_back(Word::west);
+        if (target_->y > st.y) ways.push_back(Word::north);
+        if (target_->y < st.y) ways.push_back(Word::south);
     }
-    if (ways.empty()) ways = {story_.word(Word::north), story_.word(Word::south)};  // standing on it: out and back in
-    return ways[pick(ways.size())];
+    if (ways.empty()) ways = {Word::north, Word::south};  // standing on it: out and back in
+    return story_.word(ways[pick(ways.size())]);
 }
 
 int Player::answer(std::size_t asking) {

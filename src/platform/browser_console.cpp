@@ -14,6 +14,7 @@
 #include "game/game.hpp"
 #include "game/storage.hpp"
 #include "platform/browser_story.hpp"
+#include "story/page_words.hpp"
 
 // What the page gives the game (web/game.js). Strings cross as UTF-8; what
 // the page answers with is allocated with malloc and freed here. read_line,
@@ -85,7 +86,8 @@ public:
         return false;
     }
     std::string set_aside() override { return ask("set_aside").value_or(""); }
-    std::string fresh_hint() const override { return "przycisk Nowa gra"; }
+    // Where a new game is started on the page: its button, named in the story's language.
+    std::string fresh_hint() const override { return ask("hint").value_or(""); }
     // The page refuses a store only when another page keeps the game or the
     // browser's storage is gone: trying again would not help.
     int failures_to_give_up() const override { return 1; }
@@ -170,8 +172,9 @@ char* page_string(const std::string& s) {
 extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh, const char* seed) {
     const std::optional<szkolne::Story>& story = szkolne::played_story;
     if (!story) return 2;
-    // The page speaks Polish, and shows every letter of it.
-    szkolne::set_speech({szkolne::Language::polish, true});
+    // The page's notices speak the story's language (Polish, or English for
+    // any other), and show every letter of it.
+    szkolne::set_speech({szkolne::page_language(story->language), true});
     std::optional<std::uint64_t> seeded;
     if (seed != nullptr) {
         seeded = szkolne::seed_named(seed);

@@ -28,6 +28,21 @@ extern std::optional<Story> played_story;
 // A copy of `s` for the page, which frees it.
 char* page_string(const std::string& s);
 
+// A text as a JSON string: the story's texts are UTF-8 (a control
+// character, which none of them needs, is sent as a blank).
+inline std::string json_text(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            out += ' ';
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
 // Reads the page's story with `read` (its bytes in, the story out, or none
 // when it cannot be played) and keeps it for play. Returns its title, or
 // null when there is nothing to play.

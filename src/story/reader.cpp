@@ -271,7 +271,7 @@ private:
     void words(const Line& l, Given& g);
     void about(const Line& l, Given& g);
     void player_class(const Line& l, Given& g);
-    void number(const Line& l, Given& g);
+    void health_or_damage(const Line& l, Given& g);
     void map(const Line& l, Given& g);
     void start(const Line& l, Given& g);
     void place(const Line& l, Given& g);
@@ -740,16 +740,16 @@ const std::array<Reader::Command, 24> Reader::commands{{
     {.keyword = "language", .stands = Stand::anywhere, .begins = Section::none, .takes = Takes::word,
      .needs = "'*language' needs one language tag, such as pl, en or pt-BR", .once = Once::refused,
      .seen = &Reader::language_line_, .handler = &Reader::language},
-    {.keyword = "words", .stands = Stand::anywhere, .begins = std::nullopt, .once = Once::told,
+    {.keyword = "words", .stands = Stand::anywhere, .begins = Section::words, .once = Once::told,
      .seen = &Reader::words_line_, .handler = &Reader::words},
     {.keyword = "about", .stands = Stand::anywhere, .begins = std::nullopt, .once = Once::told,
      .seen = &Reader::about_line_, .handler = &Reader::about},
     {.keyword = "class", .stands = Stand::anywhere, .begins = Section::player_class, .takes = Takes::text,
      .handler = &Reader::player_class},
     {.keyword = "health", .stands = Stand::under_numbers, .takes = Takes::numbers, .count = 1, .ranges = {{{1, 999}}},
-     .once = Once::refused, .handler = &Reader::number},
+     .once = Once::refused, .handler = &Reader::health_or_damage},
     {.keyword = "damage", .stands = Stand::under_numbers, .takes = Takes::numbers, .count = 1, .ranges = {{{1, 99}}},
-     .once = Once::refused, .handler = &Reader::number},
+     .once = Once::refused, .handler = &Reader::health_or_damage},
     {.keyword = "map", .stands = Stand::anywhere, .begins = Section::none, .takes = Takes::numbers, .count = 2,
      .ranges = {{{1, 9}, {1, 9}}}, .once = Once::refused, .seen = &Reader::map_line_, .handler = &Reader::map},
     {.keyword = "start", .stands = Stand::anywhere, .begins = Section::none, .takes = Takes::numbers, .count = 2,
@@ -922,9 +922,10 @@ void Reader::language(const Line& l, Given& g) {
     s_.language = std::string(tag);
 }
 
-void Reader::words(const Line&, Given& g) {
-    if (g.ok) section_ = Section::words;
-}
+// Nothing to set: the lines under it are the words, each read as it comes
+// (a section begun even after a slip on its own line, so they are not
+// taken for story text).
+void Reader::words(const Line&, Given&) {}
 
 void Reader::about(const Line&, Given& g) {
     if (g.ok) section_ = Section::about;
@@ -939,8 +940,8 @@ void Reader::player_class(const Line& l, Given& g) {
     if (classes_.size() == 10) error(l, 0, "a story has at most 9 classes");
 }
 
-// *health or *damage, of a class or a teacher.
-void Reader::number(const Line&, Given& g) {
+// Of a class or a teacher.
+void Reader::health_or_damage(const Line&, Given& g) {
     if (g.ok && g.numbers[0]) *g.field = *g.numbers[0];
 }
 

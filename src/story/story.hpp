@@ -125,7 +125,7 @@ struct Story {
     std::vector<std::pair<std::size_t, std::string>> page_words;
     std::string_view word(Word w) const {
         const auto& own = words[static_cast<std::size_t>(w)];
-        return own ? std::string_view(*own) : word_info(w).text;
+        return own ? std::string_view(*own) : word_default(w);
     }
     // What a teacher is called in the lines that name it: its name, or its place's.
     static std::string_view teacher_called(const Place& p) { return p.teacher_name.empty() ? p.name : p.teacher_name; }

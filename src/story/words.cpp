@@ -45,9 +45,19 @@ constexpr std::array<WordInfo, word_count> table{{
     {"victory", "Gratulacje! Pokonales bosa, zostaniesz terez przeniesiony do gry", "teacher place"},
 }};
 
+// The defaults alone, drawn from the table while compiling: the players'
+// page plays packed stories and needs no name, so its build keeps only these.
+constexpr auto defaults = [] {
+    std::array<std::string_view, word_count> texts{};
+    for (std::size_t i = 0; i < word_count; ++i) texts[i] = table[i].text;
+    return texts;
+}();
+
 }  // namespace
 
 const WordInfo& word_info(Word w) { return table[static_cast<std::size_t>(w)]; }
+
+std::string_view word_default(Word w) { return defaults[static_cast<std::size_t>(w)]; }
 
 std::optional<Word> word_named(std::string_view name) {
     for (std::size_t i = 0; i < table.size(); ++i)

@@ -54,6 +54,8 @@ struct WordInfo {
     std::string_view placeholders;
 };
 const WordInfo& word_info(Word w);
+// Word `w`'s default alone (word_info(w).text).
+std::string_view word_default(Word w);
 std::optional<Word> word_named(std::string_view name);
 // Whether `placeholder` (without its braces) may stand in word `w`'s text.
 bool takes_placeholder(Word w, std::string_view placeholder);

@@ -3,16 +3,21 @@
 // engine (Debian's WebKitWebDriver driving its MiniBrowser, over classic
 // WebDriver with selenium-webdriver; under Xvfb). In each: the menu, the
 // about screen and its key, a scene with a word typed ahead, a turn, the
-// kept game across a reload, offline play after one visit, the single file.
+// kept game across a reload, offline play after one visit, the single file;
+// and an English story's page.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { firefox, webkit } from "./engines.mjs";
 import { serve } from "./serve.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
+const source = resolve(process.env.SZKOLNE_WEB_SOURCE ?? join(import.meta.dirname, ".."));
 const site = join(build, "site");
 
 async function waitFor(tab, text, timeout = 5000) {
@@ -33,12 +38,23 @@ async function waitUntil(tab, fn, what, timeout = 10000) {
   }
 }
 
-let server;
+// The game's own page, and an English story's, laid out apart (with axe-core beside it).
+let server, english, englishRoot;
 before(async () => {
   assert.ok(existsSync(join(site, "index.html")), `no browser build in ${site} (make web)`);
   server = await serve(site);
+  englishRoot = mkdtempSync(join(tmpdir(), "szkolne-english-"));
+  const made = spawnSync(process.execPath, [join(source, "bundle.mjs"), build, join(source, "test", "stories", "small-school.story"),
+                                            englishRoot], { encoding: "utf8" });
+  assert.equal(made.status, 0, made.stderr);
+  copyFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), join(englishRoot, "site", "axe.min.js"));
+  english = await serve(join(englishRoot, "site"));
 });
-after(() => server?.close());
+after(() => {
+  server?.close();
+  english?.close();
+  if (englishRoot) rmSync(englishRoot, { recursive: true, force: true });
+});
 
 for (const [name, make] of [["Firefox", firefox], ["WebKit", webkit]]) {
   let engine;
@@ -48,7 +64,11 @@ for (const [name, make] of [["Firefox", firefox], ["WebKit", webkit]]) {
     const tab = await engine.open(server.url);
     await waitFor(tab, "3. O grze");
     assert.match(await tab.text(), /^Witaj w grze RPG dziejacej sie w naszej szkole!\n\n1\. Start gry!/);
-    assert.equal(await tab.run(() => document.documentElement.lang), "pl");
+    assert.deepEqual(await tab.run(() => [document.documentElement.lang, document.getElementById("new-game").textContent,
+                                          document.querySelector("label[for=line]").textContent,
+                                          document.getElementById("keys").getAttribute("aria-label"),
+                                          document.querySelector("#keys button").dataset.line]),
+                     ["pl", "Nowa gra", "Twoja odpowiedź", "Przyciski ruchu i wyboru", "NORTH"]);
     await tab.send("3");
     await waitFor(tab, "Kliknij enter, by wrocic do menu:", 15000);
     await tab.key("x");
@@ -56,6 +76,35 @@ for (const [name, make] of [["Firefox", firefox], ["WebKit", webkit]]) {
     assert.doesNotMatch(await tab.text(), /Kliknij/, "the key did not end the wait");
     assert.equal(await tab.run(() => document.getElementById("line").value), "", "the key was left in the input line");
     await tab.close();
+  });
+
+  test(`${name}: an English story's page: its lang, its controls and compass keys, and no accessibility violation`, async () => {
+    const tab = await engine.open(english.url);
+    try {
+      await waitFor(tab, "1. Start the game!");
+      assert.deepEqual(await tab.run(() => [document.documentElement.lang, document.getElementById("speed-label").firstChild.textContent,
+                                            document.getElementById("new-game").textContent,
+                                            document.querySelector("label[for=line]").textContent,
+                                            document.getElementById("transcript").getAttribute("aria-label"),
+                                            ...[...document.querySelectorAll("#keys button")].slice(0, 4).map((b) => b.dataset.line + b.textContent)]),
+                       ["en", "Text speed ", "New game", "Your answer", "The game so far", "NorthNorth", "SouthSouth", "EastEast", "WestWest"]);
+      await tab.send("1");
+      await waitFor(tab, "Choose your class!");
+      await tab.send("1");
+      await waitFor(tab, "Where to?", 10000);
+      const violations = await tab.run(() => new Promise((done) => {
+        const axe = document.createElement("script");
+        axe.src = "axe.min.js";
+        axe.onload = () => window.axe.run(document).then((r) => done(r.violations.map((v) => v.id)), (e) => done(String(e)));
+        document.head.append(axe);
+      }));
+      assert.deepEqual(violations, []);
+      // A compass key sends the story's own word.
+      await tab.run(() => document.querySelector('#keys [data-line="East"]').click());
+      await waitFor(tab, "Mr Sums counts to three and starts.", 10000);
+    } finally {
+      await tab.close();
+    }
   });
 
   test(`${name}: a scene with a word typed ahead, a turn, and the kept game across a reload`, async () => {

@@ -14,6 +14,14 @@ const openKey = "szkolne-rpg.open";
 const lockWaitMs = 5000;
 const readBackMs = 150;
 const staleMs = 6000;
+// What the page tells the game, as its build writes them for a Polish story.
+const says = {
+  page_no_storage: "pamięć przeglądarki jest niedostępna",
+  page_storage_full: "brak miejsca w pamięci przeglądarki",
+  page_elsewhere: "gra jest otwarta w innym oknie",
+  page_fresh_hint: "przycisk Nowa gra",
+  page_new_game_confirm: "Zacząć nową grę?",
+};
 
 // Lets promise callbacks and queued storage events run.
 const settle = () => new Promise((resolve) => { setImmediate(resolve); });
@@ -112,7 +120,7 @@ class Browser {
     };
     const clock = this;
     const context = vm.createContext({
-      console, URLSearchParams, szkolneKept: keptKey,
+      console, URLSearchParams, szkolneKept: keptKey, szkolneWords: says,
       location: { search: "", pathname: "/", hash: "" },
       history: { replaceState() {} },
       localStorage: this.storage(page, blocked),
@@ -159,7 +167,7 @@ const events = {
   "another mark, unseen": (b) => b.items.set(openKey, `${other.id} ${b.now}`),
   "storage: another record": (b) => b.write(other, keptKey, "another page's game"),
   "another record, unseen": (b) => b.items.set(keptKey, "another page's game"),
-  "the game stores": (b, page) => assert.match(page.store(`a game at ${b.now}`), /^ok$|innym oknie/),
+  "the game stores": (b, page) => assert.match(page.store(`a game at ${b.now}`), new RegExp(`^ok$|${says.page_elsewhere}`)),
   "pagehide": (b, page) => page.hide(),
   "pageshow": (b, page) => page.show(),
 };
@@ -229,8 +237,10 @@ test("with its storage blocked a page cannot keep, whatever comes", async () => 
     await settle();
     assert.equal(page.kept.state, "cannotKeep", `after ${event}`);
   }
-  assert.equal(page.kept.ask("claim"), "unavailable:pamięć przeglądarki jest niedostępna");
-  assert.equal(page.store("a game"), "pamięć przeglądarki jest niedostępna");
+  assert.equal(page.kept.ask("claim"), `unavailable:${says.page_no_storage}`);
+  assert.equal(page.store("a game"), says.page_no_storage);
+  // Where a new game is started, named for the notice of a kept game loaded.
+  assert.equal(page.kept.ask("hint"), says.page_fresh_hint);
 });
 
 test("what a page writes before it may keep is held, then written or dropped", async () => {
@@ -281,7 +291,7 @@ test("a page leaving gives up its mark and lock, and the next page keeps", async
   first.show();
   await settle();
   assert.deepEqual([first.kept.state, second.kept.state], ["lost", "keeperByLock"]);
-  assert.equal(first.store("the first page's older game"), "gra jest otwarta w innym oknie");
+  assert.equal(first.store("the first page's older game"), says.page_elsewhere);
   assert.equal(browser.items.get(keptKey), "the second page's game");
   assert.equal(browser.locks.holder, second);
 });
@@ -304,7 +314,7 @@ test("without Web Locks, a page back from the cache leaves the keeping to the pa
   first.show();
   await browser.advance(3 * staleMs);  // the missed events come, the beats go on
   assert.deepEqual([first.kept.state, second.kept.state], ["lost", "keeperByMark"]);
-  assert.equal(first.store("the first page's older game"), "gra jest otwarta w innym oknie");
+  assert.equal(first.store("the first page's older game"), says.page_elsewhere);
   assert.equal(browser.items.get(keptKey), "the second page's game, turn 3");
   assert.equal(second.store("the second page's game, turn 4"), "ok");
   assert.equal(browser.items.get(keptKey), "the second page's game, turn 4");

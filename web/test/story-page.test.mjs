@@ -31,7 +31,7 @@ before(async () => {
   assert.ok(existsSync(join(build, "szkolne-rpg.wasm")), `no browser build in ${build} (make web)`);
   root = mkdtempSync(join(tmpdir(), "szkolne-stories-"));
   // Two stories' sites on one host, as a school might publish them.
-  for (const name of ["mala-szkola", "wrogi"]) {
+  for (const name of ["mala-szkola", "wrogi", "small-school"]) {
     const made = bundle(join(stories, `${name}.story`), join(root, name));
     assert.equal(made.status, 0, made.stderr);
   }
@@ -124,6 +124,43 @@ test("the example story's page: its title, its game, its own kept game, and no a
     await page.waitForFunction(() => Object.keys(localStorage).some((k) => /^szkolne-rpg-[0-9a-f]{8}$/.test(k)), null,
                                { timeout: 8000 });
     assert.ok(!(await keys(page)).includes("szkolne-rpg"), "the story's game went under the game's own key");
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("an English story's page speaks English: its lang, its controls, its compass keys, its notices, and no accessibility violation", async () => {
+  const { page, context, seen } = await open(`${server.url}small-school/site/`);
+  try {
+    assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
+    const manifest = JSON.parse(readFileSync(join(root, "small-school", "site", "manifest.webmanifest"), "utf8"));
+    assert.equal(manifest.lang, "en");
+    assert.equal(manifest.description, "Welcome to the small school!");
+    assert.match(await page.locator("header").ariaSnapshot(), /combobox "Text speed"[\s\S]*option "Normal"[\s\S]*button "New game"/);
+    assert.match(await page.locator("#prompt").ariaSnapshot(), /textbox "Your answer"/);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById("transcript").getAttribute("aria-label"), document.getElementById("keys").getAttribute("aria-label"),
+                                                document.getElementById("ended").textContent.replace(/\s+/g, " ").trim(),
+                                                document.getElementById("failed").textContent.replace(/\s+/g, " ").trim()]),
+                     ["The game so far", "Movement and choice buttons", "The end. Play again",
+                      "The game could not be loaded. Check the connection and try again. The game could not be started. Try again"]);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("#keys button")].slice(0, 4)
+      .map((b) => `${b.dataset.line}=${b.textContent}`)), ["North=North", "South=South", "East=East", "West=West"]);
+    await waitFor(page, "1. Start the game!");
+    await send(page, "1");
+    await waitFor(page, "Choose your class!");
+    await send(page, "1");
+    await waitFor(page, "Where to?");
+    const axe = await page.addScriptTag({ path: axePath }).then(() => page.evaluate(() => window.axe.run(document)));
+    assert.deepEqual(axe.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`), []);
+    // The compass key sends the story's word, which the game walks by.
+    await page.evaluate(() => document.querySelector('#keys [data-line="East"]').click());
+    await waitFor(page, "Mr Sums counts to three and starts.");
+    // The kept game's notice, in English, naming the page's own button.
+    await page.waitForFunction(() => Object.keys(localStorage).some((k) => /^szkolne-rpg-[0-9a-f]{8}$/.test(k)), null, { timeout: 8000 });
+    await page.reload();
+    await page.waitForFunction(() => document.getElementById("notice").textContent !== "", null, { timeout: 8000 });
+    assert.equal(await page.textContent("#notice"), "Saved game loaded. A new game from the start: the New game button");
     assert.deepEqual(seen.errors, []);
   } finally {
     await context.close();

@@ -1,0 +1,41 @@
+// A small English story for the page's tests: its page keeps every page word's English default, and a few engine words are its own.
+*title Small School
+*welcome Welcome to the small school!
+*language en
+
+*words
+menu_start 1. Start the game! \
+menu_quit 2. Leave the game! \
+menu_about 3. About \
+choose_class Choose your class! \
+where Where to?
+north North
+south South
+east East
+west West
+
+*about
+A short story the page learns to play on.
+
+*class Scientist
+*health 40
+*damage 9
+
+*map 3 1
+*start 1 1
+
+*place 1 1 Entrance
+*entrance
+You walk into the small school; it smells of chalk.
+*pause 200
+
+*place 2 1 Maths room
+*teacher Mr Sums
+*health 5
+*damage 1
+Mr Sums counts to three and starts.
+
+*place 3 1 Head's office
+*locked
+The head teacher hands you your report.
+*end
