@@ -20,7 +20,9 @@ Napisali uczniowie klasy 2b.
 // to nazwa słowa, jedna spacja i jego tekst; {hp}, {teacher} i podobne gra
 // wypełnia w trakcie (lista słów i tego, co każde przyjmuje: man 5 szkolne-rpg).
 // Słowo pominięte zostaje przy tekście gry (bez polskich liter); tu są
-// wszystkie, więc każdy ekran mówi poprawną polszczyzną.
+// wszystkie, więc każdy ekran mówi poprawną polszczyzną. Słowa samej strony
+// gracza (page_speed i podobne) też można tu podać; przy *language pl są
+// już po polsku.
 // Ukośnik wsteczny na końcu zachowuje spacje przed nim.
 *words
 menu_start 1. Zacznij grę

@@ -18,6 +18,8 @@ Walk with NORTH, SOUTH, EAST and WEST in capitals, then press Enter.
 // name, one blank, then its text; {hp}, {teacher} and the like are filled
 // in as the game goes (man 5 szkolne-rpg lists every word and what it takes).
 // A word left out keeps the game's own Polish text, so this story gives them all.
+// The players' page's own words (page_speed and the like) may be given here too;
+// for a story not in Polish they are in English already.
 // A backslash at the end keeps the blanks before it.
 *words
 menu_start 1. Start the game

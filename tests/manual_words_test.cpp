@@ -90,9 +90,26 @@ std::vector<Row> table_rows(const std::string& page, const std::string& section)
     return rows;
 }
 
+// A character by its code, in UTF-8.
+std::string utf8(unsigned long code) {
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
 // The text a reader sees for roff's escapes in the table: \  (a blank
-// that stays), \: (a place to break, unseen), \e, \- and \&. Any other
-// escape is refused, so the table cannot say what this test does not read.
+// that stays), \: (a place to break, unseen), \e, \-, \& and \[uXXXX] (a
+// letter the English page writes in ASCII). Any other escape is refused, so
+// the table cannot say what this test does not read.
 std::string unescape(const std::string& roff, int line) {
     std::string out;
     for (std::size_t i = 0; i < roff.size(); ++i) {
@@ -108,6 +125,13 @@ std::string unescape(const std::string& roff, int line) {
             case 'e': out += '\\'; break;
             case '-': out += '-'; break;
             case '&': break;
+            case '[':
+                if (roff.compare(i + 1, 1, "u") == 0 && roff.find(']', i) == i + 6) {
+                    out += utf8(std::stoul(roff.substr(i + 2, 4), nullptr, 16));
+                    i += 6;
+                    break;
+                }
+                [[fallthrough]];
             default: ADD_FAILURE() << "line " << line << ": an escape the table should not need: \\" << next;
         }
     }

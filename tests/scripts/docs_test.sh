@@ -43,10 +43,10 @@ for page in man/szkolne-rpg.5 man/pl/man5/szkolne-rpg.5; do
 done
 
 # groff's warnings (a misspelt request, a glyph it cannot set) on every page,
-# its tables through tbl as man lays them out.
+# laid out as man does, tables through tbl (some warnings come only with output).
 if command -v groff >/dev/null; then
   for page in man/szkolne-rpg.6 man/pl/man6/szkolne-rpg.6 man/szkolne-rpg.5 man/pl/man5/szkolne-rpg.5; do
-    out=$(LC_ALL=C.UTF-8 groff -man -t -ww -z -Tutf8 -K utf8 "$src/$page" 2>&1)
+    out=$(LC_ALL=C.UTF-8 groff -man -t -ww -Tutf8 -K utf8 "$src/$page" 2>&1 >/dev/null)
     if [ -z "$out" ]; then echo "ok   $page formats cleanly"; else echo "FAIL $page: $out"; fails=$((fails + 1)); fi
   done
 else
