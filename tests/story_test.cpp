@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,28 @@ TEST_F(StoryTest, AStorysWordsAndLanguageAndTeachersNamesAreRead) {
     EXPECT_TRUE(unpack(pack(s)) == s);
 }
 
+// The manual lists the commands the reader's table has, and no other: each
+// keyword it gives an entry (.B at the head of a tagged paragraph, or .BI
+// with its arguments) is the table's, and each of the table's has one, in
+// English and in Polish.
+TEST_F(StoryTest, TheManualListsTheReadersCommandsExactly) {
+    const std::vector<std::string_view> table = story_keywords();
+    const std::set<std::string, std::less<>> keywords(table.begin(), table.end());
+    EXPECT_EQ(keywords.size(), table.size()) << "a keyword twice in the table";
+    for (const char* page : {"/../../man/szkolne-rpg.5", "/../../man/pl/man5/szkolne-rpg.5"}) {
+        std::ifstream f(std::string(SZKOLNE_TEST_DATA) + page);
+        ASSERT_TRUE(f) << page;
+        static const std::regex with_arguments(R"(^\.BI \*([a-z_]+) )"), alone(R"(^\.BI? \*([a-z_]+))");
+        std::set<std::string, std::less<>> manual;
+        std::smatch m;
+        std::string before;
+        for (std::string line; std::getline(f, line); before = line)
+            if (std::regex_search(line, m, with_arguments) || (before == ".TP" && std::regex_search(line, m, alone)))
+                manual.insert(m[1]);
+        EXPECT_EQ(manual, keywords) << page;
+    }
+}
+
 TEST_F(StoryTest, ADuelNoOneCanWinAndAFinaleThatCannotEndAreRefused) {
     // A class and a teacher that can both only hit 0.
     const std::string no_blow = with_line(8, "*damage 1\n");
@@ -364,6 +387,34 @@ INSTANTIATE_TEST_SUITE_P(
         Told{"line_break_mark_after_write", with_line(39, "*write Nie ma takiej opcji<>\n"),
              "s:39:27: warning: '*write' never ends its line, so '<>' here changes nothing\n", true}),
     NAMED_BY(p.name));
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ToldStories,
+    ::testing::Values(
+        // The section begins even after a slip on its line: its words are not story text.
+        Told{"a_slip_after_words", with_line(3, "*welcome Witaj!\n*words now\nwhere Gdzie?\n"),
+             "s:4:8: nothing goes after '*words'\n"},
+        // Each placeholder told at its own column, one line's after another's.
+        Told{"placeholders_each_at_its_column", with_words("status {hp} {mana} {dmg} {x}\nwhere {\n"),
+             "s:5:13: '{mana}' is no placeholder of 'status', which takes {hp}, {dmg}, {level}, {exp}, {next}\n"
+             "s:5:26: '{x}' is no placeholder of 'status', which takes {hp}, {dmg}, {level}, {exp}, {next}\n"
+             "s:6:7: this '{' begins a placeholder that no '}' ends; '{{' writes a brace itself\n"},
+        // A compass word alike two others is told once, at itself.
+        Told{"one_compass_word_alike_two", with_words("north A\nsouth A\neast A\n"),
+             "s:6:7: the compass word 'south' is the same as 'north' on line 5: the player could not tell the two "
+             "ways apart\n"
+             "s:7:6: the compass word 'east' is the same as 'north' on line 5: the player could not tell the two ways "
+             "apart\n"},
+        // Words after the finale end it, and the finale's own checks still hold.
+        Told{"words_after_the_finale", small + "*words\nwhere Dokad?\n", "", true}),
+    NAMED_BY(p.name));
+
+TEST_F(StoryTest, TheWordsProblemsAreSaidInPolishWithItsLetters) {
+    set_speech({Language::polish, true});
+    EXPECT_EQ(describe("s", read_story(with_words("north\n")).problems),
+              "s:5:6: kierunek 'north' nie może być pusty: gracz wpisuje go, by iść\n");
+    EXPECT_EQ(describe("s", read_story(with_words("whither X\n")).problems), "s:5:1: nie ma słowa o nazwie 'whither'\n");
+}
 
 TEST_F(StoryTest, ProblemsPastTheFirstHundredAreCountedInOneLastLine) {
     std::string unknown;
@@ -732,6 +783,7 @@ TEST_F(StoryTest, APackCutShortOrPointingOutOfItsTablesIsRefused) {
         {"no class", [](Story& s) { s.classes.clear(); }},
         {"an action of no kind", [](Story& s) { s.places[0].scene[0].kind = static_cast<Action::Kind>(9); }},
         {"a negative pause", [](Story& s) { s.places[0].scene[1].ms = -1; }},
+        {"a word past the words", [](Story& s) { s.page_words = {{page_word_table().size(), "?"}}; }},
     };
     for (const auto& c : spoilt) {
         Story s = story;

@@ -116,6 +116,8 @@ std::string pack(const Story& s) {
     w << s.language;
     for (std::size_t i = 0; i < word_count; ++i)
         if (s.words[i]) w << static_cast<long long>(i) << *s.words[i];
+    // The page's words after the engine's, numbered on from them.
+    for (const auto& [index, text] : s.page_words) w << static_cast<long long>(word_count + index) << text;
     return std::move(w.out);
 }
 
@@ -178,8 +180,9 @@ std::optional<Story> unpack(std::string_view packed) {
         *n = in.integer(0, most);
     s.language = in.text();
     while (in.ok() && !in.at_end()) {
-        const int w = in.integer(0, word_count - 1);
-        s.words[static_cast<std::size_t>(w)] = in.text();
+        const auto w = static_cast<std::size_t>(in.integer(0, static_cast<long long>(word_count + page_word_table().size()) - 1));
+        if (w < word_count) s.words[w] = in.text();
+        else s.page_words.emplace_back(w - word_count, in.text());
     }
     if (!in.ok() || s.classes.empty()) return std::nullopt;
     return s;

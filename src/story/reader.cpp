@@ -7,6 +7,8 @@
 #include "console/console.hpp"
 #include "console/language.hpp"
 #include "console/text.hpp"
+#include "story/finale_check.hpp"
+#include "story/problems.hpp"
 #include "story/story.hpp"
 
 namespace szkolne {
@@ -103,91 +105,7 @@ struct Token {
     std::size_t at = 0;  // byte offset in the line
 };
 
-// A text from the story as a message quotes it: at most 40 characters, cut
-// between whole characters, so a message is always UTF-8.
-std::string quoted(std::string_view s) {
-    std::size_t end = 0;
-    for (int n = 0; n < 40 && end < s.size(); ++n) next_char(s, end);
-    return end < s.size() ? std::string(s.substr(0, end)) + "..." : std::string(s);
-}
-
-using Args = std::initializer_list<std::string_view>;
-
 constexpr int max_option = 999999;
-
-// The problems found, listed as a compiler lists them: the first
-// listed_problems in the order of the file, then a line saying how many more
-// there are. Those past the first are only counted and their messages never
-// made, so a file of nothing but faults costs no more than a sound one.
-class Problems {
-public:
-    void add(int line, int column, bool warning, std::string_view english, Args args) {
-        errors_ = errors_ || !warning;
-        const Key key{line, column, count_++};
-        if (heap_.size() == listed_problems) {
-            if (!(key < heap_.front().key)) return unlisted(key, warning);
-            std::pop_heap(heap_.begin(), heap_.end(), later);
-            unlisted(heap_.back().key, heap_.back().problem.warning);
-            heap_.pop_back();
-        }
-        heap_.push_back({key, {line, column, tr(english, args), warning}});
-        std::push_heap(heap_.begin(), heap_.end(), later);
-    }
-    bool any_error() const { return errors_; }
-    std::vector<Problem> take() {
-        std::sort(heap_.begin(), heap_.end(), later);
-        std::vector<Problem> out;
-        out.reserve(heap_.size() + 1);
-        for (Entry& e : heap_) out.push_back(std::move(e.problem));
-        if (more_ > 0) out.push_back(more_problems({first_unlisted_.line, first_unlisted_.column, {}, false}, more_, more_errors_));
-        return out;
-    }
-
-private:
-    // In the order of the file; the same place in the order found.
-    struct Key {
-        int line, column;
-        std::size_t order;
-        auto operator<=>(const Key&) const = default;
-    };
-    struct Entry {
-        Key key;
-        Problem problem;
-    };
-    static bool later(const Entry& a, const Entry& b) { return a.key < b.key; }
-    void unlisted(const Key& key, bool warning) {
-        if (more_++ == 0 || key < first_unlisted_) first_unlisted_ = key;
-        more_errors_ = more_errors_ || !warning;
-    }
-
-    std::vector<Entry> heap_;  // the first ones so far, the last of them on top
-    std::size_t count_ = 0, more_ = 0;
-    Key first_unlisted_{};
-    bool errors_ = false, more_errors_ = false;
-};
-
-// Where a step goes when the name it gives is no step's: nowhere, so that
-// the finale's checks take no path the writer never wrote.
-constexpr std::uint32_t no_node = UINT32_MAX;
-
-// A step of the finale as its checks see it: a few numbers, and its name as
-// a place in the file's bytes, so that a finale of a few hundred thousand
-// steps fits in a few megabytes. The steps' texts are kept apart, and only
-// when the story is.
-struct Node {
-    std::uint32_t name_at = 0, name_size = 0;  // name_size 0: unnamed
-    int line = 0;       // where it begins
-    int exit_line = 0;  // where its exit was given (0: none)
-    Step::Exit exit = Step::Exit::next;
-    std::uint32_t target = no_node, otherwise = no_node;  // go; choose
-    std::uint32_t options_from = 0, options_to = 0;       // its options, in one list for all
-
-    std::string_view name(std::string_view bytes) const { return bytes.substr(name_at, name_size); }
-};
-struct NodeOption {
-    int number = 0;
-    std::uint32_t target = no_node;
-};
 
 // The finale's step names, each to its step, in a table of open addressing
 // (a few bytes a step, however many thousand there are); the names
@@ -284,7 +202,92 @@ private:
 
     void line(const Line& l);
     void written(const Line& l);  // a line that is neither blank nor a comment
+
+    // The commands, a row each in `commands` below: where one may stand,
+    // what follows it, whether it is given once, and what it sets. A line
+    // goes through those in that order; the handler is called once the
+    // command stands where it may and is not refused as given again.
+    enum class Stand {
+        anywhere,       // begins a part of the story, ending what was open
+        under_numbers,  // right under *class or *teacher, before a scene
+        under_place,    // right under *place, before anything else
+        in_scene,       // among what a scene or the finale's step plays
+        in_finale,      // in the finale's current step
+        new_step,       // in the finale, beginning a step
+        under_choice,   // under *choice, before its *otherwise
+    };
+    enum class Takes {
+        nothing,
+        text,             // a text to the end of the line, needed
+        maybe_text,       // a text to the end of the line, or nothing
+        numbers,          // `count` whole numbers, each in its range
+        word,             // one word without blanks
+        place,            // a column, a row and a name
+        number_and_word,  // a number in the first range and a step's name
+    };
+    enum class Once {
+        any,      // as often as wanted
+        refused,  // given again, refused whole
+        told,     // given again, refused but its text still checked
+    };
+    struct Range {
+        int lo = 0, hi = 0;
+    };
+    // A command's line as the handler gets it.
+    struct Given {
+        std::string_view keyword{};
+        std::size_t end = 0;  // where the keyword ends in the line
+        std::vector<Token> args{};
+        bool ok = true;       // what follows fits (as far as the command needs it to)
+        bool again = false;   // a command said once, given again
+        std::array<std::optional<int>, 2> numbers{};
+        std::string text{};
+        std::vector<Action>* actions = nullptr;  // in_scene: what it adds to
+        int* seen = nullptr;   // under_numbers: where the entry's number was given
+        int* field = nullptr;  // under_numbers: the entry's number
+    };
+    struct Command {
+        std::string_view keyword{};
+        Stand stands{};
+        std::optional<Section> begins{};  // anywhere: the part it begins at once, if it does
+        Takes takes = Takes::nothing;
+        int count = 0;  // numbers
+        std::array<Range, 2> ranges{};
+        std::string_view needs{};  // word, place, number_and_word: what it says when they do not fit
+        Once once = Once::any;
+        int Reader::*seen = nullptr;  // once: where it was given first (none: the entry's, from where it stands)
+        void (Reader::*handler)(const Line&, Given&) = nullptr;
+    };
+    static const std::array<Command, 24> commands;
+    friend std::vector<std::string_view> szkolne::story_keywords();
+
     void command(const Line& l);
+    bool stands(const Line& l, const Command& c, Given& g);
+    void take(const Line& l, const Command& c, Given& g);
+    bool given_before(const Line& l, const Command& c, Given& g);
+    void title(const Line& l, Given& g);
+    void welcome(const Line& l, Given& g);
+    void language(const Line& l, Given& g);
+    void words(const Line& l, Given& g);
+    void about(const Line& l, Given& g);
+    void player_class(const Line& l, Given& g);
+    void health_or_damage(const Line& l, Given& g);
+    void map(const Line& l, Given& g);
+    void start(const Line& l, Given& g);
+    void place(const Line& l, Given& g);
+    void entrance(const Line& l, Given& g);
+    bool only_one(const Line& l, int& first, std::string_view english);
+    void teacher(const Line& l, Given& g);
+    void locked(const Line& l, Given& g);
+    void pause(const Line& l, Given& g);
+    void shown(const Line& l, Given& g);  // *clear and *empty
+    void write(const Line& l, Given& g);
+    void step(const Line& l, Given& g);
+    void go(const Line& l, Given& g);
+    void end(const Line& l, Given& g);
+    void choice(const Line& l, Given& g);
+    void option(const Line& l, Given& g);
+    void otherwise(const Line& l, Given& g);
     void text(const Line& l);
     void word(const Line& l);  // a line under *words
     void check_placeholders(const Line& l, std::size_t from, std::string_view text, std::string_view name,
@@ -294,7 +297,6 @@ private:
     // in a message only when there is one to give.
     std::vector<Action>* actions(const Line& l, std::string_view keyword);
     Step* step_for(const Line& l, std::string_view keyword, bool starts_step);
-    bool unreachable(std::size_t step) const;
     Step& reuse_last_step(const Line& l);
     // The option numbers a step's choice took, free again.
     void let_go_options(const Node& n) {
@@ -308,9 +310,7 @@ private:
     std::vector<Token> tokens(std::string_view rest, std::size_t offset) const;
     std::string rest_text(const Line& l, std::size_t from, std::string_view keyword);
     void no_line_break(const Line& l, std::string_view text, const Prose& p, std::string_view keyword);
-    void set_once(const Line& l, std::string_view keyword, std::string& field, int& seen_line, std::string value);
     void finish();
-    void check_finale();
     // The actions line `number` added begin on it: only the last scene or step grows.
     void note_sources(int number) {
         const auto stamp = [number](std::vector<std::vector<int>>& lines, std::size_t size, const auto& actions) {
@@ -326,7 +326,6 @@ private:
         if (r.which == otherwise_target) return n.otherwise;
         return options_[n.options_from + static_cast<std::size_t>(r.which)].target;
     }
-    std::string_view name_of(const Node& n) const { return n.name(bytes_); }
     void build_finale();
     Reading duels();
 
@@ -464,15 +463,6 @@ void Reader::no_line_break(const Line& l, std::string_view text, const Prose& p,
         error(l, at, "'<>' leaves out a line break, and '*%s' has none: take the '<>' away", {keyword});
 }
 
-void Reader::set_once(const Line& l, std::string_view keyword, std::string& field, int& seen_line, std::string value) {
-    if (seen_line != 0) {
-        error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(seen_line)});
-        return;
-    }
-    seen_line = l.number;
-    field = std::move(value);
-}
-
 // The list of actions a scene or the finale's current step is adding to.
 std::vector<Action>* Reader::actions(const Line& l, std::string_view keyword) {
     if (section_ == Section::place) {
@@ -514,7 +504,7 @@ Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step
             // there, so this is said at once, and such lines after such
             // lines take the place of the last ones, however many there are.
             warning_at(l.number, 1, "the lines from here are never reached");
-            if (unreachable(nodes_.size() - 1)) return &reuse_last_step(l);
+            if (follows_an_exit(nodes_, nodes_.size() - 1)) return &reuse_last_step(l);
         }
         Step st;
         st.line = l.number;
@@ -524,11 +514,6 @@ Step* Reader::step_for(const Line& l, std::string_view keyword, bool starts_step
         nodes_.back().options_from = nodes_.back().options_to = static_cast<std::uint32_t>(options_.size());
     }
     return &s_.finale.back();
-}
-
-// A step that follows another's exit without a *step of its own.
-bool Reader::unreachable(std::size_t step) const {
-    return step > 0 && nodes_[step].name_size == 0 && nodes_[step - 1].exit_line != 0;
 }
 
 // The last step, emptied for new lines: its option numbers let go, and the
@@ -746,257 +731,353 @@ void Reader::written(const Line& l) {
     text(l);
 }
 
+// Every command, in the order of the manual.
+const std::array<Reader::Command, 24> Reader::commands{{
+    {.keyword = "title", .stands = Stand::anywhere, .begins = Section::none, .takes = Takes::text, .once = Once::told,
+     .seen = &Reader::title_line_, .handler = &Reader::title},
+    {.keyword = "welcome", .stands = Stand::anywhere, .begins = Section::none, .takes = Takes::text,
+     .once = Once::told, .seen = &Reader::welcome_line_, .handler = &Reader::welcome},
+    {.keyword = "language", .stands = Stand::anywhere, .begins = Section::none, .takes = Takes::word,
+     .needs = "'*language' needs one language tag, such as pl, en or pt-BR", .once = Once::refused,
+     .seen = &Reader::language_line_, .handler = &Reader::language},
+    {.keyword = "words", .stands = Stand::anywhere, .begins = Section::words, .once = Once::told,
+     .seen = &Reader::words_line_, .handler = &Reader::words},
+    {.keyword = "about", .stands = Stand::anywhere, .begins = std::nullopt, .once = Once::told,
+     .seen = &Reader::about_line_, .handler = &Reader::about},
+    {.keyword = "class", .stands = Stand::anywhere, .begins = Section::player_class, .takes = Takes::text,
+     .handler = &Reader::player_class},
+    {.keyword = "health", .stands = Stand::under_numbers, .takes = Takes::numbers, .count = 1, .ranges = {{{1, 999}}},
+     .once = Once::refused, .handler = &Reader::health_or_damage},
+    {.keyword = "damage", .stands = Stand::under_numbers, .takes = Takes::numbers, .count = 1, .ranges = {{{1, 99}}},
+     .once = Once::refused, .handler = &Reader::health_or_damage},
+    {.keyword = "map", .stands = Stand::anywhere, .begins = Section::none, .takes = Takes::numbers, .count = 2,
+     .ranges = {{{1, 9}, {1, 9}}}, .once = Once::refused, .seen = &Reader::map_line_, .handler = &Reader::map},
+    {.keyword = "start", .stands = Stand::anywhere, .begins = Section::none, .takes = Takes::numbers, .count = 2,
+     .ranges = {{{1, 9}, {1, 9}}}, .once = Once::refused, .seen = &Reader::start_line_, .handler = &Reader::start},
+    {.keyword = "place", .stands = Stand::anywhere, .begins = Section::place, .takes = Takes::place,
+     .ranges = {{{1, 9}, {1, 9}}}, .needs = "'*place' needs a column, a row and the place's name",
+     .handler = &Reader::place},
+    {.keyword = "entrance", .stands = Stand::under_place, .handler = &Reader::entrance},
+    {.keyword = "teacher", .stands = Stand::under_place, .takes = Takes::maybe_text, .handler = &Reader::teacher},
+    {.keyword = "locked", .stands = Stand::under_place, .handler = &Reader::locked},
+    {.keyword = "pause", .stands = Stand::in_scene, .takes = Takes::numbers, .count = 1, .ranges = {{{0, 60000}}},
+     .handler = &Reader::pause},
+    {.keyword = "clear", .stands = Stand::in_scene, .handler = &Reader::shown},
+    {.keyword = "empty", .stands = Stand::in_scene, .handler = &Reader::shown},
+    {.keyword = "write", .stands = Stand::in_scene, .takes = Takes::text, .handler = &Reader::write},
+    {.keyword = "step", .stands = Stand::new_step, .takes = Takes::word, .needs = "'*step' needs one name, without blanks",
+     .handler = &Reader::step},
+    {.keyword = "goto", .stands = Stand::in_finale, .takes = Takes::word, .needs = "'*goto' needs one step's name",
+     .handler = &Reader::go},
+    {.keyword = "choice", .stands = Stand::in_finale, .handler = &Reader::choice},
+    {.keyword = "option", .stands = Stand::under_choice, .takes = Takes::number_and_word,
+     .ranges = {{{0, max_option}}}, .needs = "'*option' needs a number and a step's name", .handler = &Reader::option},
+    {.keyword = "otherwise", .stands = Stand::under_choice, .takes = Takes::word,
+     .needs = "'*otherwise' needs one step's name", .handler = &Reader::otherwise},
+    {.keyword = "end", .stands = Stand::in_finale, .handler = &Reader::end},
+}};
+
 void Reader::command(const Line& l) {
     std::size_t end = 1;
     while (end < l.text.size() && !is_space(l.text[end])) ++end;
     const std::string_view keyword = l.text.substr(1, end - 1);
-    const std::vector<Token> args = tokens(l.text.substr(end), end);
-    const auto need = [&](std::size_t n) {
-        if (args.size() == n) return true;
-        if (args.size() < n)
-            error(l, l.text.size(), "'*%s' needs %s numbers", {keyword, num(static_cast<int>(n))});
-        else
-            error(l, args[n].at, "'*%s' takes %s numbers; this is one too many", {keyword, num(static_cast<int>(n))});
-        return false;
-    };
-    const auto nothing_after = [&] {
-        if (args.empty()) return true;
-        error(l, args[0].at, "nothing goes after '*%s'", {keyword});
-        return false;
-    };
-    const auto leave_finale = [&] {
-        if (choice_open_) error_at(choice_line_, 1, "'*choice' needs '*option' lines and then '*otherwise'");
-        choice_open_ = false;
-    };
-
-    if (keyword == "title" || keyword == "welcome") {
-        leave_finale();
-        section_ = Section::none;
-        if (keyword == "title") set_once(l, keyword, s_.title, title_line_, rest_text(l, end, keyword));
-        else set_once(l, keyword, s_.welcome, welcome_line_, rest_text(l, end, keyword));
-    } else if (keyword == "language") {
-        leave_finale();
-        section_ = Section::none;
-        if (language_line_ != 0) {
-            error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(language_line_)});
-            return;
-        }
-        language_line_ = l.number;
-        if (args.size() != 1) {
-            error(l, args.size() > 1 ? args[1].at : l.text.size(),
-                  "'*language' needs one language tag, such as pl, en or pt-BR");
-            return;
-        }
-        const std::string_view tag = args[0].text;
-        const bool letters = std::all_of(tag.begin(), tag.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-        });
-        if (!letters || tag.size() > 35) {
-            error(l, args[0].at, "'%s' is not a language tag: up to 35 letters, digits and '-', such as pl, en or pt-BR",
-                  {quoted(tag)});
-            return;
-        }
-        s_.language = std::string(tag);
-    } else if (keyword == "words") {
-        leave_finale();
-        section_ = Section::words;
-        if (!nothing_after()) return;
-        if (words_line_ != 0) error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(words_line_)});
-        else words_line_ = l.number;
-    } else if (keyword == "about") {
-        leave_finale();
-        if (!nothing_after()) return;
-        if (about_line_ != 0) error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(about_line_)});
-        else about_line_ = l.number;
-        section_ = Section::about;
-    } else if (keyword == "class") {
-        leave_finale();
-        section_ = Section::player_class;
-        copy_numbers();
-        PlayerClass c{rest_text(l, end, keyword), 0, 0};
-        if (keep_ || s_.classes.size() < 9) s_.classes.push_back(std::move(c));
-        else add(s_.classes, std::move(c));
-        classes_.push_back({l.number});
-        if (classes_.size() == 10) error(l, 0, "a story has at most 9 classes");
-    } else if (keyword == "health" || keyword == "damage") {
-        const bool health = keyword == "health";
-        int* field = nullptr;
-        int* seen = nullptr;
-        if (section_ == Section::player_class) {
-            field = health ? &s_.classes.back().hp : &s_.classes.back().dmg;
-            seen = &classes_.back().numbers_lines[health ? 0 : 1];
-        } else if (section_ == Section::place && s_.places.back().kind == Place::Kind::teacher &&
-                   !places_.back().has_content) {
-            field = health ? &s_.places.back().hp : &s_.places.back().dmg;
-            seen = &places_.back().numbers_lines[health ? 0 : 1];
-        } else {
-            error(l, 0, "'*%s' belongs right under '*class' or '*teacher'", {keyword});
-            return;
-        }
-        if (*seen != 0) {
-            error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(*seen)});
-            return;
-        }
-        *seen = l.number;
-        if (!need(1)) return;
-        if (const auto n = number(l, args[0], 1, health ? 999 : 99)) *field = *n;
-    } else if (keyword == "map" || keyword == "start") {
-        leave_finale();
-        section_ = Section::none;
-        int& seen = keyword == "map" ? map_line_ : start_line_;
-        if (seen != 0) {
-            error(l, 0, "'*%s' is given twice (first on line %s)", {keyword, num(seen)});
-            return;
-        }
-        seen = l.number;
-        if (!need(2)) return;
-        const auto a = number(l, args[0], 1, 9), b = number(l, args[1], 1, 9);
-        if (keyword == "map") {
-            if (a) s_.columns = *a;
-            if (b) s_.rows = *b;
-        } else {
-            start_columns_ = {column_of(l.text, args[0].at), column_of(l.text, args[1].at)};
-            if (a) s_.start_x = *a;
-            if (b) s_.start_y = *b;
-        }
-    } else if (keyword == "place") {
-        leave_finale();
-        section_ = Section::place;
-        copy_numbers();
-        Place p;
-        std::array<int, 2> columns{1, 1};
-        if (args.size() < 3) {
-            error(l, l.text.size(), "'*place' needs a column, a row and the place's name");
-        } else {
-            if (const auto x = number(l, args[0], 1, 9)) p.x = *x;
-            if (const auto y = number(l, args[1], 1, 9)) p.y = *y;
-            p.name = rest_text(l, args[2].at, keyword);
-            columns = {column_of(l.text, args[0].at), column_of(l.text, args[1].at)};
-        }
-        add(s_.places, std::move(p));
-        places_.push_back({l.number, columns});
-    } else if (keyword == "entrance" || keyword == "teacher" || keyword == "locked") {
-        if (section_ != Section::place || s_.places.back().kind != Place::Kind::plain || places_.back().has_content) {
-            error(l, 0, "'*%s' belongs right under '*place'", {keyword});
-            return;
-        }
-        if (keyword != "teacher" && !nothing_after()) return;
-        Place& p = s_.places.back();
-        const int index = static_cast<int>(places_.size()) - 1;
-        if (keyword == "entrance") {
-            if (entrance_ >= 0) {
-                error(l, 0, "a story has one entrance (the first is on line %s)",
-                      {num(places_[static_cast<std::size_t>(entrance_)].line)});
-                return;
-            }
-            entrance_ = index;
-            p.kind = Place::Kind::entrance;
-        } else if (keyword == "teacher") {
-            p.kind = Place::Kind::teacher;
-            if (!args.empty()) p.teacher_name = rest_text(l, args[0].at, keyword);
-            p.teacher = ++s_.bounds.teachers;
-            if (p.teacher == max_teachers + 1) error(l, 0, "a story has at most %s teachers", {num(max_teachers)});
-        } else {
-            if (locked_ >= 0) {
-                error(l, 0, "a story has one locked place (the first is on line %s)",
-                      {num(places_[static_cast<std::size_t>(locked_)].line)});
-                return;
-            }
-            locked_ = index;
-            p.kind = Place::Kind::locked;
-            section_ = Section::finale;
-        }
-    } else if (keyword == "pause" || keyword == "clear" || keyword == "empty" || keyword == "write") {
-        std::vector<Action>* list = actions(l, keyword);
-        if (!list) return;
-        if (keyword == "pause") {
-            if (!need(1)) return;
-            if (const auto ms = number(l, args[0], 0, 60000)) add(*list, {Action::Kind::pause, {}, true, *ms});
-        } else if (keyword == "write") {
-            add(*list, {Action::Kind::write, rest_text(l, end, keyword), false, 0});
-        } else if (nothing_after()) {
-            add(*list, {keyword == "clear" ? Action::Kind::clear : Action::Kind::empty, {}, true, 0});
-        }
-    } else if (keyword == "step") {
-        Step* st = step_for(l, keyword, true);
-        if (!st) return;
-        if (args.size() != 1) {
-            error(l, args.size() > 1 ? args[1].at : l.text.size(), "'*step' needs one name, without blanks");
-            return;
-        }
-        const std::string_view name = args[0].text;
-        if (const auto first = step_names_.find(name)) {
-            error(l, args[0].at, "two steps are named '%s' (the first is on line %s)",
-                  {quoted(name), num(nodes_[*first].line)});
-            return;
-        }
-        if (keep_) st->name = std::string(name);
-        nodes_.back().name_at = static_cast<std::uint32_t>(name.data() - bytes_.data());
-        nodes_.back().name_size = static_cast<std::uint32_t>(name.size());
-        step_names_.add(nodes_.size() - 1);
-    } else if (keyword == "goto" || keyword == "end" || keyword == "choice") {
-        if (!step_for(l, keyword, false)) return;
-        Node& st = nodes_.back();
-        st.exit_line = l.number;
-        if (keyword == "goto") {
-            st.exit = Step::Exit::go;
-            if (args.size() != 1) {
-                error(l, args.size() > 1 ? args[1].at : l.text.size(), "'*goto' needs one step's name");
-                return;
-            }
-            references_.push_back(
-                {args[0].text, l.number, column_of(l.text, args[0].at), nodes_.size() - 1, goto_target});
-        } else if (keyword == "end") {
-            st.exit = Step::Exit::end;
-            nothing_after();
-        } else {
-            st.exit = Step::Exit::choose;
-            if (!nothing_after()) return;
-            choice_open_ = true;
-            choice_line_ = l.number;
-        }
-    } else if (keyword == "option" || keyword == "otherwise") {
-        if (section_ != Section::finale || !choice_open_) {
-            error(l, 0, "'*%s' belongs under '*choice'", {keyword});
-            return;
-        }
-        Node& st = nodes_.back();
-        if (keyword == "option") {
-            if (args.size() != 2) {
-                error(l, args.size() > 2 ? args[2].at : l.text.size(), "'*option' needs a number and a step's name");
-                return;
-            }
-            const auto n = number(l, args[0], 0, max_option);
-            if (!n) return;
-            // The numbers taken are those of one choice at a time: the last one's are let go here.
-            const std::size_t here = nodes_.size() - 1;
-            if (option_taken_.empty()) option_taken_.resize(max_option + 1);
-            if (options_of_ != here) {
-                let_go_options(nodes_[options_of_]);
-                options_of_ = here;
-            }
-            if (option_taken_[static_cast<std::size_t>(*n)]) {
-                error(l, args[0].at, "option %s is given twice", {num(*n)});
-                return;
-            }
-            option_taken_[static_cast<std::size_t>(*n)] = true;
-            options_.push_back({*n, no_node});
-            st.options_to = static_cast<std::uint32_t>(options_.size());
-            references_.push_back({args[1].text, l.number, column_of(l.text, args[1].at), here,
-                                   static_cast<int>(st.options_to - st.options_from) - 1});
-        } else {
-            choice_open_ = false;
-            if (st.options_from == st.options_to) error(l, 0, "'*choice' needs '*option' lines and then '*otherwise'");
-            if (args.size() != 1) {
-                error(l, args.size() > 1 ? args[1].at : l.text.size(), "'*otherwise' needs one step's name");
-                return;
-            }
-            references_.push_back({args[0].text, l.number, column_of(l.text, args[0].at), nodes_.size() - 1,
-                                   otherwise_target});
-        }
-    } else {
+    const auto c = std::find_if(commands.begin(), commands.end(), [&](const Command& row) { return row.keyword == keyword; });
+    if (c == commands.end()) {
         error(l, 0, "unknown keyword '*%s'", {quoted(keyword)});
+        return;
     }
+    Given g{keyword, end, tokens(l.text.substr(end), end)};
+    if (!stands(l, *c, g)) return;
+    if (c->once == Once::refused && given_before(l, *c, g)) return;
+    take(l, *c, g);
+    if (c->once == Once::told && g.ok) g.again = given_before(l, *c, g);
+    (this->*c->handler)(l, g);
+}
+
+// Whether the command may stand here, said when it may not; a command
+// that begins a part ends the finale's open choice.
+bool Reader::stands(const Line& l, const Command& c, Given& g) {
+    switch (c.stands) {
+        case Stand::anywhere:
+            if (choice_open_) error_at(choice_line_, 1, "'*choice' needs '*option' lines and then '*otherwise'");
+            choice_open_ = false;
+            if (c.begins) section_ = *c.begins;
+            return true;
+        case Stand::under_numbers: {
+            const bool health = c.keyword == "health";
+            if (section_ == Section::player_class) {
+                g.field = health ? &s_.classes.back().hp : &s_.classes.back().dmg;
+                g.seen = &classes_.back().numbers_lines[health ? 0 : 1];
+            } else if (section_ == Section::place && s_.places.back().kind == Place::Kind::teacher &&
+                       !places_.back().has_content) {
+                g.field = health ? &s_.places.back().hp : &s_.places.back().dmg;
+                g.seen = &places_.back().numbers_lines[health ? 0 : 1];
+            } else {
+                error(l, 0, "'*%s' belongs right under '*class' or '*teacher'", {c.keyword});
+                return false;
+            }
+            return true;
+        }
+        case Stand::under_place:
+            if (section_ != Section::place || s_.places.back().kind != Place::Kind::plain || places_.back().has_content) {
+                error(l, 0, "'*%s' belongs right under '*place'", {c.keyword});
+                return false;
+            }
+            return true;
+        case Stand::in_scene: g.actions = actions(l, c.keyword); return g.actions != nullptr;
+        case Stand::in_finale: return step_for(l, c.keyword, false) != nullptr;
+        case Stand::new_step: return step_for(l, c.keyword, true) != nullptr;
+        case Stand::under_choice:
+            if (section_ != Section::finale || !choice_open_) {
+                error(l, 0, "'*%s' belongs under '*choice'", {c.keyword});
+                return false;
+            }
+            return true;
+    }
+    return false;
+}
+
+// What follows the keyword, said where it does not fit.
+void Reader::take(const Line& l, const Command& c, Given& g) {
+    const std::vector<Token>& args = g.args;
+    const auto wrong = [&](std::size_t n) {
+        g.ok = false;
+        error(l, args.size() > n ? args[n].at : l.text.size(), c.needs);
+    };
+    switch (c.takes) {
+        case Takes::nothing:
+            if (!args.empty()) {
+                error(l, args[0].at, "nothing goes after '*%s'", {c.keyword});
+                g.ok = false;
+            }
+            return;
+        case Takes::text: g.text = rest_text(l, g.end, c.keyword); return;
+        case Takes::maybe_text:
+            if (!args.empty()) g.text = rest_text(l, args[0].at, c.keyword);
+            return;
+        case Takes::numbers: {
+            const auto n = static_cast<std::size_t>(c.count);
+            if (args.size() != n) {
+                if (args.size() < n)
+                    error(l, l.text.size(), "'*%s' needs %s numbers", {c.keyword, num(c.count)});
+                else
+                    error(l, args[n].at, "'*%s' takes %s numbers; this is one too many", {c.keyword, num(c.count)});
+                g.ok = false;
+                return;
+            }
+            for (std::size_t i = 0; i < n; ++i) g.numbers[i] = number(l, args[i], c.ranges[i].lo, c.ranges[i].hi);
+            return;
+        }
+        case Takes::word:
+            if (args.size() != 1) wrong(1);
+            return;
+        case Takes::place:
+            if (args.size() < 3) {
+                g.ok = false;
+                error(l, l.text.size(), c.needs);
+                return;
+            }
+            for (std::size_t i = 0; i < 2; ++i) g.numbers[i] = number(l, args[i], c.ranges[i].lo, c.ranges[i].hi);
+            g.text = rest_text(l, args[2].at, c.keyword);
+            return;
+        case Takes::number_and_word:
+            if (args.size() != 2) return wrong(2);
+            g.numbers[0] = number(l, args[0], c.ranges[0].lo, c.ranges[0].hi);
+            g.ok = g.numbers[0].has_value();
+            return;
+    }
+}
+
+// A command said once: whether it was given before (and said so), or
+// where it is given now.
+bool Reader::given_before(const Line& l, const Command& c, Given& g) {
+    int& seen = c.seen != nullptr ? this->*c.seen : *g.seen;
+    if (seen != 0) {
+        error(l, 0, "'*%s' is given twice (first on line %s)", {c.keyword, num(seen)});
+        return true;
+    }
+    seen = l.number;
+    return false;
+}
+
+void Reader::title(const Line&, Given& g) {
+    if (!g.again) s_.title = std::move(g.text);
+}
+
+void Reader::welcome(const Line&, Given& g) {
+    if (!g.again) s_.welcome = std::move(g.text);
+}
+
+void Reader::language(const Line& l, Given& g) {
+    if (!g.ok) return;
+    const std::string_view tag = g.args[0].text;
+    const bool letters = std::all_of(tag.begin(), tag.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
+    if (!letters || tag.size() > 35) {
+        error(l, g.args[0].at, "'%s' is not a language tag: up to 35 letters, digits and '-', such as pl, en or pt-BR",
+              {quoted(tag)});
+        return;
+    }
+    s_.language = std::string(tag);
+}
+
+// Nothing to set: the lines under it are the words, each read as it comes
+// (a section begun even after a slip on its own line, so they are not
+// taken for story text).
+void Reader::words(const Line&, Given&) {}
+
+void Reader::about(const Line&, Given& g) {
+    if (g.ok) section_ = Section::about;
+}
+
+void Reader::player_class(const Line& l, Given& g) {
+    copy_numbers();
+    PlayerClass c{std::move(g.text), 0, 0};
+    if (keep_ || s_.classes.size() < 9) s_.classes.push_back(std::move(c));
+    else add(s_.classes, std::move(c));
+    classes_.push_back({l.number});
+    if (classes_.size() == 10) error(l, 0, "a story has at most 9 classes");
+}
+
+// Of a class or a teacher.
+void Reader::health_or_damage(const Line&, Given& g) {
+    if (g.ok && g.numbers[0]) *g.field = *g.numbers[0];
+}
+
+void Reader::map(const Line&, Given& g) {
+    if (!g.ok) return;
+    if (g.numbers[0]) s_.columns = *g.numbers[0];
+    if (g.numbers[1]) s_.rows = *g.numbers[1];
+}
+
+void Reader::start(const Line& l, Given& g) {
+    if (!g.ok) return;
+    start_columns_ = {column_of(l.text, g.args[0].at), column_of(l.text, g.args[1].at)};
+    if (g.numbers[0]) s_.start_x = *g.numbers[0];
+    if (g.numbers[1]) s_.start_y = *g.numbers[1];
+}
+
+void Reader::place(const Line& l, Given& g) {
+    copy_numbers();
+    Place p;
+    std::array<int, 2> columns{1, 1};
+    if (g.ok) {
+        if (g.numbers[0]) p.x = *g.numbers[0];
+        if (g.numbers[1]) p.y = *g.numbers[1];
+        p.name = std::move(g.text);
+        columns = {column_of(l.text, g.args[0].at), column_of(l.text, g.args[1].at)};
+    }
+    add(s_.places, std::move(p));
+    places_.push_back({l.number, columns});
+}
+
+// The story's one place of a kind (`first`: its index, or -1): this one,
+// unless another came first.
+bool Reader::only_one(const Line& l, int& first, std::string_view english) {
+    if (first >= 0) {
+        error(l, 0, english, {num(places_[static_cast<std::size_t>(first)].line)});
+        return false;
+    }
+    first = static_cast<int>(places_.size()) - 1;
+    return true;
+}
+
+void Reader::entrance(const Line& l, Given& g) {
+    if (g.ok && only_one(l, entrance_, "a story has one entrance (the first is on line %s)"))
+        s_.places.back().kind = Place::Kind::entrance;
+}
+
+void Reader::teacher(const Line& l, Given& g) {
+    Place& p = s_.places.back();
+    p.kind = Place::Kind::teacher;
+    p.teacher_name = std::move(g.text);
+    p.teacher = ++s_.bounds.teachers;
+    if (p.teacher == max_teachers + 1) error(l, 0, "a story has at most %s teachers", {num(max_teachers)});
+}
+
+void Reader::locked(const Line& l, Given& g) {
+    if (!g.ok || !only_one(l, locked_, "a story has one locked place (the first is on line %s)")) return;
+    s_.places.back().kind = Place::Kind::locked;
+    section_ = Section::finale;
+}
+
+void Reader::pause(const Line&, Given& g) {
+    if (g.ok && g.numbers[0]) add(*g.actions, {Action::Kind::pause, {}, true, *g.numbers[0]});
+}
+
+void Reader::shown(const Line&, Given& g) {
+    if (g.ok) add(*g.actions, {g.keyword == "clear" ? Action::Kind::clear : Action::Kind::empty, {}, true, 0});
+}
+
+void Reader::write(const Line&, Given& g) { add(*g.actions, {Action::Kind::write, std::move(g.text), false, 0}); }
+
+void Reader::step(const Line& l, Given& g) {
+    if (!g.ok) return;
+    const std::string_view name = g.args[0].text;
+    if (const auto first = step_names_.find(name)) {
+        error(l, g.args[0].at, "two steps are named '%s' (the first is on line %s)",
+              {quoted(name), num(nodes_[*first].line)});
+        return;
+    }
+    if (keep_) s_.finale.back().name = std::string(name);
+    nodes_.back().name_at = static_cast<std::uint32_t>(name.data() - bytes_.data());
+    nodes_.back().name_size = static_cast<std::uint32_t>(name.size());
+    step_names_.add(nodes_.size() - 1);
+}
+
+// *goto
+void Reader::go(const Line& l, Given& g) {
+    Node& st = nodes_.back();
+    st.exit_line = l.number;
+    st.exit = Step::Exit::go;
+    if (!g.ok) return;
+    references_.push_back({g.args[0].text, l.number, column_of(l.text, g.args[0].at), nodes_.size() - 1, goto_target});
+}
+
+void Reader::end(const Line& l, Given&) {
+    Node& st = nodes_.back();
+    st.exit_line = l.number;
+    st.exit = Step::Exit::end;
+}
+
+void Reader::choice(const Line& l, Given& g) {
+    Node& st = nodes_.back();
+    st.exit_line = l.number;
+    st.exit = Step::Exit::choose;
+    if (!g.ok) return;
+    choice_open_ = true;
+    choice_line_ = l.number;
+}
+
+void Reader::option(const Line& l, Given& g) {
+    if (!g.ok) return;
+    Node& st = nodes_.back();
+    const int n = *g.numbers[0];
+    // The numbers taken are those of one choice at a time: the last one's are let go here.
+    const std::size_t here = nodes_.size() - 1;
+    if (option_taken_.empty()) option_taken_.resize(max_option + 1);
+    if (options_of_ != here) {
+        let_go_options(nodes_[options_of_]);
+        options_of_ = here;
+    }
+    if (option_taken_[static_cast<std::size_t>(n)]) {
+        error(l, g.args[0].at, "option %s is given twice", {num(n)});
+        return;
+    }
+    option_taken_[static_cast<std::size_t>(n)] = true;
+    options_.push_back({n, no_node});
+    st.options_to = static_cast<std::uint32_t>(options_.size());
+    references_.push_back({g.args[1].text, l.number, column_of(l.text, g.args[1].at), here,
+                           static_cast<int>(st.options_to - st.options_from) - 1});
+}
+
+void Reader::otherwise(const Line& l, Given& g) {
+    Node& st = nodes_.back();
+    choice_open_ = false;
+    if (st.options_from == st.options_to) error(l, 0, "'*choice' needs '*option' lines and then '*otherwise'");
+    if (!g.ok) return;
+    references_.push_back({g.args[0].text, l.number, column_of(l.text, g.args[0].at), nodes_.size() - 1, otherwise_target});
 }
 
 Reading Reader::read() {
@@ -1108,7 +1189,7 @@ void Reader::finish() {
     // Every name is found: only the nodes are walked from here.
     step_names_.clear();
     std::vector<Reference>().swap(references_);
-    if (!nodes_.empty()) check_finale();
+    if (!nodes_.empty()) check_finale(nodes_, options_, bytes_, finale_end_, problems_);
 
     Bounds& b = s_.bounds;
     b.max_level = 1 + 50 * b.teachers / 100;
@@ -1124,35 +1205,6 @@ void Reader::finish() {
     for (const ClassNode& c : classes_) b.class_hp_max = std::max<int>(b.class_hp_max, c.hp);
     const auto class_dmg = [](const ClassNode& c) { return int{c.dmg}; };
     minmax(classes_.begin(), classes_.end(), class_dmg, b.class_dmg_min, b.class_dmg_max);
-}
-
-// Calls `to` with every step the step at `i` may go on to (a name that
-// is no step's leads nowhere: it is refused on its own).
-template <class To>
-void each_next(const std::vector<Node>& finale, const std::vector<NodeOption>& options, std::size_t i, To to) {
-    const Node& st = finale[i];
-    switch (st.exit) {
-        case Step::Exit::next:
-            if (i + 1 < finale.size()) to(i + 1);
-            break;
-        case Step::Exit::go:
-            if (st.target != no_node) to(st.target);
-            break;
-        case Step::Exit::choose:
-            for (std::uint32_t k = st.options_from; k < st.options_to; ++k)
-                if (options[k].target != no_node) to(options[k].target);
-            if (st.otherwise != no_node) to(st.otherwise);
-            break;
-        case Step::Exit::end: break;
-    }
-}
-
-// Whether a step names a step that does not exist (and is refused for it).
-bool leads_nowhere(const Node& st, const std::vector<NodeOption>& options) {
-    if (st.exit == Step::Exit::go) return st.target == no_node;
-    if (st.exit != Step::Exit::choose) return false;
-    return st.otherwise == no_node || std::any_of(options.begin() + st.options_from, options.begin() + st.options_to,
-                                                  [](const NodeOption& o) { return o.target == no_node; });
 }
 
 // A clean story read for its problems: what its duels' warnings weigh, the
@@ -1187,101 +1239,15 @@ void Reader::build_finale() {
     }
 }
 
-// The finale must always come to an end, and never go round without asking
-// the player. Each pass is one walk over the steps and their ways on, with
-// lists of its own rather than the call stack, however long the finale.
-void Reader::check_finale() {
-    const std::vector<Node>& finale = nodes_;
-    const std::size_t n = finale.size();
-    const auto nowhere = [&](const Node& st) { return leads_nowhere(st, options_); };
-    const auto next = [&](std::size_t i, auto to) { each_next(finale, options_, i, to); };
-    // Steps already refused count as ending, so one fault is told once.
-    std::vector<bool> ends(n, false);
-    for (std::size_t i = 0; i < n; ++i) ends[i] = finale[i].exit == Step::Exit::end || nowhere(finale[i]);
-    if (finale.back().exit == Step::Exit::next) {
-        ends[n - 1] = true;
-        error_at(finale_end_, 1, "the finale runs out here: end its last step with '*end', '*goto' or '*choice'");
-    }
-    const auto unconditional = [&](std::size_t i) -> std::optional<std::size_t> {
-        const Node& st = finale[i];
-        if (st.exit == Step::Exit::go && st.target != no_node) return st.target;
-        if (st.exit == Step::Exit::next && i + 1 < n) return i + 1;
-        return std::nullopt;
-    };
-
-    // Steps joined without a question between them form chains; a chain
-    // that comes back on itself would play for ever. Each step is walked once.
-    std::vector<std::uint8_t> state(n, 0);  // 0 unseen, 1 on the walk, 2 done
-    std::vector<std::uint32_t> walk;
-    for (std::size_t i = 0; i < n; ++i) {
-        walk.clear();
-        std::optional<std::size_t> at = i;
-        while (at && state[*at] == 0) {
-            state[*at] = 1;
-            walk.push_back(static_cast<std::uint32_t>(*at));
-            at = unconditional(*at);
-        }
-        if (at && state[*at] == 1) {
-            for (auto w = std::find(walk.begin(), walk.end(), *at); w != walk.end(); ++w) ends[*w] = true;
-            const std::size_t from = walk.back();
-            error_at(finale[from].exit_line != 0 ? finale[from].exit_line : finale[from].line, 1,
-                     "the finale goes round from here to step '%s' without ever reading a number",
-                     {finale[*at].name_size == 0 ? std::string_view("(start)") : quoted(name_of(finale[*at]))});
-        }
-        for (const std::size_t w : walk) state[w] = 2;
-    }
-
-    // Which steps play, from the first.
-    std::vector<bool> reached(n, false);
-    std::vector<std::uint32_t> todo{0};
-    reached[0] = true;
-    while (!todo.empty()) {
-        const std::size_t i = todo.back();
-        todo.pop_back();
-        next(i, [&](std::size_t j) {
-            if (!reached[j]) reached[j] = true, todo.push_back(static_cast<std::uint32_t>(j));
-        });
-    }
-
-    // Which steps can come to an end: back from those that do, along the
-    // ways into each step (all of them, by step, in one table).
-    std::vector<std::uint32_t> into(n + 1, 0), from;
-    for (std::size_t i = 0; i < n; ++i) next(i, [&](std::size_t j) { ++into[j]; });
-    for (std::size_t j = 1; j <= n; ++j) into[j] += into[j - 1];
-    from.resize(into[n]);
-    for (std::size_t i = 0; i < n; ++i)
-        next(i, [&](std::size_t j) { from[--into[j]] = static_cast<std::uint32_t>(i); });
-    // Now the ways into step j are from[into[j]] up to from[into[j + 1]].
-    for (std::size_t i = 0; i < n; ++i)
-        if (ends[i]) todo.push_back(static_cast<std::uint32_t>(i));
-    while (!todo.empty()) {
-        const std::size_t j = todo.back();
-        todo.pop_back();
-        for (std::uint32_t k = into[j]; k < into[j + 1]; ++k)
-            if (!ends[from[k]]) ends[from[k]] = true, todo.push_back(from[k]);
-    }
-
-    // Past a name that is no step's, what plays is not known: no step is
-    // said to be never reached.
-    const bool broken = std::any_of(finale.begin(), finale.end(), nowhere);
-    bool stuck = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!reached[i]) {
-            if (broken || unreachable(i)) continue;  // for the latter, said where it was read
-            if (finale[i].name_size == 0)
-                warning_at(finale[i].line, 1, "the lines from here are never reached");
-            else
-                warning_at(finale[i].line, 1, "step '%s' is never reached", {quoted(name_of(finale[i]))});
-        } else if (!ends[i] && !stuck) {
-            error_at(finale[i].line, 1, "from this step the finale can never reach '*end'");
-            stuck = true;  // the first is enough: those after it are stuck for the same reason
-        }
-    }
-}
-
 }  // namespace
 
 Reading read_story(std::string_view bytes, Keep keep) { return Reader(bytes, keep).read(); }
+
+std::vector<std::string_view> story_keywords() {
+    std::vector<std::string_view> out;
+    for (const auto& c : Reader::commands) out.push_back(c.keyword);
+    return out;
+}
 
 Problem more_problems(const Problem& first_left_out, std::size_t count, bool any_error) {
     return {first_left_out.line, first_left_out.column,

@@ -178,6 +178,8 @@ enum class Keep { story, problems };
 // reading holds only its classes and teachers (their names, numbers and
 // lines in the sources): what its duels' warnings weigh.
 Reading read_story(std::string_view bytes, Keep keep = Keep::story);
+// Every command a story file may give (without its '*'), as the reader's table lists them.
+std::vector<std::string_view> story_keywords();
 
 // The game's own story, built in.
 const Story& builtin_story();

@@ -9,13 +9,16 @@
 // of console operations bounded by the input and the story's size (so no
 // scene or finale can play for ever without reading), every record it
 // keeps reads back as itself against that story, and its pack (what the
-// players' page carries) reads back as the same story. The pack reader
+// players' page carries) reads back as the same story. Its compass words
+// are each one word, none alike even as a terminal without diacritics
+// shows them. The pack reader
 // takes the same bytes too, and may only refuse them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "console/language.hpp"
 #include "game/game.hpp"
 #include "game/record.hpp"
 #include "story/pack.hpp"
@@ -42,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const szkolne::Story& story = *r.story;
     if (szkolne::unpack(szkolne::pack(story)) != story) std::abort();
+    const szkolne::Word compass[] = {szkolne::Word::north, szkolne::Word::south, szkolne::Word::east, szkolne::Word::west};
+    for (const szkolne::Word a : compass) {
+        const std::string_view word = story.word(a);
+        if (word.empty() || word.find(' ') != std::string_view::npos) std::abort();
+        for (const szkolne::Word b : compass)
+            if (a != b && szkolne::in_ascii(word) == szkolne::in_ascii(story.word(b))) std::abort();
+    }
 
     szkolne::test::ScriptedConsole con(input);
     con.keep_events(false);
