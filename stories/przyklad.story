@@ -3,6 +3,9 @@
 // historii, pisany na ekranie litera po literze tak, jak go tu widać.
 // Sprawdzanie: szkolne-rpg --check przyklad.story; cały opis: man 5 szkolne-rpg
 
+// Język historii: pl, en, de... Za nim idą przyciski i komunikaty strony gracza.
+*language pl
+
 // Tytuł (pod nim gra zapisuje postęp) i pierwszy wiersz menu głównego.
 *title Przykładowa szkoła
 *welcome Witaj w przykładowej szkole! Dziś nauczyciele nie żartują.
@@ -10,8 +13,48 @@
 // Ekran „O grze” (3 w menu): wiersze pod *about, jeden co półtorej sekundy.
 *about
 Mała gra o naszej szkole: dwoje nauczycieli, jeden gabinet i trudny wybór.
-Chodzisz słowami NORTH, SOUTH, EAST i WEST, pisanymi wielkimi literami.
+Chodzisz słowami PÓŁNOC, POŁUDNIE, WSCHÓD i ZACHÓD, pisanymi wielkimi literami.
 Napisali uczniowie klasy 2b.
+
+// Słowa gry: wiersze, które gra mówi sama od siebie. Każdy wiersz pod *words
+// to nazwa słowa, jedna spacja i jego tekst; {hp}, {teacher} i podobne gra
+// wypełnia w trakcie (lista słów i tego, co każde przyjmuje: man 5 szkolne-rpg).
+// Słowo pominięte zostaje przy tekście gry (bez polskich liter); tu są
+// wszystkie, więc każdy ekran mówi poprawną polszczyzną.
+// Ukośnik wsteczny na końcu zachowuje spacje przed nim.
+*words
+menu_start 1. Zacznij grę
+menu_quit 2. Wyjdź z gry
+menu_about 3. O grze
+no_option Nie ma takiej opcji!
+farewell Do zobaczenia! Gra się zamyka.
+about_back Naciśnij Enter, by wrócić do menu: \
+choose_class Wybierz klasę postaci!
+class_item {number}. {class} (zdrowie {hp}, obrażenia {dmg})
+no_class Nie ma takiej klasy!
+nothing_there Tu nic nie ma, tylko pusty kawałek korytarza.
+go_back Wróć tam, skąd przyszedłeś!
+already_won Ten pojedynek już wygrałeś: {teacher} nie chce dogrywki.
+locked {place}: drzwi są zamknięte. Najpierw pokonaj wszystkich nauczycieli!
+position  >> Twoja pozycja na mapie: X:{x} Y:{y} <<
+status  >> ZDROWIE: {hp} || OBRAŻENIA: {dmg} || Poziom: {level} || Doświadczenie: {exp}/{next} <<
+where Gdzie chcesz iść?
+// Kierunki to słowa, które gracz wpisuje, żeby iść. Na ekranie bez polskich
+// liter gracz widzi i wpisuje je bez nich (POLNOC), i tak też działają.
+north PÓŁNOC
+south POŁUDNIE
+east WSCHÓD
+west ZACHÓD
+no_command Nie ma takiego polecenia! Wpisz PÓŁNOC, POŁUDNIE, WSCHÓD albo ZACHÓD.
+duel_begins Pojedynek! {teacher} staje do walki.
+duel_player  >> TWOJE ZDROWIE: {hp} || OBRAŻENIA: {dmg} || Poziom: {level} || Doświadczenie: {exp}/{next} <<
+duel_teacher  >> {teacher}: ZDROWIE {teacher_hp} || OBRAŻENIA {teacher_dmg} <<
+player_blow Zadajesz cios: {blow}
+teacher_blow {teacher} zadaje cios: {blow}
+defeat Niestety, {teacher} wygrywa ten pojedynek :(
+try_again Spróbuj jeszcze raz od początku!
+victory_frame =================================================================
+victory Gratulacje! {teacher} ustępuje ci z drogi, a dzień toczy się dalej.
 
 // Klasy postaci (od 1 do 9): nazwa, zdrowie i obrażenia. Cios zadaje
 // od 0 do obrażeń minus 1; tak samo u nauczycieli.
@@ -38,9 +81,10 @@ Woźny kiwa głową i szepcze: "Uważaj, dziś wszyscy są jacyś inni."
 *pause 5000
 *clear
 
-// *teacher to nauczyciel: zdrowie, obrażenia, scena i pojedynek, który toczy się sam.
+// *teacher IMIĘ to nauczyciel (imię można pominąć; wtedy słowa gry nazywają
+// go nazwą miejsca): zdrowie, obrażenia, scena i pojedynek, który toczy się sam.
 *place 1 1 Pracownia chemiczna
-*teacher
+*teacher Pani Różańska
 *health 15
 *damage 3
 W pracowni bulgoczą kolby, a zapach siarki wyciska łzy z oczu.
@@ -49,7 +93,7 @@ Rzuca w ciebie probówką z żółtym płynem. Uchylasz się i stajesz do walki!
 *pause 5000
 
 *place 2 2 Sala gimnastyczna
-*teacher
+*teacher Pan Wróbel
 *health 20
 *damage 3
 Na środku sali stoi pan Wróbel z gwizdkiem w zębach.

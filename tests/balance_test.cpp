@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Warnings, NoneForTheGamesOwnStories) {
     const English english;
-    for (const char* file : {"szkolne-rpg.story", "przyklad.story"}) {
+    for (const char* file : {"szkolne-rpg.story", "przyklad.story", "school.story"}) {
         const std::string path = std::string(SZKOLNE_TEST_DATA) + "/../../stories/" + file;
         const CheckResult r = check_story(path, read_story_file(std::fopen(path.c_str(), "rb"), path));
         EXPECT_EQ(r.out, "") << file;
@@ -327,6 +327,25 @@ TEST(Playthroughs, TheSameSeedGivesTheSameReport) {
         end = a.find('\n', at);
         EXPECT_LE(end - at, 79u) << a.substr(at, end - at);
     }
+}
+
+// The walk types the story's own compass words: with other words the same
+// seed plays the same games (a walk in words the game does not know would
+// never reach a teacher).
+TEST(Playthroughs, WalkInTheStorysOwnCompassWords) {
+    const English english;
+    const Reading r = read_story(builtin_story_text());
+    ASSERT_TRUE(r.story);
+    Story renamed = *r.story;
+    const std::pair<Word, const char*> words[] = {
+        {Word::north, "P\xC3\x93\xC5\x81NOC"}, {Word::south, "PO\xC5\x81UDNIE"}, {Word::east, "WSCH\xC3\x93" "D"}, {Word::west, "ZACH\xC3\x93" "D"}};
+    for (const auto& [w, text] : words) renamed.words[static_cast<std::size_t>(w)] = text;
+    const DuelTable table = duel_table(*r.story);
+    const Playthroughs own = play_many(*r.story, 30, 7), other = play_many(renamed, 30, 7);
+    EXPECT_EQ(other.played, 30);
+    EXPECT_EQ(other.unfinished, 0);
+    EXPECT_EQ(balance_report(renamed, r.sources, table, other, "s.story"),
+              balance_report(*r.story, r.sources, table, own, "s.story"));
 }
 
 TEST(Playthroughs, ALineOnlyOneEndingShowsIsUnseenWhenNoAnswerLeadsThere) {

@@ -60,7 +60,7 @@ public:
         }
         return typed(n);
     }
-    std::string read_word() override { return typed(std::string(walk_on())); }
+    std::string read_word() override { return typed(std::string(walk_on())); }  // the story's own compass words
     std::uint32_t random() override { return dice_.next(); }
     void notice(std::string_view) override {}
 
@@ -96,7 +96,7 @@ private:
         return i;
     }
     int answer(std::size_t asking);
-    const char* walk_on();
+    std::string_view walk_on();
     template <class T>
     T typed(T answer) {
         if (o_.answers) {
@@ -117,7 +117,7 @@ private:
     const Place* target_ = nullptr;
 };
 
-const char* Player::walk_on() {
+std::string_view Player::walk_on() {
     const State& st = *st_;
     const auto met = [&](const Place* p) { return p->kind == Place::Kind::teacher && !st.walka(p->teacher); };
     if (target_ == nullptr || met(target_)) {
@@ -129,15 +129,15 @@ const char* Player::walk_on() {
         }
         target_ = unmet.empty() ? locked : unmet[pick(unmet.size())];
     }
-    std::vector<const char*> ways;
+    std::vector<Word> ways;
     if (target_ != nullptr) {
-        if (target_->x > st.x) ways.push_back("EAST");
-        if (target_->x < st.x) ways.push_back("WEST");
-        if (target_->y > st.y) ways.push_back("NORTH");
-        if (target_->y < st.y) ways.push_back("SOUTH");
+        if (target_->x > st.x) ways.push_back(Word::east);
+        if (target_->x < st.x) ways.push_back(Word::west);
+        if (target_->y > st.y) ways.push_back(Word::north);
+        if (target_->y < st.y) ways.push_back(Word::south);
     }
-    if (ways.empty()) ways = {"NORTH", "SOUTH"};  // standing on it: out and back in
-    return ways[pick(ways.size())];
+    if (ways.empty()) ways = {Word::north, Word::south};  // standing on it: out and back in
+    return story_.word(ways[pick(ways.size())]);
 }
 
 int Player::answer(std::size_t asking) {

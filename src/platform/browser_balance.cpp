@@ -8,10 +8,10 @@
 
 namespace {
 
-using szkolne::quoted;
+using szkolne::json_text;
 
 std::string side(std::string_view name, int hp, int dmg) {
-    return "{\"name\":" + quoted(name) + ",\"hp\":" + std::to_string(hp) + ",\"dmg\":" + std::to_string(dmg) + "}";
+    return "{\"name\":" + json_text(name) + ",\"hp\":" + std::to_string(hp) + ",\"dmg\":" + std::to_string(dmg) + "}";
 }
 
 std::string duels(const szkolne::Story& story) {
@@ -49,14 +49,14 @@ std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& so
                       ",\"unfinished\":" + n(plays.unfinished) + ",\"classes\":[";
     for (std::size_t c = 0; c < plays.classes.size(); ++c) {
         const szkolne::ClassFigures& f = plays.classes[c];
-        out += std::string(c ? "," : "") + "{\"name\":" + quoted(story.classes[c].name) + ",\"runs\":" + n(f.runs) +
+        out += std::string(c ? "," : "") + "{\"name\":" + json_text(story.classes[c].name) + ",\"runs\":" + n(f.runs) +
                ",\"unbeaten\":\"" + szkolne::percent(f.unbeaten, f.runs) + "\",\"defeats\":[" + n(f.defeats_median) + "," +
                n(f.defeats_worst_tenth) + "],\"minutes\":[\"" + szkolne::fixed(f.minutes_median, 1) + "\",\"" +
                szkolne::fixed(f.minutes_longest_tenth, 1) + "\"],\"endings\":[";
         bool first = true;
         for (std::size_t s = 0; s < story.finale.size(); ++s) {
             if (story.finale[s].exit != szkolne::Step::Exit::end) continue;
-            out += std::string(first ? "" : ",") + "{\"name\":" + quoted(story.finale[s].name) + ",\"line\":" +
+            out += std::string(first ? "" : ",") + "{\"name\":" + json_text(story.finale[s].name) + ",\"line\":" +
                    n(story.finale[s].line) + ",\"share\":\"" + szkolne::percent(f.endings[s], f.runs) + "\"}";
             first = false;
         }

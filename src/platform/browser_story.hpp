@@ -30,7 +30,7 @@ char* page_string(const std::string& s);
 
 // A text as a JSON string: the story's texts are UTF-8 (a control
 // character, which none of them needs, is sent as a blank).
-inline std::string quoted(std::string_view text) {
+inline std::string json_text(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') out += '\\';

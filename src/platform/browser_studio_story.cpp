@@ -1,9 +1,12 @@
 // The studio's story: a story file, read by the same reader as `szkolne-rpg --check`, its pack for publishing, and that pack read back for play.
+#include <cstddef>
+#include <string>
 #include <utility>
 
 #include "console/language.hpp"
 #include "story/file.hpp"
 #include "story/pack.hpp"
+#include "story/words.hpp"
 #include "story/page_words.hpp"
 #include "platform/browser_story.hpp"
 
@@ -51,6 +54,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_kept_key(int own) {
     return key;
 }
 
+// Every word a story may give under `*words`, a line each: its name, its
+// default (a page word's for Polish and for any other language) and its placeholders (blank-separated), apart by tabs (freed by the
+// page). The studio's editor offers them by name, from the game's own table.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_words() {
+    std::string lines;
+    for (std::size_t i = 0; i < szkolne::word_count; ++i) {
+        const szkolne::WordInfo& w = szkolne::word_info(static_cast<szkolne::Word>(i));
+        lines.append(w.name).append(1, '\t').append(w.text).append(1, '\t').append(w.placeholders).append(1, '\n');
+    }
+    // The page's own words have a default for each language the game speaks.
+    for (const szkolne::PageWordInfo& w : szkolne::page_word_table())
+        lines.append(w.name).append("\tpl: ").append(w.polish).append(" | en: ").append(w.english).append(1, '\t')
+            .append(w.placeholders).append(1, '\n');
+    return szkolne::page_string(lines);
+}
+
 // The words of a players' page for the story last read (freed by the page),
 // as JSON: its language, its compass words and every page word by its name,
 // the story's own text or its language's default, placeholders filled. Null
@@ -58,13 +77,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_kept_key(int own) {
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_page_words() {
     if (!szkolne::played_story) return nullptr;
     const szkolne::Story& story = *szkolne::played_story;
-    std::string out = "{\"language\":" + szkolne::quoted(story.language);
+    std::string out = "{\"language\":" + szkolne::json_text(story.language);
     for (const szkolne::Word w : {szkolne::Word::north, szkolne::Word::south, szkolne::Word::east, szkolne::Word::west})
-        out += ",\"" + std::string(szkolne::word_info(w).name) + "\":" + szkolne::quoted(story.word(w));
+        out += ",\"" + std::string(szkolne::word_info(w).name) + "\":" + szkolne::json_text(story.word(w));
     const auto table = szkolne::page_word_table();
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::string text = szkolne::fill(szkolne::page_word(story, i), {{"title", story.title}, {"welcome", story.welcome}});
-        out += ",\"" + std::string(table[i].name) + "\":" + szkolne::quoted(text);
+        out += ",\"" + std::string(table[i].name) + "\":" + szkolne::json_text(text);
     }
     return szkolne::page_string(out + "}");
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What writers copy must be sound: the example story and each story page's
+# What writers copy must be sound: every story that ships and each story page's
 # EXAMPLE pass --check, and the manual pages format without a warning.
 # Usage: docs_test.sh SOURCE_DIR GAME_BINARY
 set -u
@@ -23,7 +23,7 @@ sound() {  # sound NAME FILE
   fi
 }
 
-sound "stories/przyklad.story" "$src/stories/przyklad.story"
+for story in "$src"/stories/*.story; do sound "stories/${story##*/}" "$story"; done
 
 # The example as a reader of the page copies it: the lines between .nf and
 # .fi under the EXAMPLE heading, with roff's escapes for '-' and '\' undone.
@@ -42,10 +42,11 @@ for page in man/szkolne-rpg.5 man/pl/man5/szkolne-rpg.5; do
   fi
 done
 
-# groff's warnings (a misspelt request, a glyph it cannot set) on every page.
+# groff's warnings (a misspelt request, a glyph it cannot set) on every page,
+# its tables through tbl as man lays them out.
 if command -v groff >/dev/null; then
   for page in man/szkolne-rpg.6 man/pl/man6/szkolne-rpg.6 man/szkolne-rpg.5 man/pl/man5/szkolne-rpg.5; do
-    out=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 -K utf8 "$src/$page" 2>&1)
+    out=$(LC_ALL=C.UTF-8 groff -man -t -ww -z -Tutf8 -K utf8 "$src/$page" 2>&1)
     if [ -z "$out" ]; then echo "ok   $page formats cleanly"; else echo "FAIL $page: $out"; fails=$((fails + 1)); fi
   done
 else

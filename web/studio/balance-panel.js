@@ -1,5 +1,5 @@
-// The studio's balance panel beside the problems, a plain script the studio loads once it plays (studio-panel.js): a first visit carries none of it.
-"use strict";
+// The studio's balance panel beside the problems, which the studio loads once it plays (studio-panel.js, bundled with its words by build.mjs): a first visit carries none of it.
+import { panelWords } from "./studio-words.mjs";
 
 const balancePanelStyle = `
   #balance-legend, #balance-note { margin: 0.2em 0; font-size: 0.85rem; color: #b8b8b8; }
@@ -19,10 +19,8 @@ const balancePanelStyle = `
 // Under the problems: the panel, the legend that says what a cell holds, and
 // a note when the table is not of the text as it stands.
 const balancePanelMarkup = `
-    <h2 id="balance-heading">Pojedynki i rozgrywki</h2>
-    <p id="balance-legend">Pojedynki, dokładnie: w każdej komórce szansa wygranej gracza (od 0 do 1; kolor od czerwonego do
-      zielonego), oczekiwana liczba wymian ciosów i czas pojedynku (min:s). Rozgrywki: gracz idzie do nauczyciela, którego
-      jeszcze nie spotkał, a w finale odpowiada losowo; czas liczy pauzy i pisanie gry.</p>
+    <h2 id="balance-heading"></h2>
+    <p id="balance-legend"></p>
     <p id="balance-note" role="status"></p>
     <div id="balance" role="region" aria-labelledby="balance-heading" tabindex="0"></div>
 `;
@@ -40,69 +38,72 @@ const balanceSmall = (text) => balanceCell("small", text);
 // teacher, with the chance that the player wins (its colour too, from red at
 // 0 to green at 1), the exchanges to expect and the duel's length; then the
 // playthroughs, a row per class, and the lines none showed. `stale` when the
-// story has errors since.
-function szkolneBalance({ duels: { complete, classes, teachers, odds }, plays }, stale) {
+// story has errors since; `language`, the studio's ("pl" or "en").
+function szkolneBalance({ duels: { complete, classes, teachers, odds }, plays }, stale, language) {
+  const words = panelWords[language];
   if (!document.getElementById("balance")) {
     const style = document.createElement("style");
     style.textContent = balancePanelStyle;
     document.head.append(style);
     document.getElementById("problems").insertAdjacentHTML("afterend", balancePanelMarkup);
   }
-  const head = balanceCell("tr", balanceCell("th", "Nauczyciel"), ...classes.map((k) => {
-    const th = balanceCell("th", k.name, " ", balanceSmall(`zdrowie ${k.hp}, obrażenia ${k.dmg}`));
+  document.getElementById("balance-heading").textContent = words.balanceHeading;
+  document.getElementById("balance-legend").textContent = words.balanceLegend;
+  const head = balanceCell("tr", balanceCell("th", words.teacher), ...classes.map((k) => {
+    const th = balanceCell("th", k.name, " ", balanceSmall(words.figures(k.hp, k.dmg)));
     th.scope = "col";
     return th;
   }));
   head.firstChild.scope = "col";
   const rows = teachers.map((t, j) => {
-    const th = balanceCell("th", t.name, " ", balanceSmall(`zdrowie ${t.hp}, obrażenia ${t.dmg}`));
+    const th = balanceCell("th", t.name, " ", balanceSmall(words.figures(t.hp, t.dmg)));
     th.scope = "row";
     return balanceCell("tr", th, ...classes.map((k, c) => {
       const o = odds[c][j];
-      if (o.win === undefined) return balanceCell("td", o.endless ? "bez końca (oba ciosy po 0)" : "nie policzono");
-      const td = balanceCell("td", balanceCell("span", o.chance), " ", balanceSmall(`wymiany ${o.exchanges}, ${o.length}`));
+      if (o.win === undefined) return balanceCell("td", o.endless ? words.endless : words.notComputed);
+      const td = balanceCell("td", balanceCell("span", o.chance), " ", balanceSmall(words.exchanges(o.exchanges, o.length)));
       td.style.background = `hsl(${Math.round(120 * o.win)} 45% 24%)`;
       return td;
     }));
   });
-  const duelTable = balanceCell("table", balanceCell("caption", "Szansa wygranej każdej klasy z każdym nauczycielem"),
+  const duelTable = balanceCell("table", balanceCell("caption", words.duelsCaption),
                          balanceCell("thead", head), balanceCell("tbody", ...rows));
   duelTable.id = "duels";
 
   const balance = document.getElementById("balance");
-  if (plays) balance.replaceChildren(duelTable, ...playTables(plays));
-  else balance.replaceChildren(duelTable, balanceCell("p", "Rozgrywki całej gry: liczą się…"));
+  if (plays) balance.replaceChildren(duelTable, ...playTables(plays, words));
+  else balance.replaceChildren(duelTable, balanceCell("p", words.playsCounting));
 
 
   const notes = [];
-  if (!complete) notes.push("Zabrakło czasu: części pojedynków nie policzono.");
-  if (plays?.played < plays?.runs) notes.push(`Limit pracy wyczerpał się po ${plays.played} rozgrywkach: liczby są ich.`);
-  if (plays?.unfinished > 0) notes.push(`Rozgrywek, które nie doszły do końca finału: ${plays.unfinished}.`);
-  if (stale) notes.push("Historia ma błędy: tabela jest jej ostatniej wersji bez nich.");
+  if (!complete) notes.push(words.outOfTime);
+  if (plays?.played < plays?.runs) notes.push(words.workLimit(plays.played));
+  if (plays?.unfinished > 0) notes.push(words.unfinished(plays.unfinished));
+  if (stale) notes.push(words.staleBalance);
   document.getElementById("balance-note").textContent = notes.join(" ");
 }
 
 // The playthroughs: a row per class, and the lines none showed.
-function playTables(plays) {
-  const heads = ["Klasa", "Finał bez porażki", "Porażki: mediana, najgorsza dziesiąta", "Minuty gry: mediana, najdłuższa dziesiąta",
-                 "Zakończenia"].map((text) => {
+function playTables(plays, words) {
+  const heads = [words.playsClass, words.playsUnbeaten, words.playsDefeats, words.playsMinutes, words.playsEndings].map((text) => {
     const th = balanceCell("th", text);
     th.scope = "col";
     return th;
   });
   const playRows = plays.classes.map((k) => {
-    const th = balanceCell("th", k.name, " ", balanceSmall(`rozgrywek: ${k.runs}`));
+    const th = balanceCell("th", k.name, " ", balanceSmall(words.playsRuns(k.runs)));
     th.scope = "row";
-    const endings = k.endings.map((e) => `${e.name || "(bez nazwy)"} (wiersz ${e.line}): ${e.share}`).join("; ");
+    const endings = k.endings.map((e) => words.ending(e.name, e.line, e.share)).join("; ");
     return balanceCell("tr", th, balanceCell("td", k.unbeaten), balanceCell("td", `${k.defeats[0]}, ${k.defeats[1]}`),
                 balanceCell("td", `${k.minutes[0]}, ${k.minutes[1]}`), balanceCell("td", endings));
   });
-  const playTable = balanceCell("table", balanceCell("caption", `${plays.runs} rozgrywek całej gry, los ${plays.seed}; to samo w terminalu: ` +
-                                                  `szkolne-rpg --balance PLIK --runs ${plays.runs} --seed ${plays.seed}`),
+  const playTable = balanceCell("table", balanceCell("caption", words.playsCaption(plays.runs, plays.seed)),
                          balanceCell("thead", balanceCell("tr", ...heads)), balanceCell("tbody", ...playRows));
   playTable.id = "plays";
-  const unseen = balanceCell("p", plays.unseen.length ? `Wiersze, których nie pokazała żadna rozgrywka: ${plays.unseen.join(", ")}.`
-    : "Każdy wiersz historii pokazała któraś rozgrywka.");
+  const unseen = balanceCell("p", plays.unseen.length ? words.unseen(plays.unseen.join(", ")) : words.allSeen);
   unseen.id = "unseen";
   return [playTable, unseen];
 }
+
+// For the studio's script, which calls it.
+self.szkolneBalance = szkolneBalance;

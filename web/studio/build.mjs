@@ -11,6 +11,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { studioWords } from "./studio-words.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [build, wasmPath, nodeModules, balanceWasm] = process.argv.slice(2).map((p) => p && resolve(p));
@@ -18,28 +19,61 @@ if (!balanceWasm) throw new Error("usage: node build.mjs BUILD_DIR WASM NODE_MOD
 const esbuild = createRequire(join(nodeModules, "noop.js"))("esbuild");
 const site = join(build, "site");
 
+// The parser library (@lezer/common) comes in with the editor's commands,
+// which name it for the language support the studio goes without; its
+// package does not say that it only defines things, so esbuild would keep it
+// whole (6.5 KB of a first visit, gzip) unless told.
+const definesOnly = {
+  name: "defines-only",
+  setup(build) {
+    build.onResolve({ filter: /^@lezer\// }, async ({ path, kind, resolveDir, pluginData }) => {
+      if (pluginData === definesOnly) return undefined;
+      const found = await build.resolve(path, { kind, resolveDir, pluginData: definesOnly });
+      return { ...found, sideEffects: false };
+    });
+  },
+};
+
 // The studio's module bundled whole for the browser; the example story comes
 // inside it as text, so the first visit has something to play without asking.
-const bundled = await esbuild.build({
-  entryPoints: [join(here, "studio.mjs")],
+// The balance panel likewise, with its words.
+const bundle = async (entry) => (await esbuild.build({
+  entryPoints: [join(here, entry)],
   bundle: true,
   minify: true,
   format: "iife",
   nodePaths: [nodeModules],
   loader: { ".story": "text" },
   legalComments: "none",
+  plugins: [definesOnly],
   write: false,
-});
+})).outputFiles[0].text;
+const [studio, panel] = await Promise.all([bundle("studio.mjs"), bundle("balance-panel.js")]);
 // game.js and play-view.js are plain scripts whose functions and classes are
 // global (minified as scripts, they keep their names); they go first, as in
 // the players' page. The check's worker is game.js too, and its own few lines.
 const minified = async (code) => (await esbuild.transform(code, { minify: true, legalComments: "none" })).code;
-const [game, view, check, balance, panel] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js", "balance-worker.js", "balance-panel.js"]
+const [game, view, check, balance] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js", "balance-worker.js"]
   .map((name) => minified(readFileSync(join(here, name), "utf8"))));
-const script = `${game}${view}${bundled.outputFiles[0].text}`;
+const script = `${game}${view}${studio}`;
+
+// The page as a Polish browser first shows it: each text studio.html names
+// (data-word, the element's text; data-word-ATTRIBUTE, that attribute) put
+// in from the catalogue; studio.mjs says them again in the chosen language.
+function withWords(html, words) {
+  const said = (name) => {
+    if (typeof words[name] !== "string") throw new Error(`studio.html names ${name}, which studio-words.mjs has no text for`);
+    return words[name].replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/"/g, "&quot;");
+  };
+  let filled = 0;
+  const out = html.replace(/( data-word="(\w+)"[^>]*>)(?=<\/)/g, (_, tag, name) => { filled += 1; return `${tag}${said(name)}`; })
+    .replace(/ data-word-([a-z-]+)="(\w+)"/g, (all, attribute, name) => `${all} ${attribute}="${said(name)}"`);
+  if (filled !== html.split(" data-word=").length - 1) throw new Error("studio.html has a data-word element that is not empty");
+  return out;
+}
 
 const files = {
-  "studio.html": readFileSync(join(here, "studio.html")),
+  "studio.html": Buffer.from(withWords(readFileSync(join(here, "studio.html"), "utf8"), studioWords.pl)),
   "studio.js": Buffer.from(script),
   "studio.wasm": readFileSync(wasmPath),
   "studio-check.js": Buffer.from(`${game}${check}`),

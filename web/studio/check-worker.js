@@ -6,7 +6,7 @@
 
 // The first message is the wasm's bytes; every other one a story (text, or
 // a file's bytes), answered with its title (null: it has errors), its
-// problems and, when asked, what publishing needs: its pack and the keys a
+// problems (in Polish when `polish`, else in English) and, when asked, what publishing needs: its pack and the keys a
 // players' page keeps its game under (as another story, and as the game's own);
 // or, asked for a story's balance, its duels or its playthroughs
 // (balance-worker.js, loaded then).
@@ -23,7 +23,7 @@ self.onmessage = async ({ data }) => {
     return;
   }
   story = data.story;
-  const { title, problems } = reader.story(true);
+  const { title, problems } = reader.story(data.polish);
   story = "";
   const publishing = data.pack && title !== null;
   self.postMessage({

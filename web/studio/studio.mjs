@@ -8,9 +8,11 @@ import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutt
 // indents through @codemirror/language, which would add a fifth to the first
 // load for nothing a story uses. Arrows, deleting and the rest are the browser's own.
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
-import { forceLinting, linter, lintGutter } from "@codemirror/lint";
+import { forceLinting, linter, lintGutter } from "./editor-check.js";
+import { giveWords, storyFormat } from "./editor-format.js";
 import example from "../../stories/przyklad.story";
 import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
+import { studioWords } from "./studio-words.mjs";
 
 /* global szkolneGame, Transcript, Input, szkolneBalance */
 
@@ -27,11 +29,49 @@ const keys = {
   name: "szkolne-studio-plik",      // that file's name
   speed: "szkolne-studio-tempo",
   seed: "szkolne-studio-los",
+  language: "szkolne-studio-jezyk",  // the language the writer chose: "pl" or "en"
 };
 const $ = (id) => document.getElementById(id);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
 const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
+
+// The studio's language: the writer's choice, once made; else the first of
+// the browser's languages that the studio speaks; else English.
+function firstLanguage() {
+  const speaks = (tag) => Object.hasOwn(studioWords, tag);
+  const chosen = stored(keys.language);
+  if (speaks(chosen)) return chosen;
+  const wanted = navigator.languages?.length ? navigator.languages : [navigator.language ?? ""];
+  return wanted.map((tag) => tag.toLowerCase().split("-")[0]).find(speaks) ?? "en";
+}
+let language = firstLanguage();
+let words = studioWords[language];
+// What the studio says in its notice lines, each kept as made from the words
+// (a function of them), so that a new language says it again at once.
+const sayings = new Map();
+function say(element, text) {
+  if (typeof text === "function") sayings.set(element, text);
+  else sayings.delete(element);
+  const made = typeof text === "function" ? text(words) : text ?? "";
+  if (typeof made !== "string") element.replaceChildren(...made);
+  else if (element.textContent !== made) element.textContent = made;
+}
+// The page in the studio's language: its own texts (named in studio.html by
+// data-word, for the element's text, and data-word-ATTRIBUTE), then what the
+// notice lines say.
+function sayPage() {
+  document.documentElement.lang = language;
+  for (const element of document.querySelectorAll("*")) {
+    for (const { name, value } of element.attributes) {
+      if (name === "data-word") element.textContent = words[value];
+      else if (name.startsWith("data-word-")) element.setAttribute(name.slice("data-word-".length), words[value]);
+    }
+  }
+  for (const [element, text] of sayings) say(element, text);
+}
+// The play pane's word while the story has errors, which a clean check takes back.
+const staleGame = (w) => w.staleGame;
 
 // Enough of a text to tell whether it changed: its length and a hash of it
 // (FNV-1a over its UTF-16), so the text on disk is never kept a second time.
@@ -51,7 +91,8 @@ function fingerprint(text) {
 // fails (a write of the other tab this one never heard of, a tab asleep, or
 // this tab's own text that did not fit) nothing is written until the writer
 // chooses which text to keep. `say` shows what the writer must know
-// (null: nothing), and `ask` the choice.
+// (made from the studio's words; null: nothing), and `ask` the choice
+// (the words' names of the question and of each answer).
 class Draft {
   constructor({ say, ask, follow }) {
     this.say = say;
@@ -63,7 +104,7 @@ class Draft {
     this.seen = state?.slice(1) ?? null;
     this.unstored = false;  // this tab has text that storage lacks
     this.choosing = false;
-    if (state?.[0] === "s") say("Ostatnich zmian szkicu nie udało się zachować, bo pamięć przeglądarki była pełna: to jego ostatnia zachowana wersja.");
+    if (state?.[0] === "s") say((w) => w.draftOlder);
     addEventListener("storage", (e) => {
       if (e.key === keys.draftState || e.key === null) this.otherTabWrote();
     });
@@ -83,7 +124,7 @@ class Draft {
     }
     this.seen = state.slice(1);
     this.follow(this.text());
-    this.say("Szkic zmieniono w innej karcie studia: tu jest jego najnowsza wersja.");
+    this.say((w) => w.draftFollowed);
   }
 
   // The writer's text, as typed.
@@ -108,23 +149,22 @@ class Draft {
         this.seen = version;
       } catch { /* storage refused altogether */ }
       this.unstored = true;
-      this.say(["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name)
-        ? "Pamięć przeglądarki jest pełna: szkic nie jest już zachowywany i po zamknięciu karty wróciłaby jego starsza wersja. Zapisz go na dysk („Zapisz na dysk”)."
-        : "Przeglądarka nie pozwala zachować szkicu: zapisz go na dysk („Zapisz na dysk”), zanim zamkniesz kartę.");
+      const full = ["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name);
+      this.say((w) => (full ? w.draftFull : w.draftRefused));
     }
   }
 
   choose() {
     this.choosing = true;
-    this.ask("Szkic zmieniono też w innej karcie studia. Tekst tej karty nie jest zachowywany, dopóki nie wybierzesz, który zostaje.", {
-      "Weź szkic z innej karty": () => {
+    this.ask("draftTwoTabs", {
+      draftTakeOther: () => {
         this.choosing = false;
         this.unstored = false;
         this.seen = stored(keys.draftState)?.slice(1) ?? null;
         this.follow(this.text() ?? "");
         this.say(null);
       },
-      "Zostaw szkic z tej karty": (text) => {
+      draftKeepThis: (text) => {
         this.choosing = false;
         this.seen = stored(keys.draftState)?.slice(1) ?? null;
         this.say(null);
@@ -135,6 +175,8 @@ class Draft {
 }
 // A change made to follow another tab, which is not written back.
 const followed = Annotation.define();
+// The language chosen: the story is checked again, for its problems in it.
+const languageChosen = Annotation.define();
 // A game the pane has left (the story changed, a restart) ends at its next
 // pause or read, with this for its reason: nothing then holds it, and its wasm
 // instance and memory go (a promise that never settled would keep each one).
@@ -158,7 +200,8 @@ async function loadEngine() {
 // a time, the others wait their turn. A story sent as `latest` (the editor's
 // text) drops the older one: one still waiting is never read, and one being
 // read is stopped with its worker (a new worker takes over), each answered
-// null. So however long a story takes, the newest text is read next.
+// null. So however long a story takes, the newest text is read next. The
+// problems come in the studio's language at the time the story is read.
 function storyChecker(code) {
   let worker = null;
   const waiting = [];
@@ -166,7 +209,7 @@ function storyChecker(code) {
   const next = () => {
     if (reading || !waiting.length) return;
     reading = waiting.shift();
-    worker.postMessage({ story: reading.story, pack: reading.pack, balance: reading.balance });
+    worker.postMessage({ story: reading.story, pack: reading.pack, balance: reading.balance, polish: language === "pl" });
   };
   const begin = () => {
     worker = new Worker(checkWorkerFile);
@@ -220,11 +263,6 @@ function position(doc, line, column) {
   return at;
 }
 
-const plural = (n, one, few, many) => {
-  if (n === 1) return one;
-  return n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14) ? few : many;
-};
-
 // The list of problems under the editor: each a button that moves the
 // cursor to its place; their count, announced politely, only when it changes.
 function showProblems(view, problems) {
@@ -234,7 +272,7 @@ function showProblems(view, problems) {
     item.className = p.warning ? "warning" : "error";
     const button = document.createElement("button");
     button.type = "button";
-    button.textContent = `wiersz ${p.line}, kolumna ${p.column}: ${p.warning ? "ostrzeżenie: " : ""}${p.message}`;
+    button.textContent = `${words.at(p.line, p.column)}: ${p.warning ? words.warning : ""}${p.message}`;
     button.addEventListener("click", () => {
       selectTab("edit");
       view.dispatch({ selection: EditorSelection.cursor(position(view.state.doc, p.line, p.column)), scrollIntoView: true });
@@ -246,14 +284,13 @@ function showProblems(view, problems) {
   // The reader lists at most 100 problems, and then one line that counts the
   // rest: such a list is not 101 problems.
   const n = problems.length;
-  let count = n ? `${n} ${plural(n, "problem", "problemy", "problemów")}` : "Brak problemów.";
-  if (n > 100) count = "Ponad 100 problemów: ostatni wiersz mówi, ile jeszcze.";
+  const count = n > 100 ? words.problemsCut : words.problemCount(n);
   if ($("problems-count").textContent !== count) $("problems-count").textContent = count;
 }
 
 // What the game asks for at a read, in words for the place a replay stopped.
-const askedFor = { number: "liczbę", word: "słowo", key: "jeden klawisz" };
-const shownAnswer = (answer) => (answer.kind === "key" ? "(klawisz)" : answer.text);
+const askedFor = { number: "askedNumber", word: "askedWord", key: "askedKey" };
+const shownAnswer = (answer, w = words) => (answer.kind === "key" ? w.keyAnswer : answer.text);
 
 // A game's storage that lives with the game: the studio's plays never touch
 // a players' kept game, nor keep one of their own.
@@ -307,8 +344,8 @@ class Player {
     this.wake?.();
     input.reset();
     transcript.clear();
-    notice.textContent = "";
-    status.textContent = replay.length ? "Odtwarzam odpowiedzi…" : "";
+    say(notice, null);
+    say(status, replay.length ? (w) => w.replaying : null);
     const live = () => this.game === game;
     let pending = replay.slice();
     const fastForward = () => pending.length > 0 || this.skipping;
@@ -317,13 +354,14 @@ class Player {
     let offset = 0;
     const stop = (why) => {
       pending = [];
-      const mark = transcript.add(`▲ Tu odtwarzanie stanęło: ${why}.`, "stop");
-      status.textContent = `Odtworzono ${game.answers.length} z ${replay.length} odpowiedzi; ${why}.`;
+      const mark = transcript.add(words.replayStopMark(why(words)), "stop");
+      const done = game.answers.length;
+      say(status, (w) => w.replayStopped(done, replay.length, why(w)));
       mark.scrollIntoView({ block: "nearest" });
     };
     const replayed = () => {
       trace.replayed = performance.now();
-      status.textContent = `Odtworzono ${replay.length} ${plural(replay.length, "odpowiedź", "odpowiedzi", "odpowiedzi")}.`;
+      say(status, (w) => w.replayed(replay.length));
     };
     const ask = (kind) => {
       if (!live()) return ended();
@@ -337,7 +375,8 @@ class Player {
           if (!pending.length) replayed();
           return Promise.resolve(next.text);
         }
-        stop(`odpowiedź ${game.answers.length + 1} („${shownAnswer(next)}”) już nie pasuje, bo gra czeka teraz na ${askedFor[kind]}`);
+        const number = game.answers.length + 1;
+        stop((w) => w.noLongerFits(number, shownAnswer(next, w), w[askedFor[kind]]));
       }
       transcript.settle();
       this.waiting = kind;
@@ -354,7 +393,7 @@ class Player {
       story: () => ({ text: pack, own: false }),
       output: (t) => { if (live()) transcript.write(t); },
       clear: () => { if (live()) transcript.clear(); },
-      notice: (t) => { if (live()) notice.textContent = t; },
+      notice: (t) => { if (live()) say(notice, t); },
       storage: storageForOneGame(),
       speed: () => (fastForward() ? 2 : this.speed()),
       now: () => performance.now() + offset,
@@ -383,13 +422,16 @@ class Player {
     play.unpack();
     play.play(true, seed).then(() => {
       if (!live()) return;
-      if (pending.length) stop(`gra skończyła się przed odpowiedzią ${game.answers.length + 1} („${shownAnswer(pending[0])}”)`);
+      if (pending.length) {
+        const [number, next] = [game.answers.length + 1, pending[0]];
+        stop((w) => w.endedBefore(number, shownAnswer(next, w)));
+      }
       game.ended = true;
-      transcript.add("Koniec gry. „Od początku” albo „Nowy los” zaczyna ją znowu.", "end");
+      transcript.add(words.gameOver, "end");
     }, (e) => {
       if (e === leftBehind) return;
       console.error("szkolne-rpg studio: the game stopped short:", e);
-      if (live()) notice.textContent = "Gra przerwała się z powodu błędu; zmień historię albo zacznij od początku.";
+      if (live()) say(notice, (w) => w.gameFailed);
     });
   }
 }
@@ -457,6 +499,7 @@ function tabs(ended) {
 
 async function start() {
   const loading = loadEngine();
+  sayPage();
   const ui = {
     // The players' page's own (play-view.js, before this script).
     transcript: new Transcript($("transcript"), $("game")),
@@ -513,22 +556,21 @@ async function start() {
       panelLater.then(() => (view.state.doc === doc ? check(text, { latest: true, balance: "duels" }) : null)).then((figures) => {
         if (figures === null) return null;
         balanced = { text, figures };
-        szkolneBalance(figures, false);
+        szkolneBalance(figures, false, language);
         return check(text, { latest: true, balance: "plays" });
       }).then((plays) => {
         if (plays === null || balanced?.text !== text) return;
         balanced.figures = { ...balanced.figures, ...plays };
-        szkolneBalance(balanced.figures, false);
+        szkolneBalance(balanced.figures, false, language);
       });
-    } else if (title === null && balanced !== null) szkolneBalance(balanced.figures, true);
-    else if (balanced !== null) szkolneBalance(balanced.figures, false);
+    } else if (title === null && balanced !== null) szkolneBalance(balanced.figures, true, language);
+    else if (balanced !== null) szkolneBalance(balanced.figures, false, language);
     // While the story has errors the pane goes on with the last version that had none, and says so.
-    const stale = "Historia ma błędy: obok gra jej ostatnia wersja bez nich.";
-    if (title === null) ui.status.textContent = played === null ? "Gra ruszy, gdy w historii nie będzie błędów." : stale;
+    if (title === null) say(ui.status, played === null ? (w) => w.noGameYet : staleGame);
     else if (text !== played?.text) {
       played = { text, pack: checked.pack };
       player.start(played.pack, seed, player.game?.answers ?? []);
-    } else if (ui.status.textContent === stale) ui.status.textContent = "";
+    } else if (sayings.get(ui.status) === staleGame) say(ui.status, null);
     document.body.dataset.ready = "1";
     checkedOnce();
     return problems.map((p) => {
@@ -540,21 +582,16 @@ async function start() {
 
   // The draft's notice line, and the writer's choice when two tabs wrote.
   const draftStatus = $("draft-status");
-  const say = (text) => {
-    if (draftStatus.textContent !== (text ?? "")) draftStatus.replaceChildren(...(text ? [text] : []));
-  };
   let view = null;
   const draft = new Draft({
-    say,
-    ask: (text, choices) => {
-      draftStatus.replaceChildren(text, ...Object.entries(choices).map(([name, chosen]) => {
-        const button = document.createElement("button");
-        button.type = "button";
-        button.textContent = name;
-        button.addEventListener("click", () => chosen(view.state.doc.toString()));
-        return button;
-      }));
-    },
+    say: (text) => say(draftStatus, text),
+    ask: (question, choices) => say(draftStatus, (w) => [w[question], ...Object.entries(choices).map(([name, chosen]) => {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = w[name];
+      button.addEventListener("click", () => chosen(view.state.doc.toString()));
+      return button;
+    })]),
     // Only what changed, so the cursor and the view stay where they are.
     follow: (text) => {
       const now = view.state.doc.toString();
@@ -575,7 +612,8 @@ async function start() {
                    { key: "Backspace", run: deleteChar(false) }, { key: "Delete", run: deleteChar(true) },
                    { key: "Mod-Home", run: cursorDocStart }, { key: "Mod-End", run: cursorDocEnd }, ...historyKeymap]),
         lintGutter(),
-        linter(source, { delay: checkDelayMs }),
+        linter(source, { delay: checkDelayMs, needsRefresh: (u) => u.transactions.some((t) => t.annotation(languageChosen)) }),
+        storyFormat(() => words),
         EditorView.lineWrapping,
         // tabindex: the editor's scrolled region is reached by keyboard (its text is what takes the focus).
         EditorView.contentAttributes.of({ "aria-labelledby": "editor-heading", "aria-multiline": "true", tabindex: "0" }),
@@ -595,6 +633,20 @@ async function start() {
     }),
   });
   forceLinting(view);
+  loading.then(({ code }) => giveWords(view, code));
+
+  // The language chosen in the header: kept, the page said in it, and the
+  // story checked again, so that its problems come in it at once.
+  const chooser = $("language");
+  chooser.value = language;
+  chooser.addEventListener("change", () => {
+    language = chooser.value;
+    words = studioWords[language];
+    store(keys.language, language);
+    sayPage();
+    view.dispatch({ annotations: languageChosen.of(true) });
+    forceLinting(view);
+  });
 
   // Files: opening one over a draft that differs from what was last opened
   // or saved asks first; the draft then is the file. A file the reader would
@@ -609,7 +661,7 @@ async function start() {
   const fileStatus = $("file-status");
   const openFile = async (file) => {
     if (file.size > maxStoryBytes) {
-      fileStatus.textContent = `Nie otwarto pliku ${file.name}: historia może mieć najwyżej 4 MB, a ten plik ma ${file.size.toLocaleString("pl")} bajtów.`;
+      say(fileStatus, (w) => w.fileTooLarge(file.name, file.size));
       return;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
@@ -620,14 +672,14 @@ async function start() {
       // Where and why, as `szkolne-rpg --check` says it: its reader, given the bytes.
       await ready;
       const [problem] = (await check(bytes)).problems;
-      fileStatus.textContent = `Nie otwarto pliku ${file.name}: ${problem ? `wiersz ${problem.line}, kolumna ${problem.column}: ${problem.message}` : "to nie jest tekst UTF-8"}.`;
+      say(fileStatus, (w) => w.fileRefused(file.name, problem ? `${w.at(problem.line, problem.column)}: ${problem.message}` : w.notUtf8));
       return;
     }
-    if (changed() && !confirm("Otworzyć plik? Zmiany w obecnym szkicu, niezapisane na dysku, przepadną.")) return;
+    if (changed() && !confirm(words.openOverDraft)) return;
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
     store(keys.savedPrint, fingerprint(text));
     store(keys.name, file.name);
-    fileStatus.textContent = `Otwarto plik ${file.name}.`;
+    say(fileStatus, (w) => w.fileOpened(file.name));
   };
   // A file dropped anywhere, the editor too, is opened (caught before the
   // editor would type its text in where it fell).
@@ -644,12 +696,13 @@ async function start() {
     $("file").value = "";
     if (file) openFile(file);
   });
-  const fileName = () => stored(keys.name) ?? "historia.story";
+  const fileName = () => stored(keys.name) ?? `${words.fileName}.story`;
   $("save").addEventListener("click", () => {
     const text = view.state.doc.toString();
     download(fileName(), text, "text/plain;charset=utf-8");
     store(keys.savedPrint, fingerprint(text));
-    fileStatus.textContent = `Zapisano jako ${fileName()}.`;
+    const name = fileName();
+    say(fileStatus, (w) => w.fileSaved(name));
   });
 
   // Publishing: the players' page with this story, as a file or as the text of an embed.
@@ -659,7 +712,7 @@ async function start() {
     const text = view.state.doc.toString();
     const { title, pack, keys } = await check(text, { pack: true });
     if (title === null) {
-      publishStatus.textContent = "Historia ma błędy: popraw je, zanim ją opublikujesz.";
+      say(publishStatus, (w) => w.publishErrors);
       return null;
     }
     return { html: await pageFor({ text, title, pack, keys }), name: `${fileName().replace(/\.[^.]*$/, "")}.html` };
@@ -668,16 +721,16 @@ async function start() {
     const page = await publish();
     if (!page) return;
     download(page.name, page.html, "text/html;charset=utf-8");
-    publishStatus.textContent = `Pobrano grę jako ${page.name}.`;
+    say(publishStatus, (w) => w.published(page.name));
   });
   $("copy").addEventListener("click", async () => {
     const page = await publish();
     if (!page) return;
     try {
       await navigator.clipboard.writeText(page.html);
-      publishStatus.textContent = "Skopiowano HTML gry: wklej go w pole „kod do umieszczenia” strony klasy.";
+      say(publishStatus, (w) => w.copied);
     } catch {
-      publishStatus.textContent = "Przeglądarka nie pozwoliła skopiować; użyj „Pobierz grę (HTML)”.";
+      say(publishStatus, (w) => w.copyRefused);
     }
   });
 

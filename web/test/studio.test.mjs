@@ -4,10 +4,13 @@
 // a change; the draft across a reload; the published page from file:// and
 // in a frame sandboxed with scripts alone; the balance panel's duels and
 // playthroughs, as the terminal's `--balance` gives them, after an edit too; axe-core. In Chromium also: the
-// download and the copied HTML, played in such a frame by real keys, files
+// download and the copied HTML, played in such a frame by real keys, the
+// editor's colours for each kind of line and its list of the story's words, files
 // opened and refused, every game left behind collected, two tabs on one
 // draft and a full storage, a phone's tabs and soft keyboard, a replay that
-// stops where an answer no longer fits, and offline use.
+// stops where an answer no longer fits, offline use, and the studio in
+// English for an English browser, then in Polish once chosen. Under Node: the
+// studio's Polish and English words name the same texts.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -19,6 +22,7 @@ import { pathToFileURL } from "node:url";
 import { launchChromium } from "./chromium.mjs";
 import { firefox, pageTab, webkit } from "./engines.mjs";
 import { serve } from "./serve.mjs";
+import { panelWords, studioWords } from "./studio-words.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
@@ -125,6 +129,16 @@ async function panelAgrees(tab, plays) {
   assert.deepEqual(shown, expected);
 }
 
+// The studio in Polish, as the tests below read it: Chromium's tabs come from
+// a Polish browser; in another engine, whatever its own language, the writer
+// chooses Polish in the header (the story then checked again in Polish).
+const choosePolish = (tab) => tab.run(() => {
+  const chooser = document.getElementById("language");
+  if (chooser.value === "pl") return;
+  chooser.value = "pl";
+  chooser.dispatchEvent(new Event("change"));
+});
+
 async function noViolations(tab, where) {
   const violations = await tab.run(call((source) => {
     // eslint-disable-next-line no-eval
@@ -142,7 +156,7 @@ async function chromium() {
     name: "Chromium",
     browser,
     async open(url, options = { viewport: { width: 1100, height: 750 } }) {
-      const context = await browser.newContext(options);
+      const context = await browser.newContext({ locale: "pl-PL", ...options });
       const page = await context.newPage();
       const errors = [];
       page.on("pageerror", (e) => errors.push(e.message));
@@ -158,9 +172,11 @@ async function writeAndPlay(engine) {
   const tab = await engine.open(`${server.url}studio.html`);
   try {
     await studioReady(tab);
+    await choosePolish(tab);
     // A first visit: the example story, played at once in the pane.
     await shows(tab, welcome);
     assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /^\/\/ Przykładowa historia/);
+    await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "no problems, in Polish", 3000);
     assert.deepEqual(await problemsSay(tab), ["Brak problemów."]);
     await panelAgrees(tab, engine.name === "Chromium");
     await noViolations(tab, "the studio opened");
@@ -307,6 +323,29 @@ async function writeAndPlay(engine) {
   }
 }
 
+// Each name a text in both languages, or in both a function of as many
+// figures; none empty, none that leaves a figure out or says "undefined".
+// The studio's words and the balance panel's alike.
+test("the studio's Polish and English words name the same texts, with the same figures", () => {
+  const said = (word) => {
+    if (typeof word !== "function") return { figures: null, text: word, missing: [] };
+    const figures = Array.from({ length: word.length }, (_, i) => 7001 + i);
+    const text = word(...figures);
+    return { figures: word.length, text, missing: figures.filter((f) => !String(text).includes(String(f).slice(-3))) };
+  };
+  for (const { pl, en } of [studioWords, panelWords]) {
+    assert.deepEqual(Object.keys(en).sort(), Object.keys(pl).sort());
+    for (const name of Object.keys(pl)) {
+      const [inPolish, inEnglish] = [said(pl[name]), said(en[name])];
+      assert.equal(inEnglish.figures, inPolish.figures, `${name}: the figures`);
+      for (const { text, missing } of [inPolish, inEnglish]) {
+        assert.ok(typeof text === "string" && text.trim() !== "" && !/undefined|NaN|\[object/.test(text), `${name}: ${text}`);
+        assert.deepEqual(missing, [], `${name} leaves a figure out: ${text}`);
+      }
+    }
+  }
+});
+
 for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebKit", webkit]]) {
   describe(name, () => {
     let engine;
@@ -346,6 +385,107 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await frame.waitForFunction(() => document.getElementById("transcript").textContent.includes("Humanista"), null, { timeout: 5000 });
       assert.match(await frame.evaluate(() => document.getElementById("notice").textContent), /Nie można zapisać gry/);
       await framed.close();
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("the editor colours each kind of line, and offers the story's words by name with their defaults", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await studioReady(tab);
+      // Each line, its kind (the class on the line) and its marked runs, as a
+      // writer reads them: only the first character counts.
+      const cases = [
+        ["// komentarz {x}", "comment", []],
+        ["*title Szkoła {x} \\", "command", [["keyword", "*title"], ["placeholder", "{x}"], ["mark", "\\"]]],
+        ["Idziesz dalej <>", "text", [["mark", "<>"]]],
+        ["+i jeszcze {{nie}} {hp}", "continued", [["mark", "+"], ["placeholder", "{hp}"]]],
+        [" +blank first: a story line", "text", []],
+        ["\\*gwiazdka", "text", [["mark", "\\"]]],
+        ["*words", "command", [["keyword", "*words"]]],
+        ["// a comment among the words", "comment", []],
+        ["status HP: {hp} // {dmg}", "word", [["name", "status"], ["placeholder", "{hp}"], ["placeholder", "{dmg}"]]],
+        ["+plus", "word", [["name", "+plus"]]],
+        ["*about", "command", [["keyword", "*about"]]],
+        ["status is a story line again", "text", []],
+      ];
+      const seen = await tab.run(call((text) => {
+        const { view } = window.szkolneStudio;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: `${text}\n` }, selection: { anchor: text.length + 1 } });
+        return [...document.querySelectorAll(".cm-line")].slice(0, text.split("\n").length).map((line) => {
+          // Runs of text under the same mark (another mark, the check's, may split one).
+          const runs = [];
+          const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+          let last = null;
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const marked = node.parentElement.closest("[class*=cm-story-]:not(.cm-line)");
+            const kind = marked ? [...marked.classList].find((c) => c.startsWith("cm-story-")).slice(9) : null;
+            if (kind && kind === last) runs.at(-1)[1] += node.textContent;
+            else if (kind) runs.push([kind, node.textContent]);
+            last = kind;
+          }
+          return [line.textContent, [...line.classList].find((c) => c.startsWith("cm-story-"))?.slice(9) ?? null, runs];
+        });
+      }, cases.map(([text]) => text).join("\n")));
+      assert.deepEqual(seen, cases);
+      const italic = await tab.run(() => getComputedStyle(document.querySelector(".cm-story-comment")).fontStyle);
+      assert.equal(italic, "italic", "comments are told apart without their colour");
+      // Scrolled far into a long *words, past where the editor draws lines: its lines are still words.
+      const drawn = await tab.run(async () => {
+        const { view } = window.szkolneStudio;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: `*words\n${"north N\n".repeat(600)}*about\nT` } });
+        view.dispatch({ selection: { anchor: view.state.doc.length }, scrollIntoView: true });
+        await new Promise((resolve) => { requestAnimationFrame(() => requestAnimationFrame(resolve)); });
+        const lines = [...document.querySelectorAll(".cm-line")];
+        return { first: view.viewport.from > 0, kinds: [lines[0].className, lines.at(-1).className].map((c) => c.match(/cm-story-(\w+)/)?.[1]) };
+      });
+      assert.deepEqual(drawn, { first: true, kinds: ["word", "text"] });
+
+      // The words: typed under *words, the names that begin so, each with its default (the game's own table).
+      const words = "*words\nme\n*about\nme\n";
+      await tab.run(call((text) => {
+        const { view } = window.szkolneStudio;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, selection: { anchor: "*words\nme".length } });
+        view.focus();
+      }, words));
+      const list = () => tab.run(() => {
+        const box = document.querySelector(".cm-story-words");
+        return box && { options: [...box.querySelectorAll("[role=option]")].map((o) => `${o.getAttribute("aria-selected") === "true" ? ">" : ""}${o.textContent}`),
+                        active: document.querySelector(".cm-content").getAttribute("aria-activedescendant") };
+      });
+      const line = (n) => tab.run(call((i) => window.szkolneStudio.view.state.doc.line(i).text, n));
+      const hint = () => tab.run(() => document.querySelector(".cm-story-hint")?.textContent ?? null);
+      await tab.type("nu_");
+      assert.deepEqual(await list(), { options: [">menu_start 1. Start gry! ", "menu_quit 2. Wyjscie z gry! ", "menu_about 3. O grze "],
+                                      active: "story-word-0" });
+      await tab.key("ArrowDown");
+      assert.equal((await list()).active, "story-word-1");
+      await tab.key("Enter");
+      assert.equal(await line(2), "menu_quit ");
+      assert.equal(await list(), null);
+      assert.equal(await hint(), " ← domyślnie: „2. Wyjscie z gry! ”");
+      // A word's placeholders beside its default; Escape closes the list, and Enter is the editor's again.
+      for (const _ of "menu_quit ") await tab.key("Backspace");
+      await tab.type("class_");
+      assert.deepEqual((await list()).options, [">class_item {number}. {class}"]);
+      await tab.key("Escape");
+      assert.equal(await list(), null);
+      assert.equal(await hint(), null, "class_ is no word");
+      await tab.type("item");
+      assert.equal(await hint(), " ← domyślnie: „{number}. {class}” · {number} {class} {hp} {dmg}");
+      await tab.key("Enter");
+      assert.equal(await line(3), "");
+      // Ctrl-Space on an empty line lists every word; outside *words nothing is offered.
+      await tab.key("Control+Space");
+      const all = (await list()).options;
+      for (const name of ["menu_start", "status", "north", "victory_frame", "victory"]) assert.ok(all.some((o) => o.startsWith(`${name} `) || o.startsWith(`>${name} `)), name);
+      await tab.key("Escape");
+      await cursorAt(tab, await tab.run(() => window.szkolneStudio.view.state.doc.length - 1));
+      await tab.type("nu");
+      assert.equal(await list(), null);
+      // The hint in the studio's language, once another is chosen.
+      await cursorAt(tab, "*words\nclass_item".length);
+      await tab.page.selectOption("#language", "en");
+      assert.equal(await hint(), " ← default: „{number}. {class}” · {number} {class} {hp} {dmg}");
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });
@@ -548,7 +688,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.key("Escape");
       // The rest of the scene, its 5 s pause and the map come at once.
       await until(tab, () => window.szkolneStudio.waiting() === "word", "the map's question", 1500);
-      assert.match(await tab.text(), /Twoja pozycja na mapie: X:2Y:1/);
+      assert.match(await tab.text(), /Twoja pozycja na mapie: X:2 Y:1/);
       assert.equal(await tab.run(() => localStorage.getItem("szkolne-studio-tempo")), "normal");
       await tab.close();
     });
@@ -579,19 +719,19 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.reload();
       await studioReady(tab);
       // Start, the first class, west into the chemistry lab (a duel the class wins), east back.
-      for (const [answer, asked] of [["1", "number"], ["1", "number"], ["WEST", "word"], ["EAST", "word"]]) {
+      for (const [answer, asked] of [["1", "number"], ["1", "number"], ["ZACHÓD", "word"], ["WSCHÓD", "word"]]) {
         await until(tab, call((kind) => {
           document.getElementById("skip").click();  // the scenes' pauses
           return window.szkolneStudio.waiting() === kind;
         }, asked), `a read of a ${asked}`);
         await tab.send(answer);
       }
-      await until(tab, () => window.szkolneStudio.waiting() === "word", "the map after EAST");
+      await until(tab, () => window.szkolneStudio.waiting() === "word", "the map after WSCHÓD");
       // A teacher no class can beat: the duel is lost, the game is back at its menu, which asks a number.
       await replace(tab, "*health 15\n*damage 3", "*health 999\n*damage 99");
       await until(tab, () => document.querySelector("#transcript .stop") !== null, "the place the replay stopped", 5000);
       assert.equal(await tab.run(() => document.getElementById("replay").textContent),
-                   "Odtworzono 3 z 4 odpowiedzi; odpowiedź 4 („EAST”) już nie pasuje, bo gra czeka teraz na liczbę.");
+                   "Odtworzono 3 z 4 odpowiedzi; odpowiedź 4 („WSCHÓD”) już nie pasuje, bo gra czeka teraz na liczbę.");
       assert.equal(await tab.run(() => window.szkolneStudio.waiting()), "number");
       assert.deepEqual(tab.errors, []);
       await tab.close();
@@ -621,6 +761,53 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await shows(tab, "Humanista");
       await tab.page.tap("#tab-edit");
       assert.deepEqual(await visible(), ["pane-edit"]);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("an English browser's studio speaks English, its problems too; Polish once chosen, and after a reload", async () => {
+      const tab = await engine.open(`${server.url}studio.html`, { viewport: { width: 1100, height: 750 }, locale: "en-US" });
+      await studioReady(tab);
+      const says = () => tab.run(() => ({
+        lang: document.documentElement.lang,
+        title: document.title,
+        open: document.getElementById("open").textContent,
+        view: document.querySelector("[role=tablist]").getAttribute("aria-label"),
+        chosen: document.getElementById("language").value,
+        replay: document.getElementById("replay").textContent,
+        balance: document.getElementById("balance-heading")?.textContent,
+        note: document.getElementById("balance-note")?.textContent,
+      }));
+      // The balance panel, in English too, before a mistake.
+      await until(tab, () => document.querySelector("#balance #plays") !== null, "the balance panel's playthroughs", 15000);
+      assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher");
+      await tab.run(() => window.szkolneStudio.view.dispatch({ changes: { from: 0, insert: "*zle\n" } }));
+      await until(tab, () => document.querySelectorAll("#problems button").length > 0, "the problem listed", 3000);
+      assert.deepEqual(await problemsSay(tab), ["1 problem", "line 1, column 1: unknown keyword '*zle'"]);
+      assert.deepEqual(await says(), {
+        lang: "en", title: "Story studio · Szkolne RPG", open: "Open file…", view: "View", chosen: "en",
+        replay: "The story has errors: its last version without them plays beside it.",
+        balance: "Duels and playthroughs", note: "The story has errors: the table is of its last version without them.",
+      });
+      await noViolations(tab, "the English studio");
+
+      // Polish, chosen: the page and the problem at once, as the reader says them in Polish.
+      await tab.page.selectOption("#language", "pl");
+      await until(tab, () => document.querySelector("#problems button")?.textContent.startsWith("wiersz"), "the problem in Polish", 3000);
+      const inPolish = {
+        lang: "pl", title: "Studio historii · Szkolne RPG", open: "Otwórz plik…", view: "Widok", chosen: "pl",
+        replay: "Historia ma błędy: obok gra jej ostatnia wersja bez nich.",
+        balance: "Pojedynki i rozgrywki", note: "Historia ma błędy: tabela jest jej ostatniej wersji bez nich.",
+      };
+      assert.deepEqual(await problemsSay(tab), ["1 problem", "wiersz 1, kolumna 1: nieznane słowo kluczowe '*zle'"]);
+      assert.deepEqual(await says(), inPolish);
+      // Kept: the English browser's next visit is Polish.
+      await tab.reload();
+      await studioReady(tab);
+      assert.deepEqual(await problemsSay(tab), ["1 problem", "wiersz 1, kolumna 1: nieznane słowo kluczowe '*zle'"]);
+      const { lang, title, open, chosen, replay } = await says();
+      assert.deepEqual({ lang, title, open, chosen, replay }, { lang: "pl", title: inPolish.title, open: inPolish.open, chosen: "pl",
+                                                                replay: "Gra ruszy, gdy w historii nie będzie błędów." });
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });

@@ -1,0 +1,208 @@
+// The story studio's own texts, in Polish and in English under the same names: its page (studio.html names them in data-word), its notices, and the balance panel's.
+// A text with figures in it is a function of them. The problems themselves
+// come from the story reader, in the language the studio asks it for.
+
+// Polish plural: 1 problem, 2-4 (not 12-14) problemy, else problemów.
+const plural = (n, one, few, many) => {
+  if (n === 1) return one;
+  return n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14) ? few : many;
+};
+const englishPlural = (n, one, many) => (n === 1 ? one : many);
+
+const pl = {
+  // The page (studio.html).
+  pageTitle: "Studio historii · Szkolne RPG",
+  description: "Pisz historię szkolnej gry RPG i od razu ją graj.",
+  heading: "Studio historii",
+  language: "Język studia",
+  open: "Otwórz plik…",
+  save: "Zapisz na dysk",
+  download: "Pobierz grę (HTML)",
+  copy: "Kopiuj HTML gry",
+  view: "Widok",
+  story: "Historia",
+  game: "Gra",
+  problems: "Problemy",
+  problemList: "Lista problemów",
+  speed: "Tempo tekstu",
+  speedInstant: "Od razu",
+  speedFast: "Szybkie",
+  speedNormal: "Zwykłe",
+  seed: "Los:",
+  newSeed: "Nowy los",
+  restart: "Od początku",
+  skip: "Pomiń pauzy",
+  transcript: "Przebieg gry",
+  answer: "Twoja odpowiedź",
+  // The draft's notice line.
+  draftOlder: "Ostatnich zmian szkicu nie udało się zachować, bo pamięć przeglądarki była pełna: to jego ostatnia zachowana wersja.",
+  draftFollowed: "Szkic zmieniono w innej karcie studia: tu jest jego najnowsza wersja.",
+  draftFull: "Pamięć przeglądarki jest pełna: szkic nie jest już zachowywany i po zamknięciu karty wróciłaby jego starsza wersja. Zapisz go na dysk („Zapisz na dysk”).",
+  draftRefused: "Przeglądarka nie pozwala zachować szkicu: zapisz go na dysk („Zapisz na dysk”), zanim zamkniesz kartę.",
+  draftTwoTabs: "Szkic zmieniono też w innej karcie studia. Tekst tej karty nie jest zachowywany, dopóki nie wybierzesz, który zostaje.",
+  draftTakeOther: "Weź szkic z innej karty",
+  draftKeepThis: "Zostaw szkic z tej karty",
+  // The problems.
+  at: (line, column) => `wiersz ${line}, kolumna ${column}`,
+  warning: "ostrzeżenie: ",
+  problemCount: (n) => (n ? `${n} ${plural(n, "problem", "problemy", "problemów")}` : "Brak problemów."),
+  problemsCut: "Ponad 100 problemów: ostatni wiersz mówi, ile jeszcze.",
+  // The play pane.
+  askedNumber: "liczbę",
+  askedWord: "słowo",
+  askedKey: "jeden klawisz",
+  keyAnswer: "(klawisz)",
+  replaying: "Odtwarzam odpowiedzi…",
+  replayStopMark: (why) => `▲ Tu odtwarzanie stanęło: ${why}.`,
+  replayStopped: (done, of, why) => `Odtworzono ${done} z ${of} odpowiedzi; ${why}.`,
+  replayed: (n) => `Odtworzono ${n} ${plural(n, "odpowiedź", "odpowiedzi", "odpowiedzi")}.`,
+  noLongerFits: (number, answer, asked) => `odpowiedź ${number} („${answer}”) już nie pasuje, bo gra czeka teraz na ${asked}`,
+  endedBefore: (number, answer) => `gra skończyła się przed odpowiedzią ${number} („${answer}”)`,
+  gameOver: "Koniec gry. „Od początku” albo „Nowy los” zaczyna ją znowu.",
+  gameFailed: "Gra przerwała się z powodu błędu; zmień historię albo zacznij od początku.",
+  staleGame: "Historia ma błędy: obok gra jej ostatnia wersja bez nich.",
+  noGameYet: "Gra ruszy, gdy w historii nie będzie błędów.",
+  // Files and publishing.
+  fileTooLarge: (name, bytes) => `Nie otwarto pliku ${name}: historia może mieć najwyżej 4 MB, a ten plik ma ${bytes.toLocaleString("pl")} bajtów.`,
+  fileRefused: (name, why) => `Nie otwarto pliku ${name}: ${why}.`,
+  notUtf8: "to nie jest tekst UTF-8",
+  openOverDraft: "Otworzyć plik? Zmiany w obecnym szkicu, niezapisane na dysku, przepadną.",
+  fileOpened: (name) => `Otwarto plik ${name}.`,
+  fileSaved: (name) => `Zapisano jako ${name}.`,
+  fileName: "historia",
+  publishErrors: "Historia ma błędy: popraw je, zanim ją opublikujesz.",
+  published: (name) => `Pobrano grę jako ${name}.`,
+  copied: "Skopiowano HTML gry: wklej go w pole „kod do umieszczenia” strony klasy.",
+  copyRefused: "Przeglądarka nie pozwoliła skopiować; użyj „Pobierz grę (HTML)”.",
+  // The editor's list of the story's words, and what it says beside a word.
+  wordList: "Słowa historii",
+  wordDefault: "domyślnie",
+};
+
+const en = {
+  pageTitle: "Story studio · Szkolne RPG",
+  description: "Write a story for the school RPG and play it at once.",
+  heading: "Story studio",
+  language: "Studio language",
+  open: "Open file…",
+  save: "Save to disk",
+  download: "Download game (HTML)",
+  copy: "Copy game HTML",
+  view: "View",
+  story: "Story",
+  game: "Game",
+  problems: "Problems",
+  problemList: "Problem list",
+  speed: "Text speed",
+  speedInstant: "Instant",
+  speedFast: "Fast",
+  speedNormal: "Normal",
+  seed: "Seed:",
+  newSeed: "New seed",
+  restart: "Restart",
+  skip: "Skip pauses",
+  transcript: "Game transcript",
+  answer: "Your answer",
+  draftOlder: "The draft's latest changes could not be kept, as the browser's storage was full: this is the last version that was kept.",
+  draftFollowed: "The draft was changed in another tab of the studio: this is its newest version.",
+  draftFull: "The browser's storage is full: the draft is no longer kept, and closing the tab would bring back an older version. Save it to disk (“Save to disk”).",
+  draftRefused: "The browser does not let the studio keep the draft: save it to disk (“Save to disk”) before you close the tab.",
+  draftTwoTabs: "The draft was changed in another tab of the studio too. This tab's text is not kept until you choose which one stays.",
+  draftTakeOther: "Take the other tab's draft",
+  draftKeepThis: "Keep this tab's draft",
+  at: (line, column) => `line ${line}, column ${column}`,
+  warning: "warning: ",
+  problemCount: (n) => (n ? `${n} ${englishPlural(n, "problem", "problems")}` : "No problems."),
+  problemsCut: "Over 100 problems: the last line says how many more.",
+  askedNumber: "a number",
+  askedWord: "a word",
+  askedKey: "one key",
+  keyAnswer: "(a key)",
+  replaying: "Replaying the answers…",
+  replayStopMark: (why) => `▲ The replay stopped here: ${why}.`,
+  replayStopped: (done, of, why) => `Replayed ${done} of ${of} answers; ${why}.`,
+  replayed: (n) => `Replayed ${n} ${englishPlural(n, "answer", "answers")}.`,
+  noLongerFits: (number, answer, asked) => `answer ${number} (“${answer}”) no longer fits, as the game now waits for ${asked}`,
+  endedBefore: (number, answer) => `the game ended before answer ${number} (“${answer}”)`,
+  gameOver: "The end of the game. “Restart” or “New seed” starts it again.",
+  gameFailed: "The game stopped on an error; change the story or restart it.",
+  staleGame: "The story has errors: its last version without them plays beside it.",
+  noGameYet: "The game starts once the story has no errors.",
+  fileTooLarge: (name, bytes) => `${name} was not opened: a story may be 4 MB at most, and this file has ${bytes.toLocaleString("en")} bytes.`,
+  fileRefused: (name, why) => `${name} was not opened: ${why}.`,
+  notUtf8: "it is not UTF-8 text",
+  openOverDraft: "Open the file? The changes to this draft that are not saved to disk will be lost.",
+  fileOpened: (name) => `Opened ${name}.`,
+  fileSaved: (name) => `Saved as ${name}.`,
+  fileName: "story",
+  publishErrors: "The story has errors: fix them before you publish it.",
+  published: (name) => `Downloaded the game as ${name}.`,
+  copied: "Copied the game's HTML: paste it into the class site's “embed code” box.",
+  copyRefused: "The browser did not allow copying; use “Download game (HTML)”.",
+  wordList: "The story's words",
+  wordDefault: "default",
+};
+
+export const studioWords = { pl, en };
+
+// The balance panel's (balance-panel.js, which build.mjs bundles with them):
+// a first visit carries none of them.
+const plPanel = {
+  balanceHeading: "Pojedynki i rozgrywki",
+  balanceLegend: "Pojedynki, dokładnie: w każdej komórce szansa wygranej gracza (od 0 do 1; kolor od czerwonego do zielonego), " +
+    "oczekiwana liczba wymian ciosów i czas pojedynku (min:s). Rozgrywki: gracz idzie do nauczyciela, którego jeszcze nie spotkał, " +
+    "a w finale odpowiada losowo; czas liczy pauzy i pisanie gry.",
+  teacher: "Nauczyciel",
+  figures: (hp, dmg) => `zdrowie ${hp}, obrażenia ${dmg}`,
+  endless: "bez końca (oba ciosy po 0)",
+  notComputed: "nie policzono",
+  exchanges: (exchanges, length) => `wymiany ${exchanges}, ${length}`,
+  duelsCaption: "Szansa wygranej każdej klasy z każdym nauczycielem",
+  playsCounting: "Rozgrywki całej gry: liczą się…",
+  outOfTime: "Zabrakło czasu: części pojedynków nie policzono.",
+  workLimit: (played) => `Limit pracy wyczerpał się po ${played} rozgrywkach: liczby są ich.`,
+  unfinished: (n) => `Rozgrywek, które nie doszły do końca finału: ${n}.`,
+  staleBalance: "Historia ma błędy: tabela jest jej ostatniej wersji bez nich.",
+  playsClass: "Klasa",
+  playsUnbeaten: "Finał bez porażki",
+  playsDefeats: "Porażki: mediana, najgorsza dziesiąta",
+  playsMinutes: "Minuty gry: mediana, najdłuższa dziesiąta",
+  playsEndings: "Zakończenia",
+  playsRuns: (runs) => `rozgrywek: ${runs}`,
+  ending: (name, line, share) => `${name || "(bez nazwy)"} (wiersz ${line}): ${share}`,
+  playsCaption: (runs, seed) => `${runs} rozgrywek całej gry, los ${seed}; to samo w terminalu: ` +
+    `szkolne-rpg --balance PLIK --runs ${runs} --seed ${seed}`,
+  unseen: (lines) => `Wiersze, których nie pokazała żadna rozgrywka: ${lines}.`,
+  allSeen: "Każdy wiersz historii pokazała któraś rozgrywka.",
+};
+
+const enPanel = {
+  balanceHeading: "Duels and playthroughs",
+  balanceLegend: "Duels, exactly: in each cell the player's chance of winning (from 0 to 1; its colour from red to green), " +
+    "the exchanges of blows to expect and the duel's length (min:s). Playthroughs: the player goes to a teacher not met yet, " +
+    "and answers the finale at random; the time counts the game's pauses and typing.",
+  teacher: "Teacher",
+  figures: (hp, dmg) => `health ${hp}, damage ${dmg}`,
+  endless: "never ends (both blows 0)",
+  notComputed: "not computed",
+  exchanges: (exchanges, length) => `exchanges ${exchanges}, ${length}`,
+  duelsCaption: "Each class's chance of winning against each teacher",
+  playsCounting: "Playthroughs of the whole game: being counted…",
+  outOfTime: "The time ran out: some of the duels were not computed.",
+  workLimit: (played) => `The work allowed ran out after ${played} playthroughs: the figures are theirs.`,
+  unfinished: (n) => `Playthroughs that did not reach the end of the finale: ${n}.`,
+  staleBalance: "The story has errors: the table is of its last version without them.",
+  playsClass: "Class",
+  playsUnbeaten: "Finale without a defeat",
+  playsDefeats: "Defeats: median, worst tenth",
+  playsMinutes: "Minutes of play: median, longest tenth",
+  playsEndings: "Endings",
+  playsRuns: (runs) => `playthroughs: ${runs}`,
+  ending: (name, line, share) => `${name || "(no name)"} (line ${line}): ${share}`,
+  playsCaption: (runs, seed) => `${runs} playthroughs of the whole game, seed ${seed}; the same in a terminal: ` +
+    `szkolne-rpg --balance FILE --runs ${runs} --seed ${seed}`,
+  unseen: (lines) => `Lines no playthrough showed: ${lines}.`,
+  allSeen: "Every line of the story was shown by some playthrough.",
+};
+
+export const panelWords = { pl: plPanel, en: enPanel };
