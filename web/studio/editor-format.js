@@ -1,6 +1,6 @@
 // The story format in the studio's editor: each kind of line in a colour of its own, as the reader tells them apart, and the story's words offered by name.
 import { EditorSelection, Facet, Prec, RangeSetBuilder, StateEffect, StateField } from "@codemirror/state";
-import { Decoration, EditorView, ViewPlugin, WidgetType, keymap, showTooltip } from "@codemirror/view";
+import { Decoration, EditorView, ViewPlugin, WidgetType, keymap } from "@codemirror/view";
 
 /* global szkolneRuntime */
 
@@ -180,16 +180,51 @@ const list = StateField.define({
     if (tr.docChanged && (tr.isUserEvent("input.type") || (open && tr.isUserEvent("delete")))) return listAt(tr.state, false);
     return tr.docChanged || tr.selection ? null : open;
   },
-  provide: (field) => [
-    showTooltip.compute([field], (state) => {
-      const open = state.field(field);
-      return open && { pos: open.from, create: (view) => ({ dom: listView(view, open) }) };
-    }),
-    EditorView.contentAttributes.compute([field], (state) => {
-      const open = state.field(field);
-      return open ? { "aria-autocomplete": "list", "aria-controls": "story-words", "aria-activedescendant": `story-word-${open.selected}` } : {};
-    }),
-  ],
+  provide: (field) => EditorView.contentAttributes.compute([field], (state) => {
+    const open = state.field(field);
+    return open ? { "aria-autocomplete": "list", "aria-controls": "story-words", "aria-activedescendant": `story-word-${open.selected}` } : {};
+  }),
+});
+
+// The list over the text, under the name (or above it, where the editor has
+// no room below), laid out by hand: the editor's own tooltips would bring
+// more code than this file to the first visit, and a list inside the text
+// upsets the browser's typing beside it.
+const listShown = ViewPlugin.fromClass(class {
+  constructor(view) {
+    this.view = view;
+    this.box = null;
+    this.place = () => view.requestMeasure({
+      read: () => this.box && { at: view.coordsAtPos(view.state.field(list).from), editor: view.dom.getBoundingClientRect(),
+                                height: this.box.offsetHeight },
+      write: (m) => {
+        if (!m || !this.box) return;
+        const below = m.at && m.at.bottom + m.height <= m.editor.bottom;
+        this.box.hidden = !m.at;
+        if (m.at) Object.assign(this.box.style, { left: `${m.at.left - m.editor.left}px`, maxWidth: `${m.editor.right - m.at.left - 4}px`,
+                                                  top: `${(below ? m.at.bottom : m.at.top - m.height) - m.editor.top}px` });
+        // The chosen word in sight, scrolling the list alone (not the editor around it).
+        const item = this.box.children[view.state.field(list).selected];
+        this.box.scrollTop = Math.max(0, item.offsetTop + item.offsetHeight - this.box.clientHeight);
+      },
+    });
+    view.scrollDOM.addEventListener("scroll", this.place);
+  }
+
+  update(u) {
+    const open = u.state.field(list);
+    if (open !== u.startState.field(list)) {
+      this.box?.remove();
+      this.box = open && listView(this.view, open);
+      if (this.box) this.view.dom.append(this.box);
+    }
+    if (this.box) this.place();
+  }
+
+  destroy() {
+    this.box?.remove();
+    this.view.scrollDOM.removeEventListener("scroll", this.place);
+  }
 });
 
 function listView(view, open) {
@@ -215,7 +250,6 @@ function listView(view, open) {
     });
     box.append(option);
   });
-  requestAnimationFrame(() => box.children[open.selected]?.scrollIntoView({ block: "nearest" }));
   return box;
 }
 
@@ -255,11 +289,12 @@ const theme = EditorView.theme({
   ".cm-story-mark": { color: "#ff9ec7", fontWeight: "bold" },
   ".cm-story-placeholder": { color: "#ffb86b" },
   ".cm-story-hint": { color: "#b8b8b8", fontStyle: "italic" },
-  ".cm-story-words": { margin: 0, padding: "0.2em 0", listStyle: "none", maxHeight: "12em", overflowY: "auto", maxWidth: "40em" },
+  ".cm-story-words": { position: "absolute", zIndex: 200, margin: 0, padding: "0.2em 0", listStyle: "none", maxHeight: "12em", overflowY: "auto",
+                       backgroundColor: "#2c2c2c", color: "#f0f0f0", border: "1px solid #6a6a6a", borderRadius: "0.3em" },
   ".cm-story-words li": { padding: "0 0.5em", cursor: "pointer", whiteSpace: "pre", overflow: "hidden", textOverflow: "ellipsis" },
   ".cm-story-words [aria-selected=true]": { backgroundColor: "#3a4a6a", color: "#ffffff" },
   ".cm-story-words b": { color: "#d9c2ff" },
 }, { dark: true });
 
 // The editor's extensions for the story format; `words()` gives the studio's words in its language now.
-export const storyFormat = (words) => [said.of(words), wordTable, colouring, list, listKeys, closeOnBlur, theme];
+export const storyFormat = (words) => [said.of(words), wordTable, colouring, list, listShown, listKeys, closeOnBlur, theme];

@@ -3,7 +3,7 @@
 // plays the story again and replays the writer's answers; the draft kept in
 // the browser, files opened and saved, and publishing the players' page.
 import { Annotation, EditorSelection, EditorState, findClusterBreak } from "@codemirror/state";
-import { EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, keymap, lineNumbers } from "@codemirror/view";
+import { EditorView, highlightActiveLine, highlightActiveLineGutter, keymap, lineNumbers } from "@codemirror/view";
 // Only the commands that need no language support: the default keymap's Enter
 // indents through @codemirror/language, which would add a fifth to the first
 // load for nothing a story uses. Arrows, deleting and the rest are the browser's own.
@@ -607,7 +607,7 @@ async function start() {
     state: EditorState.create({
       doc: draft.text() ?? example,
       extensions: [
-        lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), drawSelection(), history(),
+        lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), history(),
         keymap.of([{ key: "Enter", run: insertNewline }, { key: "Mod-a", run: selectAll },
                    { key: "Backspace", run: deleteChar(false) }, { key: "Delete", run: deleteChar(true) },
                    { key: "Mod-Home", run: cursorDocStart }, { key: "Mod-End", run: cursorDocEnd }, ...historyKeymap]),
@@ -622,7 +622,8 @@ async function start() {
           ".cm-content": { caretColor: "#ffd866" },
           ".cm-gutters": { backgroundColor: "#1c1c1c", color: "#a8a8a8", border: "none" },
           ".cm-activeLine, .cm-activeLineGutter": { backgroundColor: "#1f1f28" },
-          "&.cm-focused .cm-selectionBackground, .cm-selectionBackground": { backgroundColor: "#3a4a6a" },
+          // The browser's own selection and caret (the editor's drawn ones are a seventieth of the first visit).
+          ".cm-content ::selection": { backgroundColor: "#3a4a6a" },
           ".cm-tooltip": { backgroundColor: "#2c2c2c", color: "#f0f0f0" },
         }, { dark: true }),
         // The draft is kept as it is typed.
