@@ -130,7 +130,8 @@ function page({ served }) {
   return "\uFEFF" + html;
 }
 
-// The manifest names the story: its title, JSON-escaped.
+// The manifest names the story (its title, JSON-escaped) and its language,
+// and describes it as its page does.
 function manifest() {
   const fields = JSON.parse(readFileSync(join(web, "manifest.webmanifest"), "utf8"));
   fields.name = fields.short_name = story.title;

@@ -8,5 +8,5 @@
 // reader, which has messages to give; a pack has none. The page calls it
 // before its first game.
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_story(int /*polish*/) {
-    return szkolne::keep_page_story([](std::string_view bytes) { return szkolne::unpack(bytes); });
+    return szkolne::keep_page_story([](std::string_view bytes) { return szkolne::unpack(bytes, szkolne::Unpack::for_play); });
 }

@@ -121,7 +121,7 @@ std::string pack(const Story& s) {
     return std::move(w.out);
 }
 
-std::optional<Story> unpack(std::string_view packed) {
+std::optional<Story> unpack(std::string_view packed, Unpack what) {
     if (!packed.starts_with(header)) return std::nullopt;
     Cursor in(packed.substr(header.size()));
     constexpr int most = Cursor::most;
@@ -180,9 +180,10 @@ std::optional<Story> unpack(std::string_view packed) {
         *n = in.integer(0, most);
     s.language = in.text();
     while (in.ok() && !in.at_end()) {
-        const auto w = static_cast<std::size_t>(in.integer(0, static_cast<long long>(word_count + page_word_table().size()) - 1));
+        const auto w = static_cast<std::size_t>(in.integer(0, static_cast<long long>(word_count + page_word_count) - 1));
         if (w < word_count) s.words[w] = in.text();
-        else s.page_words.emplace_back(w - word_count, in.text());
+        else if (what == Unpack::whole) s.page_words.emplace_back(w - word_count, in.text());
+        else in.text();
     }
     if (!in.ok() || s.classes.empty()) return std::nullopt;
     return s;

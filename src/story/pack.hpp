@@ -18,6 +18,10 @@ std::string pack(const Story& story);
 // version or would send the engine out of its tables (a place off the map,
 // a step that is not there, a blow that cannot be drawn). It trusts the
 // rest: a pack is only ever made by pack() from a checked story.
-std::optional<Story> unpack(std::string_view packed);
+// `what`: all of it, or what playing needs (the players' page's game, which
+// never says a page word: they stand in the page itself, and it is smaller
+// without reading them).
+enum class Unpack { whole, for_play };
+std::optional<Story> unpack(std::string_view packed, Unpack what = Unpack::whole);
 
 }  // namespace szkolne

@@ -12,7 +12,7 @@ namespace {
 // Every text of the players' page that is not the game's: what it shows,
 // what a screen reader says of its parts, and what page.js tells the game.
 // Polish as the page has always said it; English for any other language.
-constexpr std::array<PageWordInfo, 20> page_table{{
+constexpr std::array<PageWordInfo, page_word_count> page_table{{
     {"page_speed", "Tempo tekstu", "Text speed", ""},
     {"page_speed_normal", "Zwykłe", "Normal", ""},
     {"page_speed_fast", "Szybkie", "Fast", ""},
@@ -39,6 +39,7 @@ constexpr std::array<PageWordInfo, 20> page_table{{
     // game's own story's page, which has its own.
     {"page_description", "{welcome}", "{welcome}", "title welcome"},
 }};
+static_assert(!page_table.back().name.empty(), "a row for every page word");
 
 }  // namespace
 

@@ -778,13 +778,16 @@ test("the single file plays inside a frame sandboxed with scripts alone, as a cl
   const context = await browser.newContext(desktop);
   await context.addInitScript(() => {
     window.notices = [];
-    document.addEventListener("DOMContentLoaded", () => {
+    const watch = () => {
       const notice = document.getElementById("notice");
       if (!notice) return;
       // The page's own script may have said it already, before this event.
       if (notice.textContent) window.notices.push(notice.textContent);
       new MutationObserver(() => window.notices.push(notice.textContent)).observe(notice, { childList: true, characterData: true, subtree: true });
-    });
+    };
+    // Under load this script may come to the frame only once it has been read.
+    if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", watch);
+    else watch();
   });
   const { page, errors } = await newPage(context, null);
   await page.setContent(`<!doctype html><title>Klasa 2b</title><iframe sandbox="allow-scripts" style="width: 900px; height: 600px" srcdoc="${attribute}"></iframe>`);
