@@ -65,8 +65,6 @@ std::optional<Word> word_named(std::string_view name) {
     return std::nullopt;
 }
 
-bool takes_placeholder(Word w, std::string_view placeholder) { return in_placeholders(word_info(w).placeholders, placeholder); }
-
 std::optional<std::size_t> page_word_named(std::string_view name) {
     const std::span<const PageWordInfo> page = page_word_table();
     for (std::size_t i = 0; i < page.size(); ++i)

@@ -57,8 +57,6 @@ const WordInfo& word_info(Word w);
 // Word `w`'s default alone (word_info(w).text).
 std::string_view word_default(Word w);
 std::optional<Word> word_named(std::string_view name);
-// Whether `placeholder` (without its braces) may stand in word `w`'s text.
-bool takes_placeholder(Word w, std::string_view placeholder);
 
 // The players' page's own words (its controls), named `page_...`: a table
 // of their own, defined beside the page's needs in page_words.cpp. Each has
