@@ -11,10 +11,11 @@ let balanceText = "";
 // own story, on every clean change.
 const balanceRuns = 200;
 const balanceSeed = 1;
-// A story's duels, or with `plays` its playthroughs, as szkolne_balance gives
+// A story's duels and its problems as `--check` gives them (in Polish when
+// `polish`), or with `plays` its playthroughs, as szkolne_balance gives
 // them (see browser_balance.cpp); null when it has errors (or the wasm
-// could not be had).
-async function storyBalance(story, plays) {
+// could not be had). `make web STORY=` runs this too, under Node.
+async function storyBalance(story, plays, polish) {
   balanceGame ??= fetch("studio-balance.wasm").then((r) => r.arrayBuffer()).then((code) => {
     const runtime = szkolneRuntime({ story: () => ({ text: balanceText, own: false }) });
     // The duels stop when their time runs out, on this clock (in nanoseconds).
@@ -37,7 +38,7 @@ async function storyBalance(story, plays) {
     return null;
   }
   balanceText = story;
-  const at = wasm.szkolne_balance(plays ? balanceRuns : 0, balanceSeed);
+  const at = wasm.szkolne_balance(plays ? balanceRuns : 0, balanceSeed, polish ? 1 : 0);
   balanceText = "";
   if (!at) return null;
   const bytes = new Uint8Array(wasm.memory.buffer);

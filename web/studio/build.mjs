@@ -72,8 +72,15 @@ function withWords(html, words) {
   return out;
 }
 
+// The play pane's touch buttons are the players' page's own.
+function withKeys(html) {
+  const [, buttons] = /<nav id="keys"[^>]*>([\s\S]*?)<\/nav>/.exec(readFileSync(join(here, "..", "index.html"), "utf8")) ?? [];
+  if (!buttons) throw new Error("index.html has no touch buttons");
+  return html.replace(/(<nav id="keys"[^>]*>)(<\/nav>)/, (_, open, close) => `${open}${buttons}    ${close}`);
+}
+
 const files = {
-  "studio.html": Buffer.from(withWords(readFileSync(join(here, "studio.html"), "utf8"), studioWords.pl)),
+  "studio.html": Buffer.from(withWords(withKeys(readFileSync(join(here, "studio.html"), "utf8")), studioWords.pl)),
   "studio.js": Buffer.from(script),
   "studio.wasm": readFileSync(wasmPath),
   "studio-check.js": Buffer.from(`${game}${check}`),

@@ -34,6 +34,11 @@ const pl = {
   skip: "Pomiń pauzy",
   transcript: "Przebieg gry",
   answer: "Twoja odpowiedź",
+  keys: "Przyciski ruchu i wyboru",
+  // What failed to load, and what to do.
+  engineFailed: "Nie udało się wczytać gry studia (studio.wasm): bez niej historia nie jest sprawdzana ani grana. Sprawdź połączenie i wczytaj stronę ponownie; jeśli to nie pomoże, serwer nie podaje pliku studio.wasm.",
+  checkFailed: "Nie udało się uruchomić sprawdzania historii (studio-check.js): problemy nie są pokazywane, a gry nie da się pobrać. Wczytaj stronę ponownie; jeśli to nie pomoże, serwer nie podaje tego pliku.",
+  publishUnloaded: "Nie można pobrać gry: studio nie wczytało się całe (patrz wyżej). Wczytaj stronę ponownie.",
   // The draft's notice line.
   draftOlder: "Ostatnich zmian szkicu nie udało się zachować, bo pamięć przeglądarki była pełna: to jego ostatnia zachowana wersja.",
   draftFollowed: "Szkic zmieniono w innej karcie studia: tu jest jego najnowsza wersja.",
@@ -77,6 +82,7 @@ const pl = {
   // The editor's list of the story's words, and what it says beside a word.
   wordList: "Słowa historii",
   wordDefault: "domyślnie",
+  quoted: (text) => `„${text}”`,
 };
 
 const en = {
@@ -103,6 +109,10 @@ const en = {
   skip: "Skip pauses",
   transcript: "Game transcript",
   answer: "Your answer",
+  keys: "Movement and choice buttons",
+  engineFailed: "The studio's game (studio.wasm) could not be loaded: without it the story is neither checked nor played. Check the connection and reload the page; if that does not help, the server does not serve studio.wasm.",
+  checkFailed: "The story's check (studio-check.js) could not be started: no problems are shown and the game cannot be downloaded. Reload the page; if that does not help, the server does not serve that file.",
+  publishUnloaded: "The game cannot be downloaded: the studio did not load whole (see above). Reload the page.",
   draftOlder: "The draft's latest changes could not be kept, as the browser's storage was full: this is the last version that was kept.",
   draftFollowed: "The draft was changed in another tab of the studio: this is its newest version.",
   draftFull: "The browser's storage is full: the draft is no longer kept, and closing the tab would bring back an older version. Save it to disk (“Save to disk”).",
@@ -141,6 +151,7 @@ const en = {
   copyRefused: "The browser did not allow copying; use “Download game (HTML)”.",
   wordList: "The story's words",
   wordDefault: "default",
+  quoted: (text) => `“${text}”`,
 };
 
 export const studioWords = { pl, en };

@@ -197,8 +197,11 @@ async function writeAndPlay(engine) {
     const replaySays = () => tab.run(() => document.getElementById("replay").textContent);
     assert.equal(await replaySays(), "Historia ma błędy: obok gra jej ostatnia wersja bez nich.");
 
-    // By keyboard alone: Tab leaves the editor for the problem, Enter takes the cursor to it.
+    // By keyboard alone: Tab leaves the editor for the fold of the problems,
+    // then the problem, and Enter takes the cursor to it.
     await cursorAt(tab, 200);
+    await tab.key("Tab");
+    assert.equal(await tab.run(() => document.activeElement?.tagName), "SUMMARY");
     await tab.key("Tab");
     assert.equal(await tab.run(() => document.activeElement?.textContent), problem);
     await tab.key("Enter");
@@ -362,13 +365,20 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
       await studioReady(tab);
       const [download] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#download")]);
-      assert.equal(download.suggestedFilename(), "historia.html");
+      // Named after the story's title, so that a second story's game is not "historia (1).html".
+      assert.equal(download.suggestedFilename(), "Przykładowa szkoła.html");
+      assert.equal(await tab.run(() => document.getElementById("publish-status").textContent), "Pobrano grę jako Przykładowa szkoła.html.");
       const file = join(files, "pobrana.html");
       await download.saveAs(file);
       await tab.page.click("#copy");
       await until(tab, () => document.getElementById("publish-status").textContent.startsWith("Skopiowano"), "copied");
       const copied = await tab.page.evaluate(() => navigator.clipboard.readText());
       assert.equal(copied, readFileSync(file, "utf8"), "the copy and the download differ");
+      // What was said of the game published goes with the next change, which it no longer is.
+      await replace(tab, "Przykładowa szkoła", "Szkoła: <nowa>/2b");
+      assert.equal(await tab.run(() => document.getElementById("publish-status").textContent), "");
+      const [renamed] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#download")]);
+      assert.equal(renamed.suggestedFilename(), "Szkoła nowa 2b.html");
 
       const player = await engine.open(pathToFileURL(file).href);
       await until(player, call((t) => document.getElementById("transcript").textContent.includes(t), welcome), "the downloaded page's menu");
@@ -396,14 +406,15 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // writer reads them: only the first character counts.
       const cases = [
         ["// komentarz {x}", "comment", []],
-        ["*title Szkoła {x} \\", "command", [["keyword", "*title"], ["placeholder", "{x}"], ["mark", "\\"]]],
+        ["*title Szkoła {x} \\", "command", [["keyword", "*title"], ["mark", "\\"]]],
         ["Idziesz dalej <>", "text", [["mark", "<>"]]],
-        ["+i jeszcze {{nie}} {hp}", "continued", [["mark", "+"], ["placeholder", "{hp}"]]],
+        ["+i jeszcze {{nie}} {hp}", "continued", [["mark", "+"]]],
+        ["Masz {hp} zdrowia", "text", []],
         [" +blank first: a story line", "text", []],
         ["\\*gwiazdka", "text", [["mark", "\\"]]],
         ["*words", "command", [["keyword", "*words"]]],
         ["// a comment among the words", "comment", []],
-        ["status HP: {hp} // {dmg}", "word", [["name", "status"], ["placeholder", "{hp}"], ["placeholder", "{dmg}"]]],
+        ["status HP: {hp} // {dmg} {{x}}", "word", [["name", "status"], ["placeholder", "{hp}"], ["placeholder", "{dmg}"]]],
         ["+plus", "word", [["name", "+plus"]]],
         ["*about", "command", [["keyword", "*about"]]],
         ["status is a story line again", "text", []],
@@ -485,7 +496,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // The hint in the studio's language, once another is chosen.
       await cursorAt(tab, "*words\nclass_item".length);
       await tab.page.selectOption("#language", "en");
-      assert.equal(await hint(), " ← default: „{number}. {class}” · {number} {class} {hp} {dmg}");
+      assert.equal(await hint(), " ← default: “{number}. {class}” · {number} {class} {hp} {dmg}");
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });
@@ -552,6 +563,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       assert.equal(asked.length, 2);
       // The studio of before kept the opened text whole beside the draft:
       // both are read, the copy as its fingerprint, and the copy dropped.
+      await until(tab, () => localStorage.getItem("szkolne-studio-szkic")?.includes("*title Moja szkoła"), "the draft written");
       await tab.run(() => {
         for (const key of ["szkolne-studio-zapisany-odcisk", "szkolne-studio-szkic-stan"]) localStorage.removeItem(key);
         for (const key of ["szkolne-studio-zapisany", "szkolne-studio-szkic"]) localStorage.setItem(key, "*title Dawna\n");
@@ -640,7 +652,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       });
       await until(first, () => window.szkolneStudio.view.state.doc.toString() === "*title Obca\n", "the first tab following");
       await replace(other, "z pierwszej karty", "z drugiej karty");
-      assert.match(await saysIn(other), /Szkic zmieniono też w innej karcie/);
+      await until(other, () => document.getElementById("draft-status").textContent.includes("Szkic zmieniono też w innej karcie"), "the choice asked");
       assert.equal(await kept(), "*title Obca\n");
       await second.click("text=Zostaw szkic z tej karty");
       assert.match(await kept(), /\*title Szkoła z drugiej karty/);
@@ -660,7 +672,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
         }
       });
       await replace(first, "z drugiej karty", "z pamięci, w której nie ma już miejsca");
-      assert.match(await saysIn(first), /^Pamięć przeglądarki jest pełna/);
+      await until(first, () => document.getElementById("draft-status").textContent.startsWith("Pamięć przeglądarki jest pełna"), "the full storage said");
       assert.match(await kept(), /z drugiej karty/);
       await first.reload();
       await studioReady(first);
@@ -669,8 +681,8 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // Room again: the next change is kept, and the notice goes.
       await first.run(() => { for (const key of Object.keys(localStorage)) if (key.startsWith("zapchajdziura-")) localStorage.removeItem(key); });
       await replace(first, "z drugiej karty", "z wolnej pamięci");
+      await until(first, () => localStorage.getItem("szkolne-studio-szkic").includes("z wolnej pamięci"), "the draft kept again");
       assert.equal(await saysIn(first), "");
-      assert.match(await kept(), /z wolnej pamięci/);
       assert.deepEqual(first.errors, []);
       await first.close();
     });
