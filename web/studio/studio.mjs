@@ -234,7 +234,7 @@ const languageChosen = Annotation.define();
 // instance and memory go (a promise that never settled would keep each one).
 const leftBehind = new Error("the game was left for a new one");
 const ended = () => Promise.reject(leftBehind);
-const trace = {};  // when the last game started, and when it ended its replay (for the benchmark)
+const trace = {};  // when the last game started, when it ended its replay, when the last check was shown (for the benchmark and the tests)
 
 // The game's wasm, fetched once; each game runs in an instance of its own
 // (game.js's szkolneGame, as the players' page starts it), so that a game left
@@ -742,6 +742,7 @@ async function start() {
       if (sayings.get(ui.status) === staleGame) say(ui.status, null);
     }
     document.body.dataset.ready = "1";
+    trace.checked = performance.now();
     checkedOnce();
     return diagnostics(view.state.doc, problems);
   };
