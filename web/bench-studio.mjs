@@ -141,7 +141,7 @@ export async function studioFigures(browser, root, build) {
   await big.close();
   // A writer's keys in a story of 1 MB and of 4 MB (the reader's bound).
   const typing = [];
-  for (const lines of [125, 500]) {
+  for (const lines of [125, 470]) {
     const tab = await browser.newPage({ viewport: { width: 1100, height: 750 } });
     await tab.goto(`${server.url}studio.html`);
     const text = schoolOf100KB(lines);

@@ -606,21 +606,21 @@ async function start() {
   // What failed to load is said at once, with what to do; publishing then says why it cannot.
   const loadStatus = $("load-status");
   let unloaded = null;
-  const failed = (what, e) => {
-    console.error(`szkolne-rpg studio: ${what}:`, e);
-    unloaded ??= what;
-    say(loadStatus, (w) => (unloaded === "the game's wasm" ? w.engineFailed : w.checkFailed));
+  const failed = (file, lost, e) => {
+    console.error(`szkolne-rpg studio: ${file} failed:`, e);
+    unloaded ??= [file, lost];
+    say(loadStatus, (w) => w.loadFailed(unloaded[0], w[unloaded[1]]));
     say(ui.status, null);
   };
   const ready = loading.then(({ code, engine }) => {
     // A server's error page, or a visit cut short, is no wasm.
     if (!WebAssembly.validate(code)) throw new Error(`${wasmFile} is no WebAssembly (${code.length} bytes)`);
-    check = storyChecker(code, (e) => failed("the check's worker", e));
+    check = storyChecker(code, (e) => failed(checkWorkerFile, "checkLost", e));
     pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, keptKey: (own) => keys[own ? 1 : 0] });
     player = new Player(engine, ui);
     return code;
   }).catch((e) => {
-    failed("the game's wasm", e);
+    failed(wasmFile, "engineLost", e);
     throw e;
   });
   ready.catch(() => {});  // said above

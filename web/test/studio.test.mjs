@@ -393,7 +393,9 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
     // first visit cut short): the studio says what failed and what to do,
     // and "Download game" says why it cannot.
     test("a studio whose wasm or check's worker does not load says so, and why it cannot publish", async () => {
-      for (const [missing, said] of [["studio.wasm", studioWords.pl.engineFailed], ["studio-check.js", studioWords.pl.checkFailed]]) {
+      const { loadFailed, engineLost, checkLost } = studioWords.pl;
+      for (const [missing, said] of [["studio.wasm", loadFailed("studio.wasm", engineLost)],
+                                     ["studio-check.js", loadFailed("studio-check.js", checkLost)]]) {
         const copy = join(files, `bez-${missing}`);
         cpSync(site, copy, { recursive: true });
         rmSync(join(copy, missing));
