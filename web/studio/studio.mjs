@@ -29,7 +29,7 @@ const keys = {
   name: "szkolne-studio-plik",      // that file's name
   speed: "szkolne-studio-tempo",
   seed: "szkolne-studio-los",
-  language: "szkolne-studio-jezyk",  // the language the writer chose: "pl" or "en" ("--": none yet, see keepRoom)
+  language: "szkolne-studio-jezyk",  // the language the writer chose: "pl" or "en" ("--": none yet)
   saveAs: "szkolne-studio-plik-zapis", // how that file was written: "crlf" and "bom", as it had them
   panels: "szkolne-studio-panele",  // "0": the problems and the balance folded
 };
