@@ -516,6 +516,8 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       ]) {
         const tab = await engine.open(`${server.url}studio.html`, options);
         await studioReady(tab);
+        // The balance panel filled, as it stands under the problems.
+        await until(tab, () => document.querySelector("#balance #plays") !== null, "the balance panel's playthroughs", 15000);
         // The writer at the end of a long story, typing mistakes: each line listed as it comes.
         await tab.run(call((text) => {
           const { view } = window.szkolneStudio;
@@ -536,7 +538,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
           // The keyboard up: the page has 420 px left (interactive-widget=resizes-content).
           await tab.page.setViewportSize({ width: 390, height: 420 });
           await until(tab, () => new Promise((r) => { requestAnimationFrame(() => requestAnimationFrame(() => r(true))); }), "two frames");
-          assert.equal(await tab.run(() => document.querySelector("header").offsetParent), null, "the header stays while typing on a phone");
+          assert.equal(await tab.run(() => document.getElementById("open").offsetParent), null, "the header's buttons stay while typing on a phone");
           assert.ok(await inSight(tab), "the caret out of sight with the keyboard up");
           const up = await editorShare(tab);
           assert.ok(up >= 0.45, `the editor has ${up.toFixed(2)} of the screen with the keyboard up`);
