@@ -54,6 +54,8 @@ const startStory = (lang, which) => fileText(`studio-${which}-${startLanguages.i
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
 const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
+// A write refused because storage is full (each engine names it its own way).
+const storageFull = (e) => ["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name);
 
 // The studio's language: the writer's choice, once made; else the first of
 // the browser's languages that the studio speaks; else English.
@@ -168,7 +170,7 @@ class Draft {
         this.seen = version;
       } catch { /* storage refused altogether */ }
       this.unstored = true;
-      const full = ["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name);
+      const full = storageFull(e);
       this.say((w) => (full ? w.draftFull : w.draftRefused));
     }
   }
@@ -198,14 +200,15 @@ const followed = Annotation.define();
 const startPut = Annotation.define();
 
 // Whether the browser keeps anything for this page: some give a page opened
-// from a file, or one in a private window, no storage at all.
+// from a file, or one in a private window, no storage at all. A storage that
+// is only full keeps what it has (the draft says so when it no longer fits).
 function storageKeeps() {
   try {
     localStorage.setItem(keys.probe, "");
     localStorage.removeItem(keys.probe);
     return true;
-  } catch {
-    return false;
+  } catch (e) {
+    return storageFull(e);
   }
 }
 // A button in a notice line that does what `target` (a button of the page) does.

@@ -70,8 +70,14 @@ async function recorded(page, url, close) {
 async function chromium() {
   const browser = await launchChromium();
   return {
-    async open(url) {
+    async open(url, { keepsNothing = false } = {}) {
       const context = await browser.newContext({ locale: "pl-PL", acceptDownloads: true });
+      // A browser that keeps nothing for a file, as some do: every write refused.
+      if (keepsNothing) {
+        await context.addInitScript(() => {
+          Storage.prototype.setItem = () => { throw new DOMException("no storage for a file", "SecurityError"); };
+        });
+      }
       await context.setOffline(true);
       await context.route("**/*", (route) => (route.request().url() === url ? route.continue() : route.abort()));
       return recorded(await context.newPage(), url, () => context.close());
@@ -184,6 +190,26 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
         } finally {
           await player.close();
         }
+      } finally {
+        await tab.close();
+      }
+    });
+
+    if (name !== "Chromium") return;
+
+    test("where the browser keeps nothing for a file, the studio says so at once, with Save to disk one click away", async () => {
+      const file = join(mkdtempSync(join(folder, "nothing-kept-")), "szkolne-studio.html");
+      copyFileSync(single, file);
+      const tab = await engine.open(pathToFileURL(file).href, { keepsNothing: true });
+      try {
+        await until(tab, () => document.body.dataset.ready === "1", "the studio ready");
+        assert.equal(await tab.run(() => document.getElementById("draft-status").firstChild?.textContent),
+                     "Ta przeglądarka nie zachowuje niczego dla tej strony: szkic zniknie po zamknięciu karty. Zapisuj go na dysk:");
+        const [download] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#draft-status button")]);
+        const saved = join(folder, "nothing-kept.story");
+        await download.saveAs(saved);
+        assert.equal(readFileSync(saved, "utf8"), await doc(tab), "Save to disk did not save the draft");
+        assert.deepEqual(tab.errors, []);
       } finally {
         await tab.close();
       }
