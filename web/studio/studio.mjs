@@ -43,8 +43,14 @@ async function fileBytes(name) {
   return new Uint8Array(await (await fetch(name)).arrayBuffer());
 }
 const fileText = async (name) => (inside ? inside[name] : (await fetch(name)).text());
-// A script's address: a script inside the page is given as a blob of its own.
-const scriptAddress = (name) => (inside ? URL.createObjectURL(new Blob([inside[name]], { type: "text/javascript" })) : name);
+// A script's address: a script inside the page is given as a blob of its own,
+// made once (the check's worker starts again from it after a stopped check).
+const blobs = new Map();
+function scriptAddress(name) {
+  if (!inside) return name;
+  if (!blobs.has(name)) blobs.set(name, URL.createObjectURL(new Blob([inside[name]], { type: "text/javascript" })));
+  return blobs.get(name);
+}
 
 // The example a first visit opens with ("example"), and the empty story it
 // offers instead ("empty"), each in the studio's language: files of their
