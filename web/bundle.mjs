@@ -47,7 +47,7 @@ const checked = reader.story(polish);
 // balance's wasm's, the duels' warnings among them, as the studio shows them.
 if (checked.title !== null) {
   const balanceWasm = readFileSync(join(build, "szkolne-studio-balance.wasm"));
-  Object.assign(runtime, { console, performance, fetch: async () => ({ arrayBuffer: async () => balanceWasm }) });
+  Object.assign(runtime, { self: runtime, console, performance, fetch: async () => ({ arrayBuffer: async () => balanceWasm }) });
   vm.runInContext(readFileSync(join(web, "studio", "balance-worker.js"), "utf8"), runtime);
   checked.problems = (await runtime.storyBalance(storyBytes, false, polish)).problems;
 }

@@ -36,7 +36,7 @@ const pl = {
   answer: "Twoja odpowiedź",
   keys: "Przyciski ruchu i wyboru",
   // What failed to load, and what to do.
-  loadFailed: (file, lost) => `Nie udało się wczytać ${file}: ${lost}. Wczytaj stronę ponownie; jeśli to nie pomoże, serwer nie podaje tego pliku.`,
+  loadFailed: (file, lost) => `Nie wczytano ${file}: ${lost}. Wczytaj stronę ponownie; jeśli nie pomoże, serwer nie podaje tego pliku.`,
   engineLost: "historia nie jest sprawdzana ani grana",
   checkLost: "problemy nie są pokazywane, a gry nie da się pobrać",
   publishUnloaded: "Nie można pobrać gry: studio nie wczytało się całe.",
@@ -84,6 +84,12 @@ const pl = {
   wordList: "Słowa historii",
   wordDefault: "domyślnie",
   quoted: (text) => `„${text}”`,
+  // A browser that keeps nothing for the page (a file opened from disk in some, a private window).
+  draftNoStorage: "Ta przeglądarka nie zachowuje niczego dla tej strony: szkic zniknie po zamknięciu karty. Zapisuj go na dysk:",
+  // A first visit's offer.
+  startOffer: "Zacznij od przykładowej historii albo od pustej, z samymi potrzebnymi poleceniami:",
+  startExample: "Przykład",
+  startEmpty: "Pusta historia",
 };
 
 const en = {
@@ -111,7 +117,7 @@ const en = {
   transcript: "Game transcript",
   answer: "Your answer",
   keys: "Movement and choice buttons",
-  loadFailed: (file, lost) => `${file} could not be loaded: ${lost}. Reload the page; if that does not help, the server does not serve that file.`,
+  loadFailed: (file, lost) => `${file} did not load: ${lost}. Reload the page; if that fails, the server does not serve that file.`,
   engineLost: "the story is neither checked nor played",
   checkLost: "no problems are shown and the game cannot be downloaded",
   publishUnloaded: "The game cannot be downloaded: the studio did not load whole.",
@@ -154,6 +160,10 @@ const en = {
   wordList: "The story's words",
   wordDefault: "default",
   quoted: (text) => `“${text}”`,
+  draftNoStorage: "This browser keeps nothing for this page: the draft is lost when the tab closes. Save it to disk:",
+  startOffer: "Start from the example story, or from an empty one with only the commands it needs:",
+  startExample: "Example",
+  startEmpty: "Empty story",
 };
 
 export const studioWords = { pl, en };
