@@ -397,19 +397,19 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
     // first visit cut short): the studio says what failed and what to do,
     // and "Download game" says why it cannot.
     test("a studio whose wasm or check's worker does not load says so, and why it cannot publish", async () => {
-      const { loadFailed, engineLost, checkLost } = studioWords.pl;
-      for (const [missing, said] of [["studio.wasm", loadFailed("studio.wasm", engineLost)],
-                                     ["studio-check.js", loadFailed("studio-check.js", checkLost)]]) {
+      // In the language the studio opened in (the browser's).
+      const saying = (name, ...args) => Object.values(studioWords).map((w) => (args.length ? w[name](...args.map((a) => w[a] ?? a)) : w[name]));
+      for (const [missing, lost] of [["studio.wasm", "engineLost"], ["studio-check.js", "checkLost"]]) {
         const copy = join(files, `bez-${missing}`);
         cpSync(site, copy, { recursive: true });
         rmSync(join(copy, missing));
         const broken = await serve(copy);
         const tab = await engine.open(`${broken.url}studio.html`);
         try {
-          await choosePolish(tab);
-          await until(tab, call((t) => document.getElementById("load-status").textContent === t, said), `the studio saying ${missing} failed`);
+          await until(tab, call((t) => t.includes(document.getElementById("load-status").textContent), saying("loadFailed", missing, lost)),
+                      `the studio saying ${missing} failed`);
           await tab.run(() => document.getElementById("download").click());
-          await until(tab, call((t) => document.getElementById("publish-status").textContent === t, studioWords.pl.publishUnloaded),
+          await until(tab, call((t) => t.includes(document.getElementById("publish-status").textContent), saying("publishUnloaded")),
                       "the download saying why it cannot");
           assert.equal(await tab.run(() => document.getElementById("problems-count").textContent), "");
         } finally {
@@ -463,7 +463,10 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
     test("a teacher no class can beat gives the same warnings in the terminal, the studio and the page's build", async () => {
       const tab = await engine.open(`${server.url}studio.html`, { viewport: { width: 1100, height: 750 }, locale: "en-US" });
       await studioReady(tab);
-      const example = await tab.run(() => window.szkolneStudio.view.state.doc.toString());
+      const web = process.env.SZKOLNE_WEB_SOURCE;
+      assert.ok(web, "SZKOLNE_WEB_SOURCE names no web/ folder");
+      // The Polish example, its two classes against a teacher at health 999.
+      const example = readFileSync(join(web, "..", "stories", "przyklad.story"), "utf8");
       const text = example.replace("*health 15\n", "*health 999\n");
       assert.notEqual(text, example);
       const story = join(files, "silny.story");
@@ -474,8 +477,6 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       const terminal = said(execFileSync(process.env.SZKOLNE_TESTCLOCK_BINARY, ["--check", story], { env: english, encoding: "utf8" }));
       assert.equal(terminal.length, 2, terminal.join("\n"));
       assert.ok(terminal.every((line) => /^\d+:\d+: warning: class .* less than 1 in 20$/.test(line)), terminal.join("\n"));
-      const web = process.env.SZKOLNE_WEB_SOURCE;
-      assert.ok(web, "SZKOLNE_WEB_SOURCE names no web/ folder");
       const built = spawnSync(process.execPath, [join(web, "bundle.mjs"), build, story, join(files, "silny")], { env: english, encoding: "utf8" });
       assert.equal(built.status, 0, built.stderr);
       assert.deepEqual(said(built.stderr), terminal);
@@ -1032,15 +1033,16 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // The balance panel, in English too, before a mistake.
       await until(tab, () => document.querySelector("#balance #plays") !== null, "the balance panel's playthroughs", 15000);
       assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher");
-      // The story is Polish: its game and its text are read in a Polish voice, the studio around them in English.
+      // A Polish story: its game and its text are read in a Polish voice,
+      // the studio around them in English; an English story in English.
       const voices = () => tab.run(() => [document.documentElement.lang, document.getElementById("transcript").lang,
                                           document.querySelector(".cm-content").lang]);
-      assert.deepEqual(await voices(), ["en", "pl", "pl"]);
-      await replace(tab, "*language pl", "*language en");
-      await until(tab, () => document.getElementById("transcript").lang === "en", "the story's language followed");
       assert.deepEqual(await voices(), ["en", "en", "en"]);
       await replace(tab, "*language en", "*language pl");
-      await until(tab, () => document.getElementById("transcript").lang === "pl", "the story's language back");
+      await until(tab, () => document.getElementById("transcript").lang === "pl", "the story's language followed");
+      assert.deepEqual(await voices(), ["en", "pl", "pl"]);
+      await replace(tab, "*language pl", "*language en");
+      await until(tab, () => document.getElementById("transcript").lang === "en", "the story's language back");
       await tab.run(() => window.szkolneStudio.view.dispatch({ changes: { from: 0, insert: "*zle\n" } }));
       await until(tab, () => document.querySelectorAll("#problems button").length > 0, "the problem listed", 3000);
       assert.deepEqual(await problemsSay(tab), ["1 problem", "line 1, column 1: unknown keyword '*zle'"]);
