@@ -237,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"compass_word_alike_another_once_its_braces_are_read", with_words("east {{E}}\nwest {{E}\n"), 6, 6,
             "the compass word 'west' is the same as 'east' on line 5"},
         Bad{"word_name_in_capitals", with_words("NORTH PÓŁNOC\n"), 5, 1, "a word's name is written in lower case: 'north'"},
+        Bad{"unknown_word_in_capitals", with_words("NORTHWEST Dokad?\n"), 5, 1, "there is no word named 'NORTHWEST'"},
         Bad{"word_name_in_mixed_case", with_words("Page_New_Game Nowa gra\n"), 5, 1,
             "a word's name is written in lower case: 'page_new_game'"},
         Bad{"language_tag_of_dashes", with_line(2, "*title Mala szkola\n*language --\n"), 3, 11,

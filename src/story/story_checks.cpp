@@ -52,13 +52,18 @@ void StoryReader::word(const Line& l) {
     const std::string_view name = l.text.substr(0, blank);
     const std::optional<WordRef> w = any_word_named(name);
     if (!w) {
-        const bool name_like = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        });
+        // A name in capitals is still told as a name (in lower case); a
+        // word that begins with a capital is more likely story text.
         std::string lowered(name);
         for (char& c : lowered) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+        const auto name_of = [](std::string_view n, char a, char z) {
+            return !n.empty() && std::all_of(n.begin(), n.end(), [&](char c) {
+                return (c >= a && c <= z) || (c >= '0' && c <= '9') || c == '_';
+            });
+        };
+        const bool name_like = name_of(name, 'a', 'z') || name_of(name, 'A', 'Z');
         if (lowered != name && any_word_named(lowered))
-            error(l, 0, "a word's name is written in lower case: '%s'", {lowered});
+            error(l, 0, "a word's name is written in lower case: '%s'", {quoted(lowered)});
         else if (name_like)
             error(l, 0, "there is no word named '%s'", {quoted(name)});
         else
