@@ -1,21 +1,21 @@
 // Typed answers against accepted ones: folding, numbers, options, strict questions, hostile lines.
+#include "story/answer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "story/answer.hpp"
 
 namespace szkolne {
 namespace {
 
 const char* name(Verdict v) {
     switch (v) {
-    case Verdict::right: return "right";
-    case Verdict::wrong: return "wrong";
-    case Verdict::empty: return "empty";
-    case Verdict::too_long: return "too_long";
-    case Verdict::not_a_number: return "not_a_number";
+        case Verdict::right: return "right";
+        case Verdict::wrong: return "wrong";
+        case Verdict::empty: return "empty";
+        case Verdict::too_long: return "too_long";
+        case Verdict::not_a_number: return "not_a_number";
     }
     return "?";
 }
@@ -47,7 +47,10 @@ TEST(AnswerWords, MatchAsATableOfTypedLines) {
         {wroclaw, lenient, Typing::any, "Wroc law", Verdict::wrong},
         {wroclaw, lenient, Typing::any, "Wroclove", Verdict::wrong},
         {wisla, lenient, Typing::any, "rzeka   wisla", Verdict::right},
-        {wisla, lenient, Typing::any, "rzeka\xC2\xA0Wis\xC5\x82" "a", Verdict::right},  // a no-break space
+        {wisla, lenient, Typing::any,
+         "rzeka\xC2\xA0Wis\xC5\x82"
+         "a",
+         Verdict::right},  // a no-break space
         {wisla, lenient, Typing::any, "rzekawisla", Verdict::wrong},
         {wisla, lenient, Typing::any, "Wisła rzeka", Verdict::wrong},
         // Other scripts and other marks.
@@ -64,11 +67,16 @@ TEST(AnswerWords, MatchAsATableOfTypedLines) {
         {{"Αθήνα"}, lenient, Typing::any, "αθηνα", Verdict::right},
         {{"Αθήνα"}, lenient, Typing::any, "Athina", Verdict::right},
         {{"Ουρανός"}, lenient, Typing::any, "ouranos", Verdict::right},
-        {{"λόγος"}, lenient, Typing::any, "ΛΟΓΟΣ", Verdict::right},  // the final sigma
+        {{"λόγος"}, lenient, Typing::any, "ΛΟΓΟΣ", Verdict::right},            // the final sigma
         {{"молоко"}, lenient, Typing::any, "моло\xCC\x81ко", Verdict::right},  // a stress mark
         {{"Þórshöfn"}, lenient, Typing::any, "thorshofn", Verdict::right},
         {{"Straße"}, lenient, Typing::any, "STRASSE", Verdict::right},
-        {{"Straße"}, lenient, Typing::any, "STRA\xE1\xBA\x9E" "E", Verdict::right},  // the capital ẞ
+        {{"Straße"},
+         lenient,
+         Typing::any,
+         "STRA\xE1\xBA\x9E"
+         "E",
+         Verdict::right},  // the capital ẞ
         {{"Øresund"}, lenient, Typing::any, "oresund", Verdict::right},
         {{"Hà Nội"}, lenient, Typing::any, "ha noi", Verdict::right},
         {{"İstanbul"}, lenient, Typing::any, "istanbul", Verdict::right},
@@ -108,11 +116,30 @@ TEST(AnswerWords, MatchAsATableOfTypedLines) {
         {wroclaw, lenient, Typing::any, "   \t ", Verdict::empty},
         {wroclaw, lenient, Typing::any, " . ", Verdict::empty},
         {wroclaw, lenient, Typing::any, std::string("Wroc\0aw", 7), Verdict::wrong},
-        {wroclaw, lenient, Typing::any, std::string("Wroc\xC5\x82" "aw\0", 9), Verdict::wrong},
-        {wroclaw, lenient, Typing::any, "Wroc\xC5" "aw", Verdict::wrong},          // cut short
-        {wroclaw, lenient, Typing::any, "Wroc\xC0\xAC" "aw", Verdict::wrong},      // overlong
-        {wroclaw, lenient, Typing::any, "Wroc\xED\xA0\x80" "aw", Verdict::wrong},  // a surrogate
-        {{"Wroc\xC5" "aw"}, lenient, Typing::any, "Wroc\xC5" "aw", Verdict::wrong},  // nor can an answer be
+        {wroclaw, lenient, Typing::any,
+         std::string("Wroc\xC5\x82"
+                     "aw\0",
+                     9),
+         Verdict::wrong},
+        {wroclaw, lenient, Typing::any,
+         "Wroc\xC5"
+         "aw",
+         Verdict::wrong},  // cut short
+        {wroclaw, lenient, Typing::any,
+         "Wroc\xC0\xAC"
+         "aw",
+         Verdict::wrong},  // overlong
+        {wroclaw, lenient, Typing::any,
+         "Wroc\xED\xA0\x80"
+         "aw",
+         Verdict::wrong},  // a surrogate
+        {{"Wroc\xC5"
+          "aw"},
+         lenient,
+         Typing::any,
+         "Wroc\xC5"
+         "aw",
+         Verdict::wrong},  // nor can an answer be
     };
     for (const WordCase& c : cases) {
         EXPECT_STREQ(name(Answers::words(c.accepted, c.strict).judge(c.typed, c.typing)), name(c.expected))
@@ -154,7 +181,7 @@ TEST(AnswerNumbers, MatchExactlyInDecimal) {
     const NumberCase cases[] = {
         {"3.14", "0.01", "3.14", Verdict::right},
         {"3.14", "0.01", "3,14", Verdict::right},
-        {"3.14", "0.01", "3.13", Verdict::right},   // the edges count
+        {"3.14", "0.01", "3.13", Verdict::right},  // the edges count
         {"3.14", "0.01", "3.15", Verdict::right},
         {"3.14", "0.01", "3.1500000000000000000001", Verdict::wrong},
         {"3.14", "0.01", "3.1299999999999999999999", Verdict::wrong},
@@ -169,13 +196,20 @@ TEST(AnswerNumbers, MatchExactlyInDecimal) {
         {"0.3", "0", "0.30000000000000004", Verdict::wrong},
         {"-2.5", "0.5", "-2", Verdict::right},
         {"-2.5", "0.5", "-3", Verdict::right},
-        {"-2.5", "0.5", "\xE2\x88\x92" "3", Verdict::right},  // a minus sign
+        {"-2.5", "0.5",
+         "\xE2\x88\x92"
+         "3",
+         Verdict::right},  // a minus sign
         {"-2.5", "0.5", "-3.01", Verdict::wrong},
         {"-2.5", "0.5", "2", Verdict::wrong},
         {"0", "0", "-0", Verdict::right},
         {"0", "0", "0,000", Verdict::right},
         {"1000000", "0", "1 000 000", Verdict::right},
-        {"1000000", "0", "1\xC2\xA0" "000\xE2\x80\xAF" "000", Verdict::right},  // no-break and thin spaces
+        {"1000000", "0",
+         "1\xC2\xA0"
+         "000\xE2\x80\xAF"
+         "000",
+         Verdict::right},  // no-break and thin spaces
         {"1000000", "0", "1  000  000", Verdict::right},
         {"1000000", "0", "1000000", Verdict::right},
         {"1000000", "0", "1 000000", Verdict::not_a_number},
@@ -229,11 +263,19 @@ TEST(AnswerNumbers, DecimalsAreExact) {
 TEST(AnswerOptions, TheOptionsNumber) {
     const Answers a = Answers::options(4, {2, 4});
     const std::pair<const char*, Verdict> cases[] = {
-        {"2", Verdict::right},      {" 4. ", Verdict::right},       {"+02", Verdict::right},
-        {"2,0", Verdict::right},    {"1", Verdict::wrong},          {"3", Verdict::wrong},
-        {"0", Verdict::not_a_number}, {"5", Verdict::not_a_number}, {"-2", Verdict::not_a_number},
-        {"2.5", Verdict::not_a_number}, {"99999999999999999999", Verdict::not_a_number},
-        {"two", Verdict::not_a_number}, {"", Verdict::empty},
+        {"2", Verdict::right},
+        {" 4. ", Verdict::right},
+        {"+02", Verdict::right},
+        {"2,0", Verdict::right},
+        {"1", Verdict::wrong},
+        {"3", Verdict::wrong},
+        {"0", Verdict::not_a_number},
+        {"5", Verdict::not_a_number},
+        {"-2", Verdict::not_a_number},
+        {"2.5", Verdict::not_a_number},
+        {"99999999999999999999", Verdict::not_a_number},
+        {"two", Verdict::not_a_number},
+        {"", Verdict::empty},
     };
     for (const auto& [typed, expected] : cases) EXPECT_STREQ(name(a.judge(typed)), name(expected)) << typed;
 }

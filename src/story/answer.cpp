@@ -5,58 +5,13 @@
 #include <array>
 #include <iterator>
 
+#include "console/text.hpp"
+
 namespace szkolne {
 
 namespace {
 
 // ---- characters -------------------------------------------------------------
-
-// The character at text[i], strictly: overlong forms, surrogates and
-// anything beyond U+10FFFF are refused. i moves past it.
-bool decode(std::string_view text, std::size_t& i, char32_t& out) {
-    const auto c = static_cast<unsigned char>(text[i++]);
-    if (c < 0x80) {
-        out = c;
-        return true;
-    }
-    int need;
-    char32_t least;
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 1, least = 0x80, out = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 2, least = 0x800, out = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 3, least = 0x10000, out = c & 0x07;
-    } else {
-        return false;
-    }
-    for (; need > 0; --need) {
-        if (i >= text.size()) return false;
-        const auto d = static_cast<unsigned char>(text[i]);
-        if ((d & 0xC0) != 0x80) return false;
-        out = (out << 6) | (d & 0x3F);
-        ++i;
-    }
-    return out >= least && out <= 0x10FFFF && (out < 0xD800 || out > 0xDFFF);
-}
-
-void encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool blank(char32_t c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
@@ -79,31 +34,31 @@ struct CaseRange {
     bool alternate;
 };
 constexpr CaseRange case_ranges[] = {
-    {0x41, 0x5A, 32, false},        {0xC0, 0xD6, 32, false},       {0xD8, 0xDE, 32, false},
-    {0x100, 0x12F, 1, true},        {0x130, 0x130, -199, false},   {0x132, 0x137, 1, true},
-    {0x139, 0x148, 1, true},        {0x14A, 0x177, 1, true},       {0x178, 0x178, -121, false},
-    {0x179, 0x17E, 1, true},        {0x17F, 0x17F, -268, false},   {0x181, 0x181, 210, false},
-    {0x182, 0x185, 1, true},        {0x186, 0x186, 206, false},    {0x187, 0x188, 1, true},
-    {0x189, 0x18A, 205, false},     {0x18B, 0x18C, 1, true},       {0x18E, 0x18E, 79, false},
-    {0x18F, 0x18F, 202, false},     {0x190, 0x190, 203, false},    {0x191, 0x192, 1, true},
-    {0x193, 0x193, 205, false},     {0x194, 0x194, 207, false},    {0x196, 0x196, 211, false},
-    {0x197, 0x197, 209, false},     {0x198, 0x199, 1, true},       {0x19C, 0x19C, 211, false},
-    {0x19D, 0x19D, 213, false},     {0x19F, 0x19F, 214, false},    {0x1A0, 0x1A5, 1, true},
-    {0x1A7, 0x1A8, 1, true},        {0x1A9, 0x1A9, 218, false},    {0x1AC, 0x1AD, 1, true},
-    {0x1AE, 0x1AE, 218, false},     {0x1AF, 0x1B0, 1, true},       {0x1B1, 0x1B2, 217, false},
-    {0x1B3, 0x1B6, 1, true},        {0x1B7, 0x1B7, 219, false},    {0x1B8, 0x1B9, 1, true},
-    {0x1BC, 0x1BD, 1, true},        {0x1C4, 0x1C4, 2, false},      {0x1C5, 0x1C5, 1, false},
-    {0x1C7, 0x1C7, 2, false},       {0x1C8, 0x1C8, 1, false},      {0x1CA, 0x1CA, 2, false},
-    {0x1CB, 0x1CB, 1, false},       {0x1CD, 0x1DC, 1, true},       {0x1DE, 0x1EF, 1, true},
-    {0x1F1, 0x1F1, 2, false},       {0x1F2, 0x1F2, 1, false},      {0x1F4, 0x1F5, 1, true},
-    {0x1F8, 0x21F, 1, true},        {0x222, 0x233, 1, true},       {0x246, 0x24F, 1, true},
-    {0x386, 0x386, 38, false},      {0x388, 0x38A, 37, false},     {0x38C, 0x38C, 64, false},
-    {0x38E, 0x38F, 63, false},      {0x391, 0x3A1, 32, false},     {0x3A3, 0x3AB, 32, false},
-    {0x3C2, 0x3C2, 1, false},       {0x3D8, 0x3EF, 1, true},       {0x400, 0x40F, 80, false},
-    {0x410, 0x42F, 32, false},      {0x460, 0x481, 1, true},       {0x48A, 0x4BF, 1, true},
-    {0x4C0, 0x4C0, 15, false},      {0x4C1, 0x4CE, 1, true},       {0x4D0, 0x52F, 1, true},
-    {0x531, 0x556, 48, false},      {0x10A0, 0x10C5, 7264, false}, {0x1C90, 0x1CBA, -3008, false},
-    {0x1CBD, 0x1CBF, -3008, false}, {0x1E00, 0x1E95, 1, true},     {0x1E9E, 0x1E9E, -7615, false},
+    {0x41, 0x5A, 32, false},        {0xC0, 0xD6, 32, false},        {0xD8, 0xDE, 32, false},
+    {0x100, 0x12F, 1, true},        {0x130, 0x130, -199, false},    {0x132, 0x137, 1, true},
+    {0x139, 0x148, 1, true},        {0x14A, 0x177, 1, true},        {0x178, 0x178, -121, false},
+    {0x179, 0x17E, 1, true},        {0x17F, 0x17F, -268, false},    {0x181, 0x181, 210, false},
+    {0x182, 0x185, 1, true},        {0x186, 0x186, 206, false},     {0x187, 0x188, 1, true},
+    {0x189, 0x18A, 205, false},     {0x18B, 0x18C, 1, true},        {0x18E, 0x18E, 79, false},
+    {0x18F, 0x18F, 202, false},     {0x190, 0x190, 203, false},     {0x191, 0x192, 1, true},
+    {0x193, 0x193, 205, false},     {0x194, 0x194, 207, false},     {0x196, 0x196, 211, false},
+    {0x197, 0x197, 209, false},     {0x198, 0x199, 1, true},        {0x19C, 0x19C, 211, false},
+    {0x19D, 0x19D, 213, false},     {0x19F, 0x19F, 214, false},     {0x1A0, 0x1A5, 1, true},
+    {0x1A7, 0x1A8, 1, true},        {0x1A9, 0x1A9, 218, false},     {0x1AC, 0x1AD, 1, true},
+    {0x1AE, 0x1AE, 218, false},     {0x1AF, 0x1B0, 1, true},        {0x1B1, 0x1B2, 217, false},
+    {0x1B3, 0x1B6, 1, true},        {0x1B7, 0x1B7, 219, false},     {0x1B8, 0x1B9, 1, true},
+    {0x1BC, 0x1BD, 1, true},        {0x1C4, 0x1C4, 2, false},       {0x1C5, 0x1C5, 1, false},
+    {0x1C7, 0x1C7, 2, false},       {0x1C8, 0x1C8, 1, false},       {0x1CA, 0x1CA, 2, false},
+    {0x1CB, 0x1CB, 1, false},       {0x1CD, 0x1DC, 1, true},        {0x1DE, 0x1EF, 1, true},
+    {0x1F1, 0x1F1, 2, false},       {0x1F2, 0x1F2, 1, false},       {0x1F4, 0x1F5, 1, true},
+    {0x1F8, 0x21F, 1, true},        {0x222, 0x233, 1, true},        {0x246, 0x24F, 1, true},
+    {0x386, 0x386, 38, false},      {0x388, 0x38A, 37, false},      {0x38C, 0x38C, 64, false},
+    {0x38E, 0x38F, 63, false},      {0x391, 0x3A1, 32, false},      {0x3A3, 0x3AB, 32, false},
+    {0x3C2, 0x3C2, 1, false},       {0x3D8, 0x3EF, 1, true},        {0x400, 0x40F, 80, false},
+    {0x410, 0x42F, 32, false},      {0x460, 0x481, 1, true},        {0x48A, 0x4BF, 1, true},
+    {0x4C0, 0x4C0, 15, false},      {0x4C1, 0x4CE, 1, true},        {0x4D0, 0x52F, 1, true},
+    {0x531, 0x556, 48, false},      {0x10A0, 0x10C5, 7264, false},  {0x1C90, 0x1CBA, -3008, false},
+    {0x1CBD, 0x1CBF, -3008, false}, {0x1E00, 0x1E95, 1, true},      {0x1E9E, 0x1E9E, -7615, false},
     {0x1EA0, 0x1EFF, 1, true},      {0x2126, 0x2126, -7517, false}, {0x212A, 0x212A, -8383, false},
     {0x212B, 0x212B, -8262, false}, {0xFF21, 0xFF3A, 32, false},
 };
@@ -130,40 +85,40 @@ struct LatinRun {
     char capital, small;
 };
 constexpr LatinRun latin_runs[] = {
-    {0xC0, 6, 'A', 0},     {0xC7, 1, 'C', 0},     {0xC8, 4, 'E', 0},     {0xCC, 4, 'I', 0},
-    {0xD0, 1, 'D', 0},     {0xD1, 1, 'N', 0},     {0xD2, 5, 'O', 0},     {0xD8, 1, 'O', 0},
-    {0xD9, 4, 'U', 0},     {0xDD, 1, 'Y', 0},     {0xE0, 6, 'a', 0},     {0xE7, 1, 'c', 0},
-    {0xE8, 4, 'e', 0},     {0xEC, 4, 'i', 0},     {0xF0, 1, 'd', 0},     {0xF1, 1, 'n', 0},
-    {0xF2, 5, 'o', 0},     {0xF8, 1, 'o', 0},     {0xF9, 4, 'u', 0},     {0xFD, 1, 'y', 0},
-    {0xFF, 1, 'y', 0},     {0x100, 6, 'A', 'a'},  {0x106, 8, 'C', 'c'},  {0x10E, 4, 'D', 'd'},
-    {0x112, 10, 'E', 'e'}, {0x11C, 8, 'G', 'g'},  {0x124, 4, 'H', 'h'},  {0x128, 10, 'I', 'i'},
-    {0x134, 2, 'J', 'j'},  {0x136, 2, 'K', 'k'},  {0x138, 1, 'k', 0},    {0x139, 10, 'L', 'l'},
-    {0x143, 6, 'N', 'n'},  {0x149, 1, 'n', 0},    {0x14A, 2, 'N', 'n'},  {0x14C, 6, 'O', 'o'},
-    {0x154, 6, 'R', 'r'},  {0x15A, 8, 'S', 's'},  {0x162, 6, 'T', 't'},  {0x168, 12, 'U', 'u'},
-    {0x174, 2, 'W', 'w'},  {0x176, 2, 'Y', 'y'},  {0x178, 1, 'Y', 0},    {0x179, 6, 'Z', 'z'},
-    {0x17F, 1, 's', 0},    {0x180, 1, 'b', 0},    {0x181, 1, 'B', 0},    {0x187, 2, 'C', 'c'},
-    {0x189, 2, 'D', 0},    {0x191, 2, 'F', 'f'},  {0x193, 1, 'G', 0},    {0x197, 1, 'I', 0},
-    {0x198, 2, 'K', 'k'},  {0x19A, 1, 'l', 0},    {0x19D, 1, 'N', 0},    {0x19E, 1, 'n', 0},
-    {0x19F, 1, 'O', 0},    {0x1A0, 2, 'O', 'o'},  {0x1A4, 2, 'P', 'p'},  {0x1AB, 1, 't', 0},
-    {0x1AC, 2, 'T', 't'},  {0x1AE, 1, 'T', 0},    {0x1AF, 2, 'U', 'u'},  {0x1B2, 1, 'V', 0},
-    {0x1B3, 2, 'Y', 'y'},  {0x1B5, 2, 'Z', 'z'},  {0x1CD, 2, 'A', 'a'},  {0x1CF, 2, 'I', 'i'},
-    {0x1D1, 2, 'O', 'o'},  {0x1D3, 10, 'U', 'u'}, {0x1DE, 4, 'A', 'a'},  {0x1E4, 4, 'G', 'g'},
-    {0x1E8, 2, 'K', 'k'},  {0x1EA, 4, 'O', 'o'},  {0x1F0, 1, 'j', 0},    {0x1F4, 2, 'G', 'g'},
-    {0x1F8, 2, 'N', 'n'},  {0x1FA, 2, 'A', 'a'},  {0x1FE, 2, 'O', 'o'},  {0x200, 4, 'A', 'a'},
-    {0x204, 4, 'E', 'e'},  {0x208, 4, 'I', 'i'},  {0x20C, 4, 'O', 'o'},  {0x210, 4, 'R', 'r'},
-    {0x214, 4, 'U', 'u'},  {0x218, 2, 'S', 's'},  {0x21A, 2, 'T', 't'},  {0x21E, 2, 'H', 'h'},
-    {0x226, 2, 'A', 'a'},  {0x228, 2, 'E', 'e'},  {0x22A, 6, 'O', 'o'},  {0x232, 2, 'Y', 'y'},
-    {0x253, 1, 'b', 0},    {0x256, 2, 'd', 0},    {0x260, 1, 'g', 0},    {0x268, 1, 'i', 0},
-    {0x272, 1, 'n', 0},    {0x275, 1, 'o', 0},    {0x288, 1, 't', 0},    {0x289, 1, 'u', 0},
-    {0x28B, 1, 'v', 0},    {0x1E00, 2, 'A', 'a'}, {0x1E02, 6, 'B', 'b'}, {0x1E08, 2, 'C', 'c'},
-    {0x1E0A, 10, 'D', 'd'}, {0x1E14, 10, 'E', 'e'}, {0x1E1E, 2, 'F', 'f'}, {0x1E20, 2, 'G', 'g'},
-    {0x1E22, 10, 'H', 'h'}, {0x1E2C, 4, 'I', 'i'}, {0x1E30, 6, 'K', 'k'}, {0x1E36, 8, 'L', 'l'},
-    {0x1E3E, 6, 'M', 'm'}, {0x1E44, 8, 'N', 'n'}, {0x1E4C, 8, 'O', 'o'}, {0x1E54, 4, 'P', 'p'},
-    {0x1E58, 8, 'R', 'r'}, {0x1E60, 10, 'S', 's'}, {0x1E6A, 8, 'T', 't'}, {0x1E72, 10, 'U', 'u'},
-    {0x1E7C, 4, 'V', 'v'}, {0x1E80, 10, 'W', 'w'}, {0x1E8A, 4, 'X', 'x'}, {0x1E8E, 2, 'Y', 'y'},
-    {0x1E90, 6, 'Z', 'z'}, {0x1E96, 1, 'h', 0},   {0x1E97, 1, 't', 0},   {0x1E98, 1, 'w', 0},
-    {0x1E99, 1, 'y', 0},   {0x1E9A, 1, 'a', 0},   {0x1E9B, 1, 's', 0},   {0x1EA0, 24, 'A', 'a'},
-    {0x1EB8, 16, 'E', 'e'}, {0x1EC8, 4, 'I', 'i'}, {0x1ECC, 24, 'O', 'o'}, {0x1EE4, 14, 'U', 'u'},
+    {0xC0, 6, 'A', 0},      {0xC7, 1, 'C', 0},      {0xC8, 4, 'E', 0},      {0xCC, 4, 'I', 0},
+    {0xD0, 1, 'D', 0},      {0xD1, 1, 'N', 0},      {0xD2, 5, 'O', 0},      {0xD8, 1, 'O', 0},
+    {0xD9, 4, 'U', 0},      {0xDD, 1, 'Y', 0},      {0xE0, 6, 'a', 0},      {0xE7, 1, 'c', 0},
+    {0xE8, 4, 'e', 0},      {0xEC, 4, 'i', 0},      {0xF0, 1, 'd', 0},      {0xF1, 1, 'n', 0},
+    {0xF2, 5, 'o', 0},      {0xF8, 1, 'o', 0},      {0xF9, 4, 'u', 0},      {0xFD, 1, 'y', 0},
+    {0xFF, 1, 'y', 0},      {0x100, 6, 'A', 'a'},   {0x106, 8, 'C', 'c'},   {0x10E, 4, 'D', 'd'},
+    {0x112, 10, 'E', 'e'},  {0x11C, 8, 'G', 'g'},   {0x124, 4, 'H', 'h'},   {0x128, 10, 'I', 'i'},
+    {0x134, 2, 'J', 'j'},   {0x136, 2, 'K', 'k'},   {0x138, 1, 'k', 0},     {0x139, 10, 'L', 'l'},
+    {0x143, 6, 'N', 'n'},   {0x149, 1, 'n', 0},     {0x14A, 2, 'N', 'n'},   {0x14C, 6, 'O', 'o'},
+    {0x154, 6, 'R', 'r'},   {0x15A, 8, 'S', 's'},   {0x162, 6, 'T', 't'},   {0x168, 12, 'U', 'u'},
+    {0x174, 2, 'W', 'w'},   {0x176, 2, 'Y', 'y'},   {0x178, 1, 'Y', 0},     {0x179, 6, 'Z', 'z'},
+    {0x17F, 1, 's', 0},     {0x180, 1, 'b', 0},     {0x181, 1, 'B', 0},     {0x187, 2, 'C', 'c'},
+    {0x189, 2, 'D', 0},     {0x191, 2, 'F', 'f'},   {0x193, 1, 'G', 0},     {0x197, 1, 'I', 0},
+    {0x198, 2, 'K', 'k'},   {0x19A, 1, 'l', 0},     {0x19D, 1, 'N', 0},     {0x19E, 1, 'n', 0},
+    {0x19F, 1, 'O', 0},     {0x1A0, 2, 'O', 'o'},   {0x1A4, 2, 'P', 'p'},   {0x1AB, 1, 't', 0},
+    {0x1AC, 2, 'T', 't'},   {0x1AE, 1, 'T', 0},     {0x1AF, 2, 'U', 'u'},   {0x1B2, 1, 'V', 0},
+    {0x1B3, 2, 'Y', 'y'},   {0x1B5, 2, 'Z', 'z'},   {0x1CD, 2, 'A', 'a'},   {0x1CF, 2, 'I', 'i'},
+    {0x1D1, 2, 'O', 'o'},   {0x1D3, 10, 'U', 'u'},  {0x1DE, 4, 'A', 'a'},   {0x1E4, 4, 'G', 'g'},
+    {0x1E8, 2, 'K', 'k'},   {0x1EA, 4, 'O', 'o'},   {0x1F0, 1, 'j', 0},     {0x1F4, 2, 'G', 'g'},
+    {0x1F8, 2, 'N', 'n'},   {0x1FA, 2, 'A', 'a'},   {0x1FE, 2, 'O', 'o'},   {0x200, 4, 'A', 'a'},
+    {0x204, 4, 'E', 'e'},   {0x208, 4, 'I', 'i'},   {0x20C, 4, 'O', 'o'},   {0x210, 4, 'R', 'r'},
+    {0x214, 4, 'U', 'u'},   {0x218, 2, 'S', 's'},   {0x21A, 2, 'T', 't'},   {0x21E, 2, 'H', 'h'},
+    {0x226, 2, 'A', 'a'},   {0x228, 2, 'E', 'e'},   {0x22A, 6, 'O', 'o'},   {0x232, 2, 'Y', 'y'},
+    {0x253, 1, 'b', 0},     {0x256, 2, 'd', 0},     {0x260, 1, 'g', 0},     {0x268, 1, 'i', 0},
+    {0x272, 1, 'n', 0},     {0x275, 1, 'o', 0},     {0x288, 1, 't', 0},     {0x289, 1, 'u', 0},
+    {0x28B, 1, 'v', 0},     {0x1E00, 2, 'A', 'a'},  {0x1E02, 6, 'B', 'b'},  {0x1E08, 2, 'C', 'c'},
+    {0x1E0A, 10, 'D', 'd'}, {0x1E14, 10, 'E', 'e'}, {0x1E1E, 2, 'F', 'f'},  {0x1E20, 2, 'G', 'g'},
+    {0x1E22, 10, 'H', 'h'}, {0x1E2C, 4, 'I', 'i'},  {0x1E30, 6, 'K', 'k'},  {0x1E36, 8, 'L', 'l'},
+    {0x1E3E, 6, 'M', 'm'},  {0x1E44, 8, 'N', 'n'},  {0x1E4C, 8, 'O', 'o'},  {0x1E54, 4, 'P', 'p'},
+    {0x1E58, 8, 'R', 'r'},  {0x1E60, 10, 'S', 's'}, {0x1E6A, 8, 'T', 't'},  {0x1E72, 10, 'U', 'u'},
+    {0x1E7C, 4, 'V', 'v'},  {0x1E80, 10, 'W', 'w'}, {0x1E8A, 4, 'X', 'x'},  {0x1E8E, 2, 'Y', 'y'},
+    {0x1E90, 6, 'Z', 'z'},  {0x1E96, 1, 'h', 0},    {0x1E97, 1, 't', 0},    {0x1E98, 1, 'w', 0},
+    {0x1E99, 1, 'y', 0},    {0x1E9A, 1, 'a', 0},    {0x1E9B, 1, 's', 0},    {0x1EA0, 24, 'A', 'a'},
+    {0x1EB8, 16, 'E', 'e'}, {0x1EC8, 4, 'I', 'i'},  {0x1ECC, 24, 'O', 'o'}, {0x1EE4, 14, 'U', 'u'},
     {0x1EF2, 8, 'Y', 'y'},
 };
 
@@ -173,11 +128,10 @@ struct LatinPair {
     const char* plain;
 };
 constexpr LatinPair latin_pairs[] = {
-    {0xC6, "AE"},  {0xDE, "TH"},  {0xDF, "ss"},  {0xE6, "ae"},  {0xFE, "th"},  {0x132, "IJ"},
-    {0x133, "ij"}, {0x152, "OE"}, {0x153, "oe"}, {0x1C4, "DZ"}, {0x1C5, "Dz"}, {0x1C6, "dz"},
-    {0x1C7, "LJ"}, {0x1C8, "Lj"}, {0x1C9, "lj"}, {0x1CA, "NJ"}, {0x1CB, "Nj"}, {0x1CC, "nj"},
-    {0x1E2, "AE"}, {0x1E3, "ae"}, {0x1F1, "DZ"}, {0x1F2, "Dz"}, {0x1F3, "dz"}, {0x1FC, "AE"},
-    {0x1FD, "ae"}, {0x1E9E, "SS"},
+    {0xC6, "AE"},  {0xDE, "TH"},  {0xDF, "ss"},  {0xE6, "ae"},  {0xFE, "th"},   {0x132, "IJ"}, {0x133, "ij"},
+    {0x152, "OE"}, {0x153, "oe"}, {0x1C4, "DZ"}, {0x1C5, "Dz"}, {0x1C6, "dz"},  {0x1C7, "LJ"}, {0x1C8, "Lj"},
+    {0x1C9, "lj"}, {0x1CA, "NJ"}, {0x1CB, "Nj"}, {0x1CC, "nj"}, {0x1E2, "AE"},  {0x1E3, "ae"}, {0x1F1, "DZ"},
+    {0x1F2, "Dz"}, {0x1F3, "dz"}, {0x1FC, "AE"}, {0x1FD, "ae"}, {0x1E9E, "SS"},
 };
 
 // The plain letters of a Latin letter with marks, or nullptr for any other character.
@@ -197,18 +151,18 @@ const char* plain_latin(char32_t c, char (&one)[2]) {
 
 // Greek and Cyrillic letters with marks, and their plain letters.
 constexpr std::array<std::pair<char32_t, char32_t>, 38> plain_letters = {{
-    {0x386, 0x391}, {0x388, 0x395}, {0x389, 0x397}, {0x38A, 0x399}, {0x38C, 0x39F}, {0x38E, 0x3A5},
-    {0x38F, 0x3A9}, {0x390, 0x3B9}, {0x3AA, 0x399}, {0x3AB, 0x3A5}, {0x3AC, 0x3B1}, {0x3AD, 0x3B5},
-    {0x3AE, 0x3B7}, {0x3AF, 0x3B9}, {0x3B0, 0x3C5}, {0x3CA, 0x3B9}, {0x3CB, 0x3C5}, {0x3CC, 0x3BF},
-    {0x3CD, 0x3C5}, {0x3CE, 0x3C9}, {0x400, 0x415}, {0x401, 0x415}, {0x403, 0x413}, {0x407, 0x406},
-    {0x40C, 0x41A}, {0x40D, 0x418}, {0x40E, 0x423}, {0x419, 0x418}, {0x439, 0x438}, {0x450, 0x435},
-    {0x451, 0x435}, {0x453, 0x433}, {0x457, 0x456}, {0x45C, 0x43A}, {0x45D, 0x438}, {0x45E, 0x443},
-    {0x490, 0x413}, {0x491, 0x433},
+    {0x386, 0x391}, {0x388, 0x395}, {0x389, 0x397}, {0x38A, 0x399}, {0x38C, 0x39F}, {0x38E, 0x3A5}, {0x38F, 0x3A9},
+    {0x390, 0x3B9}, {0x3AA, 0x399}, {0x3AB, 0x3A5}, {0x3AC, 0x3B1}, {0x3AD, 0x3B5}, {0x3AE, 0x3B7}, {0x3AF, 0x3B9},
+    {0x3B0, 0x3C5}, {0x3CA, 0x3B9}, {0x3CB, 0x3C5}, {0x3CC, 0x3BF}, {0x3CD, 0x3C5}, {0x3CE, 0x3C9}, {0x400, 0x415},
+    {0x401, 0x415}, {0x403, 0x413}, {0x407, 0x406}, {0x40C, 0x41A}, {0x40D, 0x418}, {0x40E, 0x423}, {0x419, 0x418},
+    {0x439, 0x438}, {0x450, 0x435}, {0x451, 0x435}, {0x453, 0x433}, {0x457, 0x456}, {0x45C, 0x43A}, {0x45D, 0x438},
+    {0x45E, 0x443}, {0x490, 0x413}, {0x491, 0x433},
 }};
 
 char32_t plain_letter(char32_t c) {
-    const auto* p = std::lower_bound(plain_letters.begin(), plain_letters.end(), c,
-                                     [](const std::pair<char32_t, char32_t>& pair, char32_t x) { return pair.first < x; });
+    const auto* p =
+        std::lower_bound(plain_letters.begin(), plain_letters.end(), c,
+                         [](const std::pair<char32_t, char32_t>& pair, char32_t x) { return pair.first < x; });
     return p != plain_letters.end() && p->first == c ? p->second : c;
 }
 
@@ -216,13 +170,13 @@ char32_t plain_letter(char32_t c) {
 
 // а..я, then ѐ..џ.
 constexpr const char* cyrillic_latin[48] = {
-    "a", "b",  "v",  "g",  "d",  "e",  "zh", "z",  "i",  "y",  "k", "l",  "m",  "n", "o", "p",
-    "r", "s",  "t",  "u",  "f",  "kh", "ts", "ch", "sh", "shch", "", "y",  "",   "e", "yu", "ya",
-    "e", "e",  "dj", "g",  "ie", "dz", "i",  "i",  "j",  "lj", "nj", "c", "k",  "i", "u",  "dz",
+    "a", "b", "v",  "g", "d",  "e",  "zh", "z",  "i",  "y",    "k",  "l", "m", "n", "o",  "p",
+    "r", "s", "t",  "u", "f",  "kh", "ts", "ch", "sh", "shch", "",   "y", "",  "e", "yu", "ya",
+    "e", "e", "dj", "g", "ie", "dz", "i",  "i",  "j",  "lj",   "nj", "c", "k", "i", "u",  "dz",
 };
 // α..ω.
-constexpr const char* greek_latin[25] = {"a", "v", "g", "d", "e", "z", "i", "th", "i", "k", "l", "m", "n",
-                                          "x", "o", "p", "r", "s", "s", "t", "y", "f", "ch", "ps", "o"};
+constexpr const char* greek_latin[25] = {"a", "v", "g", "d", "e", "z", "i", "th", "i", "k",  "l",  "m", "n",
+                                         "x", "o", "p", "r", "s", "s", "t", "y",  "f", "ch", "ps", "o"};
 
 bool ukrainian_letter(char32_t small) { return small == 0x456 || small == 0x457 || small == 0x454 || small == 0x491; }
 
@@ -230,14 +184,14 @@ bool ukrainian_letter(char32_t small) { return small == 0x456 || small == 0x457 
 const char* cyrillic_in_latin(char32_t small, bool ukrainian, bool word_start) {
     if (ukrainian) {
         switch (small) {
-        case 0x433: return "h";
-        case 0x438: return "y";
-        case 0x439: return word_start ? "y" : "i";
-        case 0x454: return word_start ? "ye" : "ie";
-        case 0x457: return word_start ? "yi" : "i";
-        case 0x44E: return word_start ? "yu" : "iu";
-        case 0x44F: return word_start ? "ya" : "ia";
-        default: break;
+            case 0x433: return "h";
+            case 0x438: return "y";
+            case 0x439: return word_start ? "y" : "i";
+            case 0x454: return word_start ? "ye" : "ie";
+            case 0x457: return word_start ? "yi" : "i";
+            case 0x44E: return word_start ? "yu" : "iu";
+            case 0x44F: return word_start ? "ya" : "ia";
+            default: break;
         }
     }
     if (small >= 0x430 && small <= 0x45F) return cyrillic_latin[small - 0x430];
@@ -254,7 +208,7 @@ std::optional<std::string> fold(std::string_view text, bool case_matters, Spelli
     if (spelling == Spelling::ascii) {
         for (std::size_t i = 0; i < text.size();) {
             char32_t c;
-            if (!decode(text, i, c)) return std::nullopt;
+            if (!next_scalar(text, i, c)) return std::nullopt;
             ukrainian = ukrainian || ukrainian_letter(small_letter(c));
         }
     }
@@ -265,7 +219,7 @@ std::optional<std::string> fold(std::string_view text, bool case_matters, Spelli
     bool after_omicron = false;
     for (std::size_t i = 0; i < text.size();) {
         char32_t original;
-        if (!decode(text, i, original)) return std::nullopt;
+        if (!next_scalar(text, i, original)) return std::nullopt;
         if (blank(original)) {
             pending_blank = !out.empty();
             word_start = true;
@@ -277,7 +231,7 @@ std::optional<std::string> fold(std::string_view text, bool case_matters, Spelli
         const char32_t small = small_letter(original);
         const char32_t c = case_matters ? original : small;
         if (spelling == Spelling::exact) {
-            encode(c, out);
+            append_utf8(c, out);
             continue;
         }
         if (combining(c)) continue;
@@ -288,18 +242,19 @@ std::optional<std::string> fold(std::string_view text, bool case_matters, Spelli
             continue;
         }
         if (spelling == Spelling::plain) {
-            encode(plain_letter(c), out);
+            append_utf8(plain_letter(c), out);
             continue;
         }
         // Spelt in ASCII: Cyrillic and Greek in Latin letters, a capital as one.
         const char* latin = cyrillic_in_latin(small, ukrainian, word_start);
         const char32_t greek = plain_letter(small);
         if (latin == nullptr && greek >= 0x3B1 && greek <= 0x3C9)
-            latin = greek == 0x3C5 && after_omicron && small != 0x3CB && small != 0x3B0 ? "u" : greek_latin[greek - 0x3B1];
+            latin =
+                greek == 0x3C5 && after_omicron && small != 0x3CB && small != 0x3B0 ? "u" : greek_latin[greek - 0x3B1];
         after_omicron = greek == 0x3BF;
         if (latin == nullptr) {
             word_start = c >= 0x80 || !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
-            encode(c, out);
+            append_utf8(c, out);
             continue;
         }
         word_start = false;
@@ -472,7 +427,9 @@ Answers Answers::words(const std::vector<std::string>& spellings, Strictness str
         if (auto key = answer_key(spellings[i], strict)) a.keys_.push_back({std::move(*key), i});
         if (auto key = ascii_key(spellings[i], strict)) a.ascii_.push_back({std::move(*key), i});
     }
-    const auto by_key = [](const Keyed& x, const Keyed& y) { return x.key < y.key || (x.key == y.key && x.index < y.index); };
+    const auto by_key = [](const Keyed& x, const Keyed& y) {
+        return x.key < y.key || (x.key == y.key && x.index < y.index);
+    };
     std::sort(a.keys_.begin(), a.keys_.end(), by_key);
     std::sort(a.ascii_.begin(), a.ascii_.end(), by_key);
     return a;
@@ -494,8 +451,8 @@ Answers Answers::options(std::size_t count, std::vector<std::size_t> right) {
 }
 
 bool Answers::has(const std::vector<Keyed>& keys, std::string_view key) {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), key,
-                                     [](const Keyed& k, std::string_view x) { return k.key < x; });
+    const auto it =
+        std::lower_bound(keys.begin(), keys.end(), key, [](const Keyed& k, std::string_view x) { return k.key < x; });
     return it != keys.end() && it->key == key;
 }
 
@@ -550,47 +507,47 @@ std::vector<Alike> Answers::alike() const {
     std::vector<Alike> found;
     const auto pair = [&](std::size_t x, std::size_t y) { found.emplace_back(std::min(x, y), std::max(x, y)); };
     switch (kind_) {
-    case Kind::words:
-        each_repeat(keys_, [](const Keyed& k) { return std::string_view(k.key); }, [&](const Keyed& first, const Keyed& again) {
-            pair(first.index, again.index);
-        });
-        break;
-    case Kind::numbers: {
-        // Each range that lies within an earlier one, taken from the lowest edge up.
-        struct Range {
-            Decimal lo, hi;
-            std::size_t index;
-        };
-        std::vector<Range> ranges;
-        for (std::size_t i = 0; i < numbers_.size(); ++i) {
-            Decimal within = numbers_[i].within;
-            within.negative = false;
-            ranges.push_back({subtract(numbers_[i].value, within), add(numbers_[i].value, within), i});
+        case Kind::words:
+            each_repeat(
+                keys_, [](const Keyed& k) { return std::string_view(k.key); },
+                [&](const Keyed& first, const Keyed& again) { pair(first.index, again.index); });
+            break;
+        case Kind::numbers: {
+            // Each range that lies within an earlier one, taken from the lowest edge up.
+            struct Range {
+                Decimal lo, hi;
+                std::size_t index;
+            };
+            std::vector<Range> ranges;
+            for (std::size_t i = 0; i < numbers_.size(); ++i) {
+                Decimal within = numbers_[i].within;
+                within.negative = false;
+                ranges.push_back({subtract(numbers_[i].value, within), add(numbers_[i].value, within), i});
+            }
+            std::sort(ranges.begin(), ranges.end(), [](const Range& x, const Range& y) {
+                const int lo = compare(x.lo, y.lo);
+                if (lo != 0) return lo < 0;
+                const int hi = compare(x.hi, y.hi);
+                return hi != 0 ? hi > 0 : x.index < y.index;
+            });
+            std::size_t widest = 0;
+            for (std::size_t i = 1; i < ranges.size(); ++i) {
+                if (compare(ranges[i].hi, ranges[widest].hi) <= 0)
+                    pair(ranges[widest].index, ranges[i].index);
+                else
+                    widest = i;
+            }
+            break;
         }
-        std::sort(ranges.begin(), ranges.end(), [](const Range& x, const Range& y) {
-            const int lo = compare(x.lo, y.lo);
-            if (lo != 0) return lo < 0;
-            const int hi = compare(x.hi, y.hi);
-            return hi != 0 ? hi > 0 : x.index < y.index;
-        });
-        std::size_t widest = 0;
-        for (std::size_t i = 1; i < ranges.size(); ++i) {
-            if (compare(ranges[i].hi, ranges[widest].hi) <= 0)
-                pair(ranges[widest].index, ranges[i].index);
-            else
-                widest = i;
+        case Kind::options: {
+            std::vector<std::pair<std::size_t, std::size_t>> named;  // option, index
+            for (std::size_t i = 0; i < right_.size(); ++i) named.emplace_back(right_[i], i);
+            std::sort(named.begin(), named.end());
+            each_repeat(
+                named, [](const auto& n) { return n.first; },
+                [&](const auto& first, const auto& again) { pair(first.second, again.second); });
+            break;
         }
-        break;
-    }
-    case Kind::options: {
-        std::vector<std::pair<std::size_t, std::size_t>> named;  // option, index
-        for (std::size_t i = 0; i < right_.size(); ++i) named.emplace_back(right_[i], i);
-        std::sort(named.begin(), named.end());
-        each_repeat(named, [](const auto& n) { return n.first; }, [&](const auto& first, const auto& again) {
-            pair(first.second, again.second);
-        });
-        break;
-    }
     }
     std::sort(found.begin(), found.end());
     return found;
