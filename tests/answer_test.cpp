@@ -28,7 +28,7 @@ constexpr Strictness by_both{true, true};
 struct WordCase {
     std::vector<std::string> accepted;
     Strictness strict;
-    Typing typing;
+    Screen screen;
     std::string typed;
     Verdict expected;
 };
@@ -38,113 +38,113 @@ TEST(AnswerWords, MatchAsATableOfTypedLines) {
     const std::vector<std::string> wisla{"Wisła", "rzeka Wisła"};
     const WordCase cases[] = {
         // Case, diacritics, blanks and a final full stop do not matter.
-        {wroclaw, lenient, Typing::any, "Wrocław", Verdict::right},
-        {wroclaw, lenient, Typing::any, "wroclaw", Verdict::right},
-        {wroclaw, lenient, Typing::any, " WROCLAW ", Verdict::right},
-        {wroclaw, lenient, Typing::any, "WROCŁAW.", Verdict::right},
-        {wroclaw, lenient, Typing::any, "\tWrocław .", Verdict::right},
-        {wroclaw, lenient, Typing::any, "Wrocław..", Verdict::wrong},  // one full stop, not any number
-        {wroclaw, lenient, Typing::any, "Wroc law", Verdict::wrong},
-        {wroclaw, lenient, Typing::any, "Wroclove", Verdict::wrong},
-        {wisla, lenient, Typing::any, "rzeka   wisla", Verdict::right},
-        {wisla, lenient, Typing::any,
+        {wroclaw, lenient, Screen::any, "Wrocław", Verdict::right},
+        {wroclaw, lenient, Screen::any, "wroclaw", Verdict::right},
+        {wroclaw, lenient, Screen::any, " WROCLAW ", Verdict::right},
+        {wroclaw, lenient, Screen::any, "WROCŁAW.", Verdict::right},
+        {wroclaw, lenient, Screen::any, "\tWrocław .", Verdict::right},
+        {wroclaw, lenient, Screen::any, "Wrocław..", Verdict::wrong},  // one full stop, not any number
+        {wroclaw, lenient, Screen::any, "Wroc law", Verdict::wrong},
+        {wroclaw, lenient, Screen::any, "Wroclove", Verdict::wrong},
+        {wisla, lenient, Screen::any, "rzeka   wisla", Verdict::right},
+        {wisla, lenient, Screen::any,
          "rzeka\xC2\xA0Wis\xC5\x82"
          "a",
          Verdict::right},  // a no-break space
-        {wisla, lenient, Typing::any, "rzekawisla", Verdict::wrong},
-        {wisla, lenient, Typing::any, "Wisła rzeka", Verdict::wrong},
+        {wisla, lenient, Screen::any, "rzekawisla", Verdict::wrong},
+        {wisla, lenient, Screen::any, "Wisła rzeka", Verdict::wrong},
         // Other scripts and other marks.
-        {{"Київ"}, lenient, Typing::any, "київ", Verdict::right},
-        {{"Київ"}, lenient, Typing::any, "КИЇВ", Verdict::right},
-        {{"Київ"}, lenient, Typing::any, "Киів", Verdict::right},  // ї without its dots
-        {{"Київ"}, lenient, Typing::any, "Kyiv", Verdict::right},  // in Latin letters
-        {{"Київ"}, lenient, Typing::ascii, "kyiv", Verdict::right},
-        {{"Москва"}, lenient, Typing::any, "moskva", Verdict::right},
-        {{"Чайковский"}, lenient, Typing::any, "Chaykovskiy", Verdict::right},
-        {{"Щорс"}, lenient, Typing::any, "shchors", Verdict::right},
-        {{"Юрій"}, lenient, Typing::any, "Yurii", Verdict::right},  // Ukrainian, ю at the start of a word
-        {{"Αθήνα"}, lenient, Typing::any, "ΑΘΗΝΑ", Verdict::right},
-        {{"Αθήνα"}, lenient, Typing::any, "αθηνα", Verdict::right},
-        {{"Αθήνα"}, lenient, Typing::any, "Athina", Verdict::right},
-        {{"Ουρανός"}, lenient, Typing::any, "ouranos", Verdict::right},
-        {{"λόγος"}, lenient, Typing::any, "ΛΟΓΟΣ", Verdict::right},            // the final sigma
-        {{"молоко"}, lenient, Typing::any, "моло\xCC\x81ко", Verdict::right},  // a stress mark
-        {{"Þórshöfn"}, lenient, Typing::any, "thorshofn", Verdict::right},
-        {{"Straße"}, lenient, Typing::any, "STRASSE", Verdict::right},
+        {{"Київ"}, lenient, Screen::any, "київ", Verdict::right},
+        {{"Київ"}, lenient, Screen::any, "КИЇВ", Verdict::right},
+        {{"Київ"}, lenient, Screen::any, "Киів", Verdict::right},  // ї without its dots
+        {{"Київ"}, lenient, Screen::any, "Kyiv", Verdict::right},  // in Latin letters
+        {{"Київ"}, lenient, Screen::ascii, "kyiv", Verdict::right},
+        {{"Москва"}, lenient, Screen::any, "moskva", Verdict::right},
+        {{"Чайковский"}, lenient, Screen::any, "Chaykovskiy", Verdict::right},
+        {{"Щорс"}, lenient, Screen::any, "shchors", Verdict::right},
+        {{"Юрій"}, lenient, Screen::any, "Yurii", Verdict::right},  // Ukrainian, ю at the start of a word
+        {{"Αθήνα"}, lenient, Screen::any, "ΑΘΗΝΑ", Verdict::right},
+        {{"Αθήνα"}, lenient, Screen::any, "αθηνα", Verdict::right},
+        {{"Αθήνα"}, lenient, Screen::any, "Athina", Verdict::right},
+        {{"Ουρανός"}, lenient, Screen::any, "ouranos", Verdict::right},
+        {{"λόγος"}, lenient, Screen::any, "ΛΟΓΟΣ", Verdict::right},            // the final sigma
+        {{"молоко"}, lenient, Screen::any, "моло\xCC\x81ко", Verdict::right},  // a stress mark
+        {{"Þórshöfn"}, lenient, Screen::any, "thorshofn", Verdict::right},
+        {{"Straße"}, lenient, Screen::any, "STRASSE", Verdict::right},
         {{"Straße"},
          lenient,
-         Typing::any,
+         Screen::any,
          "STRA\xE1\xBA\x9E"
          "E",
          Verdict::right},  // the capital ẞ
-        {{"Øresund"}, lenient, Typing::any, "oresund", Verdict::right},
-        {{"Hà Nội"}, lenient, Typing::any, "ha noi", Verdict::right},
-        {{"İstanbul"}, lenient, Typing::any, "istanbul", Verdict::right},
-        {{"Şəki"}, lenient, Typing::any, "ŞƏKİ", Verdict::right},
-        {{"Ĳsselmeer"}, lenient, Typing::any, "ijsselmeer", Verdict::right},
-        {{"Łódź"}, lenient, Typing::any, "Ｌｏｄｚ", Verdict::wrong},  // fullwidth letters are letters of their own
-        {{"Łódź"}, lenient, Typing::any, "ｌóｄź", Verdict::wrong},
-        {{"Արամ"}, lenient, Typing::any, "ԱՐԱՄ", Verdict::right},
+        {{"Øresund"}, lenient, Screen::any, "oresund", Verdict::right},
+        {{"Hà Nội"}, lenient, Screen::any, "ha noi", Verdict::right},
+        {{"İstanbul"}, lenient, Screen::any, "istanbul", Verdict::right},
+        {{"Şəki"}, lenient, Screen::any, "ŞƏKİ", Verdict::right},
+        {{"Ĳsselmeer"}, lenient, Screen::any, "ijsselmeer", Verdict::right},
+        {{"Łódź"}, lenient, Screen::any, "Ｌｏｄｚ", Verdict::wrong},  // fullwidth letters are letters of their own
+        {{"Łódź"}, lenient, Screen::any, "ｌóｄź", Verdict::wrong},
+        {{"Արամ"}, lenient, Screen::any, "ԱՐԱՄ", Verdict::right},
         // Strict about case: diacritics still fold.
-        {wroclaw, by_case, Typing::any, "Wrocław", Verdict::right},
-        {wroclaw, by_case, Typing::any, "Wroclaw", Verdict::right},
-        {wroclaw, by_case, Typing::any, "wrocław", Verdict::wrong},
-        {wroclaw, by_case, Typing::any, " Wrocław. ", Verdict::right},
-        {{"Київ"}, by_case, Typing::any, "Kyiv", Verdict::right},
-        {{"Київ"}, by_case, Typing::any, "kyiv", Verdict::wrong},
-        {{"Щорс"}, by_case, Typing::any, "Shchors", Verdict::right},
+        {wroclaw, by_case, Screen::any, "Wrocław", Verdict::right},
+        {wroclaw, by_case, Screen::any, "Wroclaw", Verdict::right},
+        {wroclaw, by_case, Screen::any, "wrocław", Verdict::wrong},
+        {wroclaw, by_case, Screen::any, " Wrocław. ", Verdict::right},
+        {{"Київ"}, by_case, Screen::any, "Kyiv", Verdict::right},
+        {{"Київ"}, by_case, Screen::any, "kyiv", Verdict::wrong},
+        {{"Щорс"}, by_case, Screen::any, "Shchors", Verdict::right},
         // Strict about letters: a spelling test, case still folds.
-        {{"rzeka"}, by_letters, Typing::any, "RZEKA", Verdict::right},
-        {{"żaba"}, by_letters, Typing::any, "Żaba", Verdict::right},
-        {{"żaba"}, by_letters, Typing::any, "zaba", Verdict::wrong},
-        {{"żaba"}, by_letters, Typing::any, "źaba", Verdict::wrong},
-        {{"rzeka"}, by_letters, Typing::any, "żeka", Verdict::wrong},
-        {{"Київ"}, by_letters, Typing::any, "Kyiv", Verdict::wrong},
-        {{"Straße"}, by_letters, Typing::any, "strasse", Verdict::wrong},
-        {{"żaba"}, by_both, Typing::any, "Żaba", Verdict::wrong},
-        {{"Żaba"}, by_both, Typing::any, "Żaba.", Verdict::right},
+        {{"rzeka"}, by_letters, Screen::any, "RZEKA", Verdict::right},
+        {{"żaba"}, by_letters, Screen::any, "Żaba", Verdict::right},
+        {{"żaba"}, by_letters, Screen::any, "zaba", Verdict::wrong},
+        {{"żaba"}, by_letters, Screen::any, "źaba", Verdict::wrong},
+        {{"rzeka"}, by_letters, Screen::any, "żeka", Verdict::wrong},
+        {{"Київ"}, by_letters, Screen::any, "Kyiv", Verdict::wrong},
+        {{"Straße"}, by_letters, Screen::any, "strasse", Verdict::wrong},
+        {{"żaba"}, by_both, Screen::any, "Żaba", Verdict::wrong},
+        {{"Żaba"}, by_both, Screen::any, "Żaba.", Verdict::right},
         // On a screen of ASCII alone, the plain letters are what can be asked.
-        {{"żaba"}, by_letters, Typing::ascii, "zaba", Verdict::right},
-        {{"rzeka"}, by_letters, Typing::ascii, "zeka", Verdict::wrong},
-        {{"Київ"}, by_letters, Typing::ascii, "kyiv", Verdict::right},
-        {{"Żaba"}, by_both, Typing::ascii, "zaba", Verdict::wrong},
-        {{"Żaba"}, by_both, Typing::ascii, "Zaba", Verdict::right},
-        {wroclaw, lenient, Typing::ascii, "WROCLAW", Verdict::right},
-        {wroclaw, lenient, Typing::ascii, "Wrocław", Verdict::right},  // typed in UTF-8 all the same
+        {{"żaba"}, by_letters, Screen::ascii, "zaba", Verdict::right},
+        {{"rzeka"}, by_letters, Screen::ascii, "zeka", Verdict::wrong},
+        {{"Київ"}, by_letters, Screen::ascii, "kyiv", Verdict::right},
+        {{"Żaba"}, by_both, Screen::ascii, "zaba", Verdict::wrong},
+        {{"Żaba"}, by_both, Screen::ascii, "Zaba", Verdict::right},
+        {wroclaw, lenient, Screen::ascii, "WROCLAW", Verdict::right},
+        {wroclaw, lenient, Screen::ascii, "Wrocław", Verdict::right},  // typed in UTF-8 all the same
         // No answer, and lines that can never be one.
-        {wroclaw, lenient, Typing::any, "", Verdict::empty},
-        {wroclaw, lenient, Typing::any, "   \t ", Verdict::empty},
-        {wroclaw, lenient, Typing::any, " . ", Verdict::empty},
-        {wroclaw, lenient, Typing::any, std::string("Wroc\0aw", 7), Verdict::wrong},
-        {wroclaw, lenient, Typing::any,
+        {wroclaw, lenient, Screen::any, "", Verdict::empty},
+        {wroclaw, lenient, Screen::any, "   \t ", Verdict::empty},
+        {wroclaw, lenient, Screen::any, " . ", Verdict::empty},
+        {wroclaw, lenient, Screen::any, std::string("Wroc\0aw", 7), Verdict::wrong},
+        {wroclaw, lenient, Screen::any,
          std::string("Wroc\xC5\x82"
                      "aw\0",
                      9),
          Verdict::wrong},
-        {wroclaw, lenient, Typing::any,
+        {wroclaw, lenient, Screen::any,
          "Wroc\xC5"
          "aw",
          Verdict::wrong},  // cut short
-        {wroclaw, lenient, Typing::any,
+        {wroclaw, lenient, Screen::any,
          "Wroc\xC0\xAC"
          "aw",
          Verdict::wrong},  // overlong
-        {wroclaw, lenient, Typing::any,
+        {wroclaw, lenient, Screen::any,
          "Wroc\xED\xA0\x80"
          "aw",
          Verdict::wrong},  // a surrogate
         {{"Wroc\xC5"
           "aw"},
          lenient,
-         Typing::any,
+         Screen::any,
          "Wroc\xC5"
          "aw",
          Verdict::wrong},  // nor can an answer be
     };
     for (const WordCase& c : cases) {
-        EXPECT_STREQ(name(Answers::words(c.accepted, c.strict).judge(c.typed, c.typing)), name(c.expected))
+        EXPECT_STREQ(name(Answers::words(c.accepted, c.strict).judge(c.typed, c.screen)), name(c.expected))
             << "typed \"" << c.typed << "\" for \"" << c.accepted.front() << "\" (case " << c.strict.case_matters
-            << ", letters " << c.strict.letters_matter << ", ascii " << (c.typing == Typing::ascii) << ")";
+            << ", letters " << c.strict.letters_matter << ", ascii " << (c.screen == Screen::ascii) << ")";
     }
 }
 

@@ -62,6 +62,13 @@ Sums sums(const std::vector<int>& symbols) {
 constexpr int chunk_symbols = 5;
 constexpr std::array<int, 6> chunk_bits = {0, 4, 9, 14, 19, 24};
 
+// The symbols that `bits` bits take.
+std::size_t symbols_for(std::size_t bits) {
+    std::size_t k = 0;
+    while (chunk_bits[k] < static_cast<int>(bits % chunk_bits.back())) ++k;
+    return bits / chunk_bits.back() * chunk_symbols + k;
+}
+
 class BitWriter {
 public:
     void put(std::uint64_t value, int bits) {
@@ -139,9 +146,7 @@ public:
     bool only_padding(std::size_t symbols) const {
         if (std::any_of(bits_.begin() + static_cast<std::ptrdiff_t>(at_), bits_.end(), [](bool b) { return b; }))
             return false;
-        BitWriter w;
-        w.put(0, static_cast<int>(at_));
-        return w.symbols().size() == symbols;
+        return symbols_for(at_) == symbols;
     }
 
 private:

@@ -456,7 +456,7 @@ bool Answers::has(const std::vector<Keyed>& keys, std::string_view key) {
     return it != keys.end() && it->key == key;
 }
 
-Verdict Answers::judge(std::string_view typed, Typing typing) const {
+Verdict Answers::judge(std::string_view typed, Screen screen) const {
     if (too_long(typed)) return Verdict::too_long;
     if (kind_ != Kind::words) {
         const auto key = answer_key(typed, {});
@@ -482,8 +482,8 @@ Verdict Answers::judge(std::string_view typed, Typing typing) const {
     const auto key = answer_key(typed, strict_);
     if (!key) return Verdict::wrong;
     if (key->empty()) return Verdict::empty;
-    if (typing == Typing::any && has(keys_, *key)) return Verdict::right;
-    if (typing == Typing::ascii || (!strict_.letters_matter && all_ascii(*key))) {
+    if (screen == Screen::any && has(keys_, *key)) return Verdict::right;
+    if (screen == Screen::ascii || (!strict_.letters_matter && all_ascii(*key))) {
         const auto plain = ascii_key(typed, strict_);
         if (plain && has(ascii_, *plain)) return Verdict::right;
     }

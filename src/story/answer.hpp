@@ -31,7 +31,7 @@
 //
 // Typing in ASCII. A pupil whose screen shows only ASCII types plain letters:
 // - Latin answers: with diacritics folded, "wroclaw" is the answer already.
-//   On such a screen (Typing::ascii) even a spelling test compares the
+//   On such a screen (Screen::ascii) even a spelling test compares the
 //   answers' plain letters: the pupil cannot type ł, so only the letters
 //   ASCII has can be tested ("rzeka" is still not "zeka").
 // - Cyrillic and Greek answers: a typed line that is all ASCII is also
@@ -81,7 +81,7 @@ struct Strictness {
 };
 
 // What the pupil's screen can show, hence type.
-enum class Typing { any, ascii };
+enum class Screen { any, ascii };
 
 // A decimal number, exactly: (-1)^negative * digits * 10^-scale, kept
 // without leading zeros in `digits` and without trailing zeros in the
@@ -132,7 +132,7 @@ public:
     // Options are numbered from 1; `right` lists those that are right.
     static Answers options(std::size_t count, std::vector<std::size_t> right);
 
-    Verdict judge(std::string_view typed, Typing typing = Typing::any) const;
+    Verdict judge(std::string_view typed, Screen screen = Screen::any) const;
 
     // Every pair of accepted answers that match alike: words with the same
     // key, numbers of which one accepts all the other does, an option named
