@@ -17,8 +17,10 @@
 // not a pupil who sets out to make one up (anyone with the game can).
 //
 // Reading one needs the story it was made for: a code for another story or
-// for an older set of its questions says so, it is never read as this one's
-// (a stamp of 24 bits tells them apart, and the layout must fit exactly).
+// for an older set of its questions says so. Two stamps of 12 bits tell
+// them apart, one of the story's name and one of its questions and counts;
+// a code of another story could pass for this one's only if both agreed by
+// chance (one in 16 million) and its fields then fitted this story's exactly.
 #pragma once
 
 #include <cstddef>

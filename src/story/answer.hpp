@@ -41,7 +41,7 @@
 //   "Київ" is "Kyiv"), otherwise Russian (и i, й y, ы y, э e, ё e, ю yu,
 //   я ya, ъ and ь nothing), both with ж zh, х kh, ц ts, ч ch, ш sh, щ shch;
 //   Serbian and Macedonian letters as dj, j, lj, nj, c, dz, g, k. Greek:
-//   η/ι/υ-like sounds as i, i, y, β v, θ th, ξ x, φ f, χ ch, ψ ps, ου ou.
+//   η and ι as i, υ as y (ου as ou), β v, θ th, ξ x, φ f, χ ch, ψ ps, ω o.
 //   Any other spelling the class would type goes in as one more accepted
 //   spelling; typable_in_ascii() tells when an answer has none.
 //   This holds unless letters_matter on a screen that shows the script.
@@ -50,7 +50,8 @@
 // ("1 000 000"), and one decimal comma or point ("3,14" is "3.14"; so
 // "1,000" is one, not a thousand). Arithmetic is exact in decimal: "3.14
 // within 0.01" accepts 3.13 and 3.15 and nothing beyond them.
-// Options: the option's number as *choice reads it, within 1..options.
+// Options: the option's number, a whole number from 1 to the count of
+// options (blanks and a final full stop as for any answer; "2,0" is 2).
 #pragma once
 
 #include <cstddef>
