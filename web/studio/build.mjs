@@ -4,7 +4,8 @@
 // wasm, the players' single file it publishes from, and its offline worker;
 // and, loaded once the studio plays, the balance panel's script, and the same
 // wasm with each duel's odds and the few lines of the check's worker that run it;
-// the example story and the empty one a first visit offers, in each language.
+// the studio's words, the example story and the empty one a first visit
+// offers, in each language, of which a visit fetches the language it shows.
 // And BUILD_DIR/szkolne-studio.html: all of that in one file, which opens from a disk.
 // Nothing of the players' page changes.
 // Usage: node build.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM   (after bundle.mjs has laid out BUILD_DIR/site)
@@ -52,6 +53,22 @@ const bundle = async (entry) => (await esbuild.build({
   write: false,
 })).outputFiles[0].text;
 const [studioBundle, panel] = await Promise.all([bundle("studio.mjs"), bundle("balance-panel.js")]);
+// Each language's studio words, a script of their own (studio.mjs fetches
+// the one for the language it shows), which adds them to szkolneStudioWords.
+const wordsScript = async (lang) => (await esbuild.build({
+  stdin: {
+    contents: `import { studioWords${lang[0].toUpperCase()}${lang.slice(1)} as words } from "./studio-words.mjs";
+               (self.szkolneStudioWords ??= {})[${JSON.stringify(lang)}] = words;`,
+    resolveDir: here,
+  },
+  bundle: true,
+  minify: true,
+  format: "iife",
+  legalComments: "none",
+  write: false,
+})).outputFiles[0].text;
+const languages = Object.keys(studioWords);
+const wordsFiles = Object.fromEntries(await Promise.all(languages.map(async (lang) => [`studio-words-${lang}.js`, Buffer.from(await wordsScript(lang))])));
 // The studio's script, most of it the editor, minified once more by terser,
 // which finds more to shorten than esbuild: 1.8 KB less of a first visit (gzip).
 const studio = (await terse(studioBundle, { compress: { passes: 2 }, format: { comments: false } })).code;
@@ -104,6 +121,7 @@ const files = {
   "studio-balance.js": Buffer.from(balance),
   "studio-balance.wasm": readFileSync(balanceWasm),
   "studio-panel.js": Buffer.from(panel),
+  ...wordsFiles,
   // What publishing starts from (see publishedPage in studio.mjs).
   "studio-player.html": readFileSync(join(build, "szkolne-rpg.html")),
   "studio-example-pl.story": readFileSync(join(here, "..", "..", "stories", "przyklad.story")),
@@ -134,6 +152,7 @@ const inside = {
   "studio.wasm": base64("studio.wasm"),
   "studio-check.js": `${text("studio-check.js")}\n${text("studio-balance.js")}\nvar szkolneBalanceCode = "${base64("studio-balance.wasm")}";`,
   "studio-panel.js": text("studio-panel.js"),
+  ...Object.fromEntries(Object.keys(wordsFiles).map((name) => [name, text(name)])),
   ...Object.fromEntries(Object.keys(files).filter((name) => /^studio-.*\.(html|story)$/.test(name)).map((name) => [name, text(name)])),
 };
 // In a script, nothing may read as its end or as a comment's start: every "<" in the JSON's strings escaped,

@@ -11,9 +11,7 @@ import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, se
 import { forceLinting, linter, lintGutter, showDiagnostics } from "./editor-check.js";
 import { giveWords, storyFormat } from "./editor-format.js";
 import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
-import { studioWords } from "./studio-words.mjs";
-
-/* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance */
+/* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance, szkolneStudioWords */
 
 // The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
 const wasmFile = "studio.wasm";
@@ -54,22 +52,53 @@ function scriptAddress(name) {
   if (!blobs.has(name)) blobs.set(name, URL.createObjectURL(new Blob([inside[name]], { type: "text/javascript" })));
   return blobs.get(name);
 }
+// One of those scripts run in the page: a promise of its end.
+const runScript = (name) => new Promise((resolve, reject) => {
+  const script = document.createElement("script");
+  script.src = scriptAddress(name);
+  script.onload = resolve;
+  script.onerror = () => {
+    script.remove();
+    reject(new Error(`${name} did not load`));
+  };
+  document.head.append(script);
+});
 
 // The example a first visit opens with ("example"), and the empty story it
 // offers instead ("empty"), each in the studio's language: files of their
 // own (build.mjs names them), so that a visit carries only the one it shows.
-const startLanguages = ["pl", "en"];
-const startStory = (lang, which) => fileText(`studio-${which}-${startLanguages.includes(lang) ? lang : "en"}.story`);
+const startStory = (lang, which) => fileText(`studio-${which}-${lang}.story`);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
 const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
 // A write refused because storage is full (each engine names it its own way).
 const storageFull = (e) => ["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name);
 
+// The languages the studio speaks: each has its words (studio-words.mjs,
+// a script of their own for each language, which adds them to
+// szkolneStudioWords), its example and its empty story, fetched for the
+// language shown.
+const languages = ["pl", "en"];
+const wordsOf = new Map();
+function wordsIn(lang) {
+  if (!wordsOf.has(lang)) {
+    const file = `studio-words-${lang}.js`;
+    wordsOf.set(lang, runScript(file).then(() => {
+      if (!globalThis.szkolneStudioWords?.[lang]) throw new Error(`${file} has no words in ${lang}`);
+      return szkolneStudioWords[lang];
+    }).catch((e) => {
+      wordsOf.delete(lang);  // asked for again at the next choice
+      e.file = file;
+      throw e;
+    }));
+  }
+  return wordsOf.get(lang);
+}
+
 // The studio's language: the writer's choice, once made; else the first of
 // the browser's languages that the studio speaks; else English.
 function firstLanguage() {
-  const speaks = (tag) => Object.hasOwn(studioWords, tag);
+  const speaks = (tag) => languages.includes(tag);
   const chosen = stored(keys.language);
   if (speaks(chosen)) return chosen;
   const wanted = navigator.languages?.length ? navigator.languages : [navigator.language ?? ""];
@@ -79,7 +108,7 @@ let language = firstLanguage();
 // The language's key is written at once, as "--" (no choice yet) when the
 // writer has made none: a choice made once storage is full then still fits.
 if (stored(keys.language) === null) store(keys.language, "--");
-let words = studioWords[language];
+let words = null;  // the language's, once fetched (start)
 // What the studio says in its notice lines, each kept as made from the words
 // (a function of them), so that a new language says it again at once.
 const sayings = new Map();
@@ -665,6 +694,12 @@ function tabs(ended) {
 
 async function start() {
   const loading = loadEngine();
+  // The words of the studio's language; if they cannot be had, the other language's.
+  words = await wordsIn(language).catch((e) => {
+    console.error("szkolne-rpg studio: no words in", language, e);
+    language = languages.find((lang) => lang !== language);
+    return wordsIn(language);
+  });
   sayPage();
   const ui = {
     // The players' page's own (play-view.js, before this script).
@@ -730,12 +765,7 @@ async function start() {
   const firstCheck = new Promise((resolve) => { checkedOnce = resolve; });
   const idle = (fn) => ("requestIdleCallback" in window ? requestIdleCallback(fn, { timeout: 3000 }) : setTimeout(fn, 1000));
   // The balance panel's script (balance-panel.js), loaded once the studio plays and is idle.
-  const panelLater = firstCheck.then(() => new Promise(idle)).then(() => new Promise((resolve) => {
-    const script = document.createElement("script");
-    script.src = scriptAddress("studio-panel.js");
-    script.onload = resolve;
-    document.head.append(script);
-  }));
+  const panelLater = firstCheck.then(() => new Promise(idle)).then(() => runScript("studio-panel.js"));
   // The story's language, the text's (from its last clean check): the
   // transcript's and the editor's, so each is read in its own voice.
   // (The editor leaves alone an attribute of its text that it was not given.)
@@ -908,10 +938,23 @@ async function start() {
   // story checked again, so that its problems come in it at once.
   const chooser = $("language");
   chooser.value = language;
-  chooser.addEventListener("change", () => {
-    language = chooser.value;
-    words = studioWords[language];
-    store(keys.language, language);
+  chooser.addEventListener("change", async () => {
+    const chosen = chooser.value;
+    store(keys.language, chosen);  // kept at once, for a reload that comes before its words
+    let chosenWords;
+    try {
+      chosenWords = await wordsIn(chosen);
+    } catch (e) {
+      if (chooser.value !== chosen) return;
+      chooser.value = language;
+      store(keys.language, language);
+      console.error(`szkolne-rpg studio: ${e.file} failed:`, e);
+      if (!unloaded) say(loadStatus, (w) => w.loadFailed(e.file, w.wordsLost));
+      return;
+    }
+    if (chooser.value !== chosen) return;  // another choice came while these words were fetched
+    words = chosenWords;
+    language = chosen;
     sayPage();
     offer?.language(language);
     view.dispatch({ annotations: languageChosen.of(true) });
