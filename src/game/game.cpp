@@ -68,6 +68,11 @@ Activity begin(Game& g, bool fresh) {
         return Activity::menu;
     }
     const Parsed parsed = from_record(found.bytes, g.story);
+    if (parsed.other_story) {
+        // Never set aside nor written over: it is that story's game, not damage.
+        stop_keeping(g, tr("The saved game here is another story's; playing without saving, and it stays untouched."));
+        return Activity::menu;
+    }
     if (!parsed.kept) {
         const std::string aside = g.storage->set_aside();
         if (parsed.misfit && !g.story.builtin) {
@@ -90,7 +95,8 @@ Activity begin(Game& g, bool fresh) {
     }
     g.st = parsed.kept->st;
     g.kept = found.bytes;
-    tell(g, tr("Saved game loaded. A new game from the start: %s", {g.storage->fresh_hint()}));
+    // The story's own line: the player reads it in the story's language.
+    tell(g, say(g, Word::resumed, {{"new_game", g.storage->fresh_hint()}}));
     return parsed.kept->next;
 }
 

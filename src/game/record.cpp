@@ -8,25 +8,37 @@
 
 #include "console/language.hpp"
 #include "console/reader.hpp"
+#include "story/file.hpp"
 
 namespace szkolne {
 
 namespace {
 
-constexpr std::string_view version_line = "szkolne-rpg=1";
+// Version 2 says whose the record is (story=) and where each teacher stands
+// (teachers=); a version 1 record (1.0.0 on) has neither, and its teachers
+// are the story's in their order.
+constexpr std::string_view version_line = "szkolne-rpg=2";
+constexpr std::string_view first_version_line = "szkolne-rpg=1";
 constexpr std::string_view version_key = "szkolne-rpg=";
 constexpr std::string_view checksum_key = "checksum=";
+constexpr std::string_view walka_key = "walka";
 
 // Every field of State, in its order, with the values play can give it.
 //
 // A record is judged by what the step it hands over to will read, so that a
-// game that can go on, goes on, also after its story changed:
+// game that can go on, goes on, also after its story changed. Its flag
+// walkaN is the teacher at the N-th cell of teachers=, wherever that
+// teacher's block now stands in the file; a cell where the story has no
+// teacher any more is a game this story cannot go on with.
 //   - the flags, level and experience are read by every step that follows,
 //     and always held to their ranges and to tie T below;
 //   - health and damage are read by a turn, a duel and the finale (gra,
 //     fight, ermold); the menu and the class selection never read them (a
 //     class chosen sets both), so there they are whatever the last game left
 //     (a lost duel leaves health at 0 or below) and may be any 32-bit number;
+//     in play a duel needs health of 1 or more and a damage bound of 1 or
+//     more, and 2 or more where a teacher only ever strikes 0 (else that duel
+//     never ends); how the classes start no longer matters once one is chosen;
 //   - the teacher's health and damage are read only by a duel under way,
 //     which must be the one its scene began: the teacher where the player
 //     stands, met, with its numbers as the story gives them now;
@@ -187,6 +199,22 @@ std::optional<std::int64_t> parse_number(std::string_view v) {
     return n;
 }
 
+// Teacher n's place (from 1): every teacher of a story has one.
+const Place& teacher_place(const Story& story, int n) {
+    for (const Place& p : story.places)
+        if (p.kind == Place::Kind::teacher && p.teacher == n) return p;
+    return story.places.front();  // never: the reader numbers every teacher's place
+}
+
+// The lowest damage bound a duel of this story can be played with: a blow
+// draws from 0 to one less than it, and where a teacher only ever strikes 0
+// the player must be able to do more.
+int lowest_damage(const Story& story) {
+    for (const Place& p : story.places)
+        if (p.kind == Place::Kind::teacher && hardest_blow(p.dmg) == 0) return 2;
+    return 1;
+}
+
 Parsed bad(std::string why) { return Parsed{std::nullopt, std::move(why)}; }
 // Whole and sound, but not a game this story could have left: for a story
 // other than the game's own, most likely one that changed since.
@@ -205,9 +233,17 @@ std::uint32_t crc32(std::string_view bytes) {
 
 std::string to_record(const State& st, Activity next, const Story& story) {
     std::string r(version_line);
+    r += "\nstory=";
+    r += kept_id(story);
     r += "\nactivity=";
     for (const auto& a : activities)
         if (a.activity == next) r += a.name;
+    r += "\nteachers=";
+    for (int n = 1; n <= story.bounds.teachers; ++n) {
+        const Place& p = teacher_place(story, n);
+        if (n > 1) r += ' ';
+        r += std::to_string(p.x) + "," + std::to_string(p.y);
+    }
     r += '\n';
     for (const Field& f : fields_of(story)) {
         r += f.name;
@@ -230,7 +266,8 @@ Parsed from_record(std::string_view text, const Story& story) {
     if (text.empty()) return bad(tr("empty save"));
     if (text.size() > max_record) return bad(tr("save too large"));
     if (!text.starts_with(version_key)) return bad(tr("not a saved game"));
-    if (!text.starts_with(std::string(version_line) + "\n")) return bad(tr("unknown version of the save"));
+    const bool first_version = text.starts_with(std::string(first_version_line) + "\n");
+    if (!first_version && !text.starts_with(std::string(version_line) + "\n")) return bad(tr("unknown version of the save"));
     if (text.back() != '\n') return bad(tr("incomplete save"));
 
     // The checksum line ends the record and covers everything before it.
@@ -246,6 +283,10 @@ Parsed from_record(std::string_view text, const Story& story) {
     const Fields fields = fields_of(story);
     std::array<bool, std::tuple_size_v<decltype(Fields::list)>> seen{};
     bool have_activity = false;
+    std::optional<std::string_view> whose, cells;
+    // The teachers' flags as the record numbers them: -1 where it has none.
+    std::array<signed char, max_teachers> flags;
+    flags.fill(-1);
     std::size_t pos = version_line.size() + 1;
     while (pos < body.size()) {
         const std::size_t end = body.find('\n', pos);
@@ -263,12 +304,28 @@ Parsed from_record(std::string_view text, const Story& story) {
             if (!known) return bad(tr("unknown activity in the save"));
             continue;
         }
-        std::size_t i = 0;
-        while (i < fields.size && fields.list[i].name != key) ++i;
-        if (i == fields.size) {
-            if (key.starts_with("walka")) return misfit(tr("the save has more teachers than the story"));
-            return bad(tr("unknown field %s", {key.substr(0, 32)}));
+        if (!first_version && (key == "story" || key == "teachers")) {
+            std::optional<std::string_view>& given = key == "story" ? whose : cells;
+            if (given) return bad(tr("field %s repeated", {key}));
+            given = value;
+            continue;
         }
+        if (key.starts_with(walka_key)) {
+            const auto n = parse_number(key.substr(walka_key.size()));
+            if (!n || *n < 1 || key[walka_key.size()] == '-') return bad(tr("unknown field %s", {key.substr(0, 32)}));
+            if (*n > max_teachers || (first_version && *n > story.bounds.teachers))
+                return misfit(tr("the save has more teachers than the story"));
+            signed char& flag = flags[static_cast<std::size_t>(*n - 1)];
+            if (flag >= 0) return bad(tr("field %s repeated", {key}));
+            const auto v = parse_number(value);
+            if (!v) return bad(tr("bad value of field %s", {key}));
+            if (*v != 0 && *v != 1) return misfit(tr("field %s out of range", {key}));
+            flag = static_cast<signed char>(*v);
+            continue;
+        }
+        std::size_t i = 0;
+        while (i < fields.size && (fields.list[i].walka || fields.list[i].name != key)) ++i;
+        if (i == fields.size) return bad(tr("unknown field %s", {key.substr(0, 32)}));
         const Field& f = fields.list[i];
         if (seen[i]) return bad(tr("field %s repeated", {f.name}));
         seen[i] = true;
@@ -282,7 +339,6 @@ Parsed from_record(std::string_view text, const Story& story) {
         if (!n) return bad(tr("bad value of field %s", {f.name}));
         const bool ranged = !f.in_play || *n < int_min || *n > int_max;  // the rest once the activity is known
         if (ranged && (*n < f.lo || *n > f.hi)) return misfit(tr("field %s out of range", {f.name}));
-        if (f.walka) k.st.walka(f.walka) = *n != 0;
         if (f.flag) k.st.*f.flag = *n != 0;
         if (f.number) k.st.*f.number = static_cast<int>(*n);
         if (f.real) {
@@ -291,15 +347,41 @@ Parsed from_record(std::string_view text, const Story& story) {
         }
     }
     if (!have_activity) return bad(tr("field %s missing", {"activity"}));
-    // Teachers the story has and the record has not are still to be met
-    // (their flags stay 1): a record kept before the story grew. Play leaves
-    // the flags from walka1 on, so only the last ones may be missing.
-    const Field* flags_end = nullptr;  // the first flag missing
-    for (std::size_t i = 0; i < fields.size; ++i) {
-        const Field& f = fields.list[i];
-        if (f.walka && !seen[i]) flags_end = flags_end ? flags_end : &f;
-        else if (f.walka && flags_end) return bad(tr("field %s missing", {flags_end->name}));
-        else if (!seen[i]) return bad(tr("field %s missing", {f.name}));
+    if (!first_version && !whose) return bad(tr("field %s missing", {"story"}));
+    if (!first_version && !cells) return bad(tr("field %s missing", {"teachers"}));
+    for (std::size_t i = 0; i < fields.size; ++i)
+        if (!fields.list[i].walka && !seen[i]) return bad(tr("field %s missing", {fields.list[i].name}));
+    // Another story's game is none of this one's business, however it reads.
+    if (whose && *whose != kept_id(story)) return Parsed{std::nullopt, tr("the save is another story's"), false, true};
+
+    // Play leaves the flags from walka1 on, so only the last ones may be
+    // missing: teachers a story has and an older record has not are still
+    // to be met (their flags stay 1), a record kept before the story grew.
+    std::size_t recorded = 0;
+    while (recorded < flags.size() && flags[recorded] >= 0) ++recorded;
+    for (std::size_t n = recorded; n < flags.size(); ++n)
+        if (flags[n] >= 0) return bad(tr("field %s missing", {walka_names()[recorded]}));
+    if (first_version) {
+        for (std::size_t n = 0; n < recorded; ++n) k.st.walka(static_cast<int>(n + 1)) = flags[n] != 0;
+    } else {
+        // Each flag goes to the teacher at its cell.
+        std::array<bool, max_teachers> placed{};
+        std::string_view list = *cells;
+        for (std::size_t n = 0; n < recorded; ++n) {
+            const std::size_t blank = list.find(' ');
+            const std::string_view cell = list.substr(0, blank);
+            list = blank == std::string_view::npos ? std::string_view{} : list.substr(blank + 1);
+            const std::size_t comma = cell.find(',');
+            const auto x = parse_number(cell.substr(0, comma)), y = parse_number(cell.substr(comma + 1));
+            if (comma == std::string_view::npos || !x || !y || (n + 1 == recorded) != list.empty())
+                return bad(tr("bad value of field %s", {"teachers"}));
+            const Place* p = story.at(static_cast<int>(*x), static_cast<int>(*y));
+            if (p == nullptr || p->kind != Place::Kind::teacher) return misfit(tr("the save has a teacher the story no longer has"));
+            if (placed[static_cast<std::size_t>(p->teacher - 1)]) return bad(tr("bad value of field %s", {"teachers"}));
+            placed[static_cast<std::size_t>(p->teacher - 1)] = true;
+            k.st.walka(p->teacher) = flags[n] != 0;
+        }
+        if (recorded == 0 && !cells->empty()) return bad(tr("bad value of field %s", {"teachers"}));
     }
 
     // What the activity about to begin reads, as play always leaves it.
@@ -309,7 +391,8 @@ Parsed from_record(std::string_view text, const Story& story) {
     if (playing) {
         for (const Field& f : fields)
             if (f.in_play && (st.*f.number < f.lo || st.*f.number > f.hi)) return misfit(tr("field %s out of range", {f.name}));
-        if (st.hp < 1 || st.dmg < b.class_dmg_min) return misfit(tr("a game in play without a class chosen"));
+        if (st.hp < 1) return misfit(tr("a game in play without a class chosen"));
+        if (st.dmg < lowest_damage(story)) return misfit(tr("field %s out of range", {"dmg"}));
     }
     if (k.next == Activity::fight) {
         // The duel its teacher's scene began, where the player stands.

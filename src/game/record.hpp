@@ -12,8 +12,10 @@ namespace szkolne {
 // One `key=value` line each, the format's version first and a checksum of
 // everything before it last:
 //
-//   szkolne-rpg=1
+//   szkolne-rpg=2
+//   story=0123...cdef       whose game it is: the story's kept_id()
 //   activity=gra            menu, klasa, gra, fight or ermold: what begins next
+//   teachers=2,2 1,1 ...    the cell of the teacher of walka1, walka2, ...
 //   player_code=0 ... y=1   every field of State, by its own name
 //   checksum=1a2b3c4d       CRC-32 (as zlib and gzip count it) of the lines above, in hex
 //
@@ -21,6 +23,8 @@ namespace szkolne {
 // and play from it can never produce one the reader refuses (see the table
 // and its ties in record.cpp), with the story's numbers; the position is any
 // 32-bit number. A story keeps one walka flag for each of its teachers.
+// A record of version 1 (without story= and teachers=, its flags the
+// teachers in the story's order) is read as well.
 struct Kept {
     State st;
     Activity next = Activity::menu;
@@ -34,6 +38,7 @@ struct Parsed {
     std::optional<Kept> kept;
     std::string why;
     bool misfit = false;  // a sound record whose values this story cannot give
+    bool other_story = false;  // a sound record of another story's game: left as it is
 };
 Parsed from_record(std::string_view text, const Story& story = builtin_story());
 

@@ -16,7 +16,7 @@ const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
 const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
-const restored = "Wczytano zapisaną grę. Nowa gra od zera: przycisk Nowa gra";
+const restored = "Wczytano zapisana gre. Nowa gra od zera: przycisk Nowa gra";
 
 let browser;
 let server;
