@@ -645,8 +645,7 @@ TEST(KeptGame, StoriesWhoseEarlierNamesCollideKeepAGameEach) {
     std::ofstream(t.game() / (keep_name(ours) + ".txt"), std::ios::binary) << theirs_kept;
     Game misplaced(SZKOLNE_BINARY, t.path, "1\n1\n", {.args = {"--story", ours_file.string()}});
     EXPECT_EQ(exit_code(misplaced.wait()), 0);
-    EXPECT_EQ(misplaced.err(), "Zapisana tu gra nalezy do innej historii; grasz bez zapisywania, a tamten zapis "
-                               "zostaje nietkniety.\n");
+    EXPECT_EQ(misplaced.err(), "Zapisana tu gra nalezy do innej historii; grasz bez zapisywania.\n");
     EXPECT_TRUE(misplaced.out().starts_with("Witaj w malej szkole!")) << misplaced.out();
     EXPECT_EQ(read_file(t.game() / (keep_name(ours) + ".txt")), theirs_kept);
     for (const std::string& f : kept_files(t)) EXPECT_EQ(f.find(".bad-"), std::string::npos) << f;

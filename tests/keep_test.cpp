@@ -385,6 +385,10 @@ std::string changed_school(std::string_view change) {
     }
     // The weakest class (here the only one) made stronger, as a writer tunes a school.
     if (change == "stronger") swap("*damage 4\n", "*damage 5\n");
+    if (change == "first_gone") {
+        swap("*teacher\n*health 5\n*damage 3\nPani Kowalska!\n", "");
+        swap("*place 3 2 Strych\n", "*place 3 2 Strych\n*teacher\n*health 4\n*damage 2\nDozorca!\n");
+    }
     return s;
 }
 
@@ -446,7 +450,7 @@ TEST_P(ChangedStory, AKeptGameGoesOnWhereItsNextStepStillFits) {
         EXPECT_EQ(parsed.kept->st.walka(p.teacher), pending) << c.name << ": " << p.name;
     }
 
-    MemoryStorage storage;
+    MemoryStorage storage(story);
     storage.record = record;
     Play p("1\n1\nEAST\n", {3});  // at the menu, a class; in the hall, east to Sala, met
     Game g{fresh_state(story), p.con, 0, &storage, {}, story};
@@ -467,8 +471,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "trwajacy pojedynek nie zgadza sie juz z nauczycielem"},
         ChangedStoryCase{"more_teachers_at_a_turn", "more", Activity::gra, ""},
         ChangedStoryCase{"more_teachers_in_the_duel", "more", Activity::fight, ""},
-        ChangedStoryCase{"fewer_teachers_at_a_turn", "fewer", Activity::gra, "zapis ma nauczyciela, ktorego nie ma juz w historii"},
-        ChangedStoryCase{"fewer_teachers_at_the_menu", "fewer", Activity::menu,
+        ChangedStoryCase{"fewer_teachers_at_a_turn", "fewer", Activity::gra, "zapis ma wiecej nauczycieli niz historia"},
+        ChangedStoryCase{"fewer_teachers_at_the_menu", "fewer", Activity::menu, "zapis ma wiecej nauczycieli niz historia"},
+        // Sala no longer a teacher's, Strych one: as many teachers, but the one met is gone.
+        ChangedStoryCase{"a_met_teachers_place_made_plain", "first_gone", Activity::gra,
                          "zapis ma nauczyciela, ktorego nie ma juz w historii"},
         ChangedStoryCase{"teachers_reordered_at_a_turn", "reordered", Activity::gra, ""},
         ChangedStoryCase{"teachers_reordered_in_the_duel", "reordered", Activity::fight, ""},
@@ -514,14 +520,14 @@ TEST(Record, AnotherStorysGameIsLeftAsItIs) {
     EXPECT_TRUE(parsed.other_story);
     EXPECT_TRUE(from_record(theirs, other).kept);
 
-    MemoryStorage storage;
+    MemoryStorage storage(school);
     storage.record = theirs;
     Play p("1\n1\nEAST\n", {3});
     Game g{fresh_state(school), p.con, 0, &storage, {}, school};
     EXPECT_EQ(begin(g, false), Activity::menu);
     EXPECT_EQ(g.storage, nullptr);
     EXPECT_EQ(p.con.notices(),
-              "Zapisana tu gra nalezy do innej historii; grasz bez zapisywania, a tamten zapis zostaje nietkniety.\n");
+              "Zapisana tu gra nalezy do innej historii; grasz bez zapisywania.\n");
     EXPECT_EQ(run(g, Activity::menu), 0);
     EXPECT_EQ(storage.record, theirs);
     EXPECT_TRUE(storage.aside.empty());
@@ -538,7 +544,7 @@ struct HandOver {
 
 class Recording final : public Storage {
 public:
-    explicit Recording(const ScriptedConsole& con) : con_(con) {}
+    explicit Recording(const ScriptedConsole& con) : con_(con) { story_id = kept_id(builtin_story()); }
     std::vector<HandOver> seen;
     Claim claim(std::string&) override { return Claim::ours; }
     Loaded load() override { return Loaded::nothing(); }

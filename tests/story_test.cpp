@@ -703,7 +703,7 @@ TEST_F(StoryTest, AWrongAnswerPlaysTheWrongStepAndStartsTheFinaleAgainAsAHandOve
     p.sg.st.walka1 = false;
     p.sg.st.x = 2;
     p.sg.st.y = 1;
-    test::MemoryStorage storage;
+    test::MemoryStorage storage(p.story);
     p.sg.storage = &storage;
     p.from(Activity::ermold);
     EXPECT_NE(p.con.output().find("Dyrektor czeka.\nNie ma takiej opcji"), std::string::npos) << p.con.output();
@@ -733,7 +733,7 @@ TEST_F(StoryTest, TeachersPastTheSeventhAreMetAndKeptLikeTheFirstSeven) {
     for (int i = 0; i < 8; ++i) input += "EAST\n";
     input += "NORTH\n";
     StoryPlay p(nine_teachers(), input, {8, 0});
-    test::MemoryStorage storage;
+    test::MemoryStorage storage(p.story);
     p.sg.storage = &storage;
     p.from();
     EXPECT_TRUE(p.sg.st.all_met(9));
@@ -770,7 +770,7 @@ TEST_F(StoryTest, ARecordThatNoLongerFitsItsChangedStoryIsSetAsideWithTheReason)
     EXPECT_EQ(p.why, "the save has more teachers than the story");
 
     StoryPlay play(fewer, "");
-    test::MemoryStorage storage;
+    test::MemoryStorage storage(play.story);
     storage.record = record;
     play.sg.storage = &storage;
     EXPECT_EQ(begin(play.sg, false), Activity::menu);
@@ -896,7 +896,7 @@ struct EveryWord {
             const int n = (*draws)++;
             return n < 40 ? static_cast<std::uint32_t>(n % 2) : (n % 2 == 0 ? 3u : 0u);
         });
-        test::MemoryStorage storage;
+        test::MemoryStorage storage(p.story);
         storage.record = to_record(fresh_state(s), Activity::menu, s);
         p.sg.storage = &storage;
         p.from(begin(p.sg, false));

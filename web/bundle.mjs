@@ -47,9 +47,10 @@ for (const p of checked.problems) {
   console.error(`${storyPath}:${p.line}:${p.column}: ${warning}${p.message}`);
 }
 if (checked.title === null) process.exit(1);
-// The keys its game is kept under in a page, named by the game as the
-// terminal names its file: { key, earlier }, the keys earlier versions kept
-// it under, which the page takes a game of this story over from.
+// Where its game is kept in a page, named by the game as the terminal names
+// its file: { key, story, earlier }, the story's id its records carry and
+// the keys earlier versions kept it under, which the page takes a game of
+// this story over from.
 const kept = reader.keptKey();
 const story = {
   title: checked.title,
@@ -117,8 +118,7 @@ function page({ served }) {
   }
   swap("<title>Szkolne RPG</title>", `<title>${escapeHtml(story.title)}</title>`);
   swap("<h1>Szkolne RPG</h1>", `<h1>${escapeHtml(story.title)}</h1>`);
-  swap('const szkolneKept = "szkolne-rpg";', `const szkolneKept = ${JSON.stringify(kept.key)};`);
-  swap("const szkolneKeptBefore = [];", `const szkolneKeptBefore = ${JSON.stringify(kept.earlier)};`);
+  swap('const szkolneKept = { key: "szkolne-rpg", story: "", earlier: [] };', `const szkolneKept = ${JSON.stringify(kept)};`);
   html = inLanguage(html, words, story.own);
   // The players' wasm reads the pack back, as the page will.
   swap("<!-- the game's first screen -->", firstScreen(gameInNode, story, story.title));

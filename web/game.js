@@ -134,13 +134,14 @@ function szkolneRuntime(page) {
     // page carries it (null when it had errors), and such a pack read back.
     pack: () => taken(wasm.szkolne_pack()),
     unpack: () => taken(wasm.szkolne_unpack()),
-    // ... and the keys a players' page keeps that story's game under: { key,
-    // earlier }, the keys earlier versions kept it under (null when it had errors).
+    // ... and where a players' page keeps that story's game: { key, story,
+    // earlier }: its key, the story's id its records carry, and the keys
+    // earlier versions kept it under (null when it had errors).
     keptKey() {
       const keys = taken(wasm.szkolne_kept_key());
       if (keys === null) return null;
-      const [key, ...earlier] = keys.split("\n");
-      return { key, earlier };
+      const [key, story, ...earlier] = keys.split("\n");
+      return { key, story, earlier };
     },
     // ... and the words of that story's page: its language, its compass
     // words and every page word, its own or the default for its language.

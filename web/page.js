@@ -2,11 +2,11 @@
 "use strict";
 
 // The kept game: one localStorage key, the same record as on a terminal.
-// Each story has its own (the page names it: szkolneKept, in index.html),
-// and the keys earlier versions kept its game under (szkolneKeptBefore),
-// whose game the page takes over when the game finds it is this story's.
-const keptKey = szkolneKept;
-const keptBefore = szkolneKeptBefore;
+// Each story has its own (the page names it: szkolneKept, in index.html,
+// with the story's id its records carry), and the keys earlier versions kept
+// its game under, whose game the page takes over when the game finds it is
+// this story's.
+const { key: keptKey, earlier: keptBefore } = szkolneKept;
 
 // Whether this page may keep the game. The Web Lock on the kept game, held
 // while the page keeps it, decides; but the browser takes tens of
@@ -255,6 +255,8 @@ class KeptGame {
           return "ok";
         case "hint":
           return says.page_fresh_hint;
+        case "story":
+          return szkolneKept.story;
         case "set_aside": {
           if (this.state === "lost" || this.state === "cannotKeep") return "";
           // Never over another one set aside.

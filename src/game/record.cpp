@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "console/language.hpp"
 #include "console/reader.hpp"
@@ -17,8 +18,8 @@ namespace {
 // Version 2 says whose the record is (story=) and where each teacher stands
 // (teachers=); a version 1 record (1.0.0 on) has neither, and its teachers
 // are the story's in their order.
-constexpr std::string_view version_line = "szkolne-rpg=2";
-constexpr std::string_view first_version_line = "szkolne-rpg=1";
+constexpr std::string_view version_line = "szkolne-rpg=2\n";
+constexpr std::string_view first_version_line = "szkolne-rpg=1\n";
 constexpr std::string_view version_key = "szkolne-rpg=";
 constexpr std::string_view checksum_key = "checksum=";
 constexpr std::string_view walka_key = "walka";
@@ -199,13 +200,6 @@ std::optional<std::int64_t> parse_number(std::string_view v) {
     return n;
 }
 
-// Teacher n's place (from 1): every teacher of a story has one.
-const Place& teacher_place(const Story& story, int n) {
-    for (const Place& p : story.places)
-        if (p.kind == Place::Kind::teacher && p.teacher == n) return p;
-    return story.places.front();  // never: the reader numbers every teacher's place
-}
-
 // The lowest damage bound a duel of this story can be played with: a blow
 // draws from 0 to one less than it, and where a teacher only ever strikes 0
 // the player must be able to do more.
@@ -231,18 +225,24 @@ std::uint32_t crc32(std::string_view bytes) {
     return ~crc;
 }
 
-std::string to_record(const State& st, Activity next, const Story& story) {
+std::string to_record(const State& st, Activity next, const Story& story, std::string_view id) {
     std::string r(version_line);
-    r += "\nstory=";
-    r += kept_id(story);
+    r += "story=";
+    r += id;
     r += "\nactivity=";
     for (const auto& a : activities)
         if (a.activity == next) r += a.name;
+    // Each teacher's cell, in the order of its flag: "x,y" (a map is at most 9 x 9), a blank apart.
     r += "\nteachers=";
-    for (int n = 1; n <= story.bounds.teachers; ++n) {
-        const Place& p = teacher_place(story, n);
-        if (n > 1) r += ' ';
-        r += std::to_string(p.x) + "," + std::to_string(p.y);
+    std::array<const Place*, max_teachers> by_flag{};
+    for (const Place& p : story.places)
+        if (p.kind == Place::Kind::teacher) by_flag[static_cast<std::size_t>(p.teacher - 1)] = &p;
+    for (int n = 0; n < story.bounds.teachers; ++n) {
+        const Place& p = *by_flag[static_cast<std::size_t>(n)];
+        if (n > 0) r += ' ';
+        r += static_cast<char>('0' + p.x);
+        r += ',';
+        r += static_cast<char>('0' + p.y);
     }
     r += '\n';
     for (const Field& f : fields_of(story)) {
@@ -262,12 +262,12 @@ std::string to_record(const State& st, Activity next, const Story& story) {
     return r;
 }
 
-Parsed from_record(std::string_view text, const Story& story) {
+Parsed from_record(std::string_view text, const Story& story, std::string_view id) {
     if (text.empty()) return bad(tr("empty save"));
     if (text.size() > max_record) return bad(tr("save too large"));
     if (!text.starts_with(version_key)) return bad(tr("not a saved game"));
-    const bool first_version = text.starts_with(std::string(first_version_line) + "\n");
-    if (!first_version && !text.starts_with(std::string(version_line) + "\n")) return bad(tr("unknown version of the save"));
+    const bool first_version = text.starts_with(first_version_line);
+    if (!first_version && !text.starts_with(version_line)) return bad(tr("unknown version of the save"));
     if (text.back() != '\n') return bad(tr("incomplete save"));
 
     // The checksum line ends the record and covers everything before it.
@@ -284,10 +284,9 @@ Parsed from_record(std::string_view text, const Story& story) {
     std::array<bool, std::tuple_size_v<decltype(Fields::list)>> seen{};
     bool have_activity = false;
     std::optional<std::string_view> whose, cells;
-    // The teachers' flags as the record numbers them: -1 where it has none.
-    std::array<signed char, max_teachers> flags;
-    flags.fill(-1);
-    std::size_t pos = version_line.size() + 1;
+    // The teachers' flags as the record numbers them.
+    std::array<bool, max_teachers> flags{};
+    std::size_t pos = version_line.size();
     while (pos < body.size()) {
         const std::size_t end = body.find('\n', pos);
         const std::string_view line = body.substr(pos, end - pos);
@@ -308,24 +307,18 @@ Parsed from_record(std::string_view text, const Story& story) {
             std::optional<std::string_view>& given = key == "story" ? whose : cells;
             if (given) return bad(tr("field %s repeated", {key}));
             given = value;
-            continue;
-        }
-        if (key.starts_with(walka_key)) {
-            const auto n = parse_number(key.substr(walka_key.size()));
-            if (!n || *n < 1 || key[walka_key.size()] == '-') return bad(tr("unknown field %s", {key.substr(0, 32)}));
-            if (*n > max_teachers || (first_version && *n > story.bounds.teachers))
-                return misfit(tr("the save has more teachers than the story"));
-            signed char& flag = flags[static_cast<std::size_t>(*n - 1)];
-            if (flag >= 0) return bad(tr("field %s repeated", {key}));
-            const auto v = parse_number(value);
-            if (!v) return bad(tr("bad value of field %s", {key}));
-            if (*v != 0 && *v != 1) return misfit(tr("field %s out of range", {key}));
-            flag = static_cast<signed char>(*v);
+            // Another story's game is none of this one's business, however it reads.
+            if (key == "story" && value != id) return Parsed{std::nullopt, {}, false, true};
             continue;
         }
         std::size_t i = 0;
-        while (i < fields.size && (fields.list[i].walka || fields.list[i].name != key)) ++i;
-        if (i == fields.size) return bad(tr("unknown field %s", {key.substr(0, 32)}));
+        while (i < fields.size && fields.list[i].name != key) ++i;
+        if (i == fields.size) {
+            // A record of a story with more teachers: in version 2 too, one
+            // this story has no place for.
+            if (key.starts_with(walka_key)) return misfit(tr("the save has more teachers than the story"));
+            return bad(tr("unknown field %s", {key.substr(0, 32)}));
+        }
         const Field& f = fields.list[i];
         if (seen[i]) return bad(tr("field %s repeated", {f.name}));
         seen[i] = true;
@@ -339,6 +332,7 @@ Parsed from_record(std::string_view text, const Story& story) {
         if (!n) return bad(tr("bad value of field %s", {f.name}));
         const bool ranged = !f.in_play || *n < int_min || *n > int_max;  // the rest once the activity is known
         if (ranged && (*n < f.lo || *n > f.hi)) return misfit(tr("field %s out of range", {f.name}));
+        if (f.walka) flags[static_cast<std::size_t>(f.walka - 1)] = *n != 0;
         if (f.flag) k.st.*f.flag = *n != 0;
         if (f.number) k.st.*f.number = static_cast<int>(*n);
         if (f.real) {
@@ -349,39 +343,35 @@ Parsed from_record(std::string_view text, const Story& story) {
     if (!have_activity) return bad(tr("field %s missing", {"activity"}));
     if (!first_version && !whose) return bad(tr("field %s missing", {"story"}));
     if (!first_version && !cells) return bad(tr("field %s missing", {"teachers"}));
-    for (std::size_t i = 0; i < fields.size; ++i)
-        if (!fields.list[i].walka && !seen[i]) return bad(tr("field %s missing", {fields.list[i].name}));
-    // Another story's game is none of this one's business, however it reads.
-    if (whose && *whose != kept_id(story)) return Parsed{std::nullopt, tr("the save is another story's"), false, true};
-
-    // Play leaves the flags from walka1 on, so only the last ones may be
-    // missing: teachers a story has and an older record has not are still
-    // to be met (their flags stay 1), a record kept before the story grew.
-    std::size_t recorded = 0;
-    while (recorded < flags.size() && flags[recorded] >= 0) ++recorded;
-    for (std::size_t n = recorded; n < flags.size(); ++n)
-        if (flags[n] >= 0) return bad(tr("field %s missing", {walka_names()[recorded]}));
+    // Teachers the story has and the record has not are still to be met
+    // (their flags stay 1): a record kept before the story grew. Play leaves
+    // the flags from walka1 on, so only the last ones may be missing.
+    std::size_t recorded = 0;  // the flags the record holds
+    const Field* flags_end = nullptr;  // the first flag missing
+    for (std::size_t i = 0; i < fields.size; ++i) {
+        const Field& f = fields.list[i];
+        if (f.walka && !seen[i]) flags_end = flags_end ? flags_end : &f;
+        else if (f.walka && flags_end) return bad(tr("field %s missing", {flags_end->name}));
+        else if (f.walka) ++recorded;
+        else if (!seen[i]) return bad(tr("field %s missing", {f.name}));
+    }
     if (first_version) {
-        for (std::size_t n = 0; n < recorded; ++n) k.st.walka(static_cast<int>(n + 1)) = flags[n] != 0;
+        for (std::size_t n = 0; n < recorded; ++n) k.st.walka(static_cast<int>(n + 1)) = flags[n];
     } else {
-        // Each flag goes to the teacher at its cell.
+        // Each flag goes to the teacher at its cell, as to_record() lists them.
+        const std::string_view list = *cells;
+        if (list.size() != (recorded == 0 ? 0 : 4 * recorded - 1)) return bad(tr("bad value of field %s", {"teachers"}));
         std::array<bool, max_teachers> placed{};
-        std::string_view list = *cells;
         for (std::size_t n = 0; n < recorded; ++n) {
-            const std::size_t blank = list.find(' ');
-            const std::string_view cell = list.substr(0, blank);
-            list = blank == std::string_view::npos ? std::string_view{} : list.substr(blank + 1);
-            const std::size_t comma = cell.find(',');
-            const auto x = parse_number(cell.substr(0, comma)), y = parse_number(cell.substr(comma + 1));
-            if (comma == std::string_view::npos || !x || !y || (n + 1 == recorded) != list.empty())
-                return bad(tr("bad value of field %s", {"teachers"}));
-            const Place* p = story.at(static_cast<int>(*x), static_cast<int>(*y));
+            const char x = list[4 * n], comma = list[4 * n + 1], y = list[4 * n + 2];
+            const bool well_formed = x >= '1' && x <= '9' && comma == ',' && y >= '1' && y <= '9' &&
+                                     (n + 1 == recorded || list[4 * n + 3] == ' ');
+            if (!well_formed) return bad(tr("bad value of field %s", {"teachers"}));
+            const Place* p = story.at(x - '0', y - '0');
             if (p == nullptr || p->kind != Place::Kind::teacher) return misfit(tr("the save has a teacher the story no longer has"));
-            if (placed[static_cast<std::size_t>(p->teacher - 1)]) return bad(tr("bad value of field %s", {"teachers"}));
-            placed[static_cast<std::size_t>(p->teacher - 1)] = true;
-            k.st.walka(p->teacher) = flags[n] != 0;
+            if (std::exchange(placed[static_cast<std::size_t>(p->teacher - 1)], true)) return bad(tr("bad value of field %s", {"teachers"}));
+            k.st.walka(p->teacher) = flags[n];
         }
-        if (recorded == 0 && !cells->empty()) return bad(tr("bad value of field %s", {"teachers"}));
     }
 
     // What the activity about to begin reads, as play always leaves it.

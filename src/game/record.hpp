@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "story/file.hpp"
 
 namespace szkolne {
 
@@ -30,7 +31,12 @@ struct Kept {
     Activity next = Activity::menu;
 };
 
-std::string to_record(const State& st, Activity next, const Story& story = builtin_story());
+// `id`: whose game it is, the story's kept_id() (which the storage knows,
+// so that a page need not compute it).
+std::string to_record(const State& st, Activity next, const Story& story, std::string_view id);
+inline std::string to_record(const State& st, Activity next, const Story& story = builtin_story()) {
+    return to_record(st, next, story, kept_id(story));
+}
 
 // The record's State and activity, or why it cannot be one (in Polish, as
 // the player reads it: "zla suma kontrolna", "pole hp poza zakresem", ...).
@@ -38,9 +44,12 @@ struct Parsed {
     std::optional<Kept> kept;
     std::string why;
     bool misfit = false;  // a sound record whose values this story cannot give
-    bool other_story = false;  // a sound record of another story's game: left as it is
+    bool other_story = false;  // a sound record of another story's game (no `why`): left as it is
 };
-Parsed from_record(std::string_view text, const Story& story = builtin_story());
+Parsed from_record(std::string_view text, const Story& story, std::string_view id);
+inline Parsed from_record(std::string_view text, const Story& story = builtin_story()) {
+    return from_record(text, story, kept_id(story));
+}
 
 // Records larger than this are not read: no real one comes near it.
 inline constexpr std::size_t max_record = 4096;

@@ -75,6 +75,9 @@ public:
     // story played).
     virtual std::string fresh_hint() const { return fresh_command; }
     std::string fresh_command = "szkolne-rpg --new";
+    // Whose game is kept here: the kept_id() of the story played, which
+    // every record it keeps says. Whoever makes the storage sets it.
+    std::string story_id;
 };
 
 }  // namespace szkolne

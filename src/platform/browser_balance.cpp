@@ -77,8 +77,8 @@ std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& so
 // otherwise { plays }: `runs` playthroughs from `seed`, per class, and the
 // lines none showed, which take far longer. Null when the story has errors.
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed) {
-    int size = 0, own = 0;
-    char* bytes = page_story(&size, &own);
+    int size = 0;
+    char* bytes = page_story(&size);
     const szkolne::Reading r = szkolne::read_story(std::string_view(bytes, static_cast<std::size_t>(size)));
     std::free(bytes);
     if (!r.story) return nullptr;

@@ -69,7 +69,8 @@ std::optional<std::string> ask(const char* what, const std::string& arg = {}) {
 // as everywhere; the page holds a Web Lock for its life, so a second tab finds out.
 class BrowserStorage final : public Storage {
 public:
-    explicit BrowserStorage(const Story& story) : story_(story) {}
+    // The page says whose game it keeps (the build wrote the story's id into it).
+    explicit BrowserStorage(const Story& story) : story_(story) { story_id = ask("story").value_or(""); }
     Claim claim(std::string& why) override {
         const std::string answer = ask("claim").value_or("unavailable:brak odpowiedzi strony");
         if (answer == "ours") return Claim::ours;
@@ -85,7 +86,7 @@ public:
         for (int i = 0;; ++i) {
             auto record = ask("earlier", std::to_string(i));
             if (!record) return Loaded::nothing();
-            if (from_record(*record, story_).kept) {
+            if (from_record(*record, story_, story_id).kept) {
                 ask("take", std::to_string(i));
                 return Loaded::record(std::move(*record));
             }

@@ -338,6 +338,7 @@ std::unique_ptr<Storage> make_storage(const Story& story, const std::optional<st
         PosixStorage::default_folder(), keep_name(story), earlier_keep_names(story),
         [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
     storage->fresh_command = fresh_command(path);
+    storage->story_id = kept_id(story);
     return storage;
 }
 

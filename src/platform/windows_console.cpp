@@ -266,6 +266,7 @@ std::unique_ptr<Storage> make_storage(const Story& story, const std::optional<st
         WindowsStorage::default_folder(), keep_name(story), earlier_keep_names(story),
         [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
     storage->fresh_command = fresh_command(path);
+    storage->story_id = kept_id(story);
     return storage;
 }
 

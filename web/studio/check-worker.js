@@ -7,7 +7,7 @@
 // The first message is the wasm's bytes; every other one a story (text, or
 // a file's bytes), answered with its title (null: it has errors), its
 // problems (in Polish when `polish`, else in English) and, when asked, what publishing needs: its pack and the keys a
-// players' page keeps its game under ({ key, earlier }: see game.js's keptKey);
+// players' page keeps its game under ({ key, story, earlier }: see game.js's keptKey);
 // or, asked for a story's balance, its duels or its playthroughs
 // (balance-worker.js, loaded then).
 let reader = null;

@@ -437,7 +437,7 @@ class Player {
 }
 
 // The players' page for a story that checked clean (its text, title, pack
-// and kept, the keys of its kept game: { key, earlier }), made from the players' single file of this build as `make web
+// and kept, where its game is kept: { key, story, earlier }), made from the players' single file of this build as `make web
 // STORY=` makes it: its story packed, its title, its first screen, its kept
 // game's keys and its page's words and language (players-page.mjs) swapped
 // for this story's. The game's own story (an edited copy of it too: its
@@ -451,8 +451,7 @@ async function publishedPage(engine, { text, title, pack, kept }) {
   const own = kept.key === "szkolne-rpg";
   swap(/<title>[^<]*<\/title>/, `<title>${escapeHtml(title)}</title>`);
   swap(/<h1>[^<]*<\/h1>/, `<h1>${escapeHtml(title)}</h1>`);
-  swap(/const szkolneKept = "[^"]*";/, `const szkolneKept = ${JSON.stringify(kept.key)};`);
-  swap(/const szkolneKeptBefore = \[[^\]\n]*\];/, `const szkolneKeptBefore = ${JSON.stringify(kept.earlier)};`);
+  swap(/const szkolneKept = \{[^\n]*\};/, `const szkolneKept = ${JSON.stringify(kept)};`);
   swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
        (_, open, close) => `${open}${firstScreen(engine, { text }, title)}${close}`);
   swap(storyScriptLine, storyScript(pack, own));

@@ -121,7 +121,8 @@ class Browser {
     };
     const clock = this;
     const context = vm.createContext({
-      console, URLSearchParams, szkolneKept: keptKey, szkolneKeptBefore: keptBefore, szkolneWords: says,
+      console, URLSearchParams, szkolneKept: { key: keptKey, story: "0123456789abcdef0123456789abcdef", earlier: keptBefore },
+      szkolneWords: says,
       location: { search: "", pathname: "/", hash: "" },
       history: { replaceState() {} },
       localStorage: this.storage(page, blocked),
@@ -281,6 +282,8 @@ test("a game kept under an earlier key is handed to the game, and that key dropp
   }
   const empty = new Browser().open();
   assert.equal(empty.kept.ask("earlier", "0"), "", "an earlier key with nothing under it");
+  // Whose game the records say they are: the story's id, as the build wrote it.
+  assert.equal(empty.kept.ask("story"), "0123456789abcdef0123456789abcdef");
 });
 
 test("a keeper with the lock renews its mark, so a page whose lock request fails never keeps too", async () => {

@@ -177,7 +177,7 @@ test("two stories on one host keep two games and two offline copies, apart from 
       await page.addInitScript(() => localStorage.setItem("szkolne-rpg-tempo", "instant"));
       await page.goto(`${server.url}${name}/site/`);
       await send(page, "1");  // the class menu: a change, which is kept
-      kept[name] = await page.evaluate(() => szkolneKept);
+      kept[name] = await page.evaluate(() => szkolneKept.key);
       await page.waitForFunction((key) => localStorage.getItem(key)?.includes("activity=klasa"), kept[name], { timeout: 8000 });
       // Its offline copy: the last site to take over its worker drops no other site's cache.
       await page.evaluate(async () => {
@@ -258,7 +258,10 @@ test("two stories whose earlier keys collide keep a game each on one origin, and
     const made = bundle(join(root, `${name}.story`), join(root, name));
     assert.equal(made.status, 0, made.stderr);
     const html = readFileSync(join(root, name, "site", "index.html"), "utf8");
-    assert.ok(html.includes(`const szkolneKeptBefore = ${JSON.stringify([earlierKey])};`), `${name}: its earlier key`);
+    const kept = JSON.parse(/const szkolneKept = (\{[^\n]*\});/.exec(html)[1]);
+    assert.deepEqual(kept.earlier, [earlierKey], `${name}: its earlier key`);
+    assert.match(kept.story, /^[0-9a-f]{32}$/);
+    assert.equal(kept.key, `szkolne-rpg-${kept.story}`);
   }
   // Our game as the version before kept it under the shared key: Sala's duel under way, which theirs cannot play.
   let duel = "szkolne-rpg=1\nactivity=fight\nplayer_code=0\ncommand=1\nodpowiedz=0\nwalka1=0\nwejsciex=0\nruch=NORTH\n" +
@@ -267,13 +270,14 @@ test("two stories whose earlier keys collide keep a game each on one origin, and
 
   const context = await browser.newContext();
   try {
-    // A page of the story `name`, once `key` holds `record` (put there from another page of the origin).
+    // A page of the story `name`, once `key` holds `record` (put there from a page of the origin that is no game).
+    writeFileSync(join(root, "blank.html"), "<!doctype html><title>blank</title>");
     const visit = async (name, key, record) => {
       const page = await context.newPage();
       await page.addInitScript(defineVisibleText);
       await page.addInitScript(() => localStorage.setItem("szkolne-rpg-tempo", "instant"));
       if (key !== undefined) {
-        await page.goto(`${server.url}no-story-here`);
+        await page.goto(`${server.url}blank.html`);
         await page.evaluate(([k, r]) => localStorage.setItem(k, r), [key, record]);
       }
       await page.goto(`${server.url}${name}/site/`);
@@ -282,7 +286,7 @@ test("two stories whose earlier keys collide keep a game each on one origin, and
     const first = await visit("ich", earlierKey, duel);
     await waitFor(first, "Witaj w ich szkole!");
     await send(first, "1");
-    const theirs = await first.evaluate(() => szkolneKept);
+    const theirs = await first.evaluate(() => szkolneKept.key);
     await first.waitForFunction((key) => localStorage.getItem(key)?.includes("activity=klasa"), theirs, { timeout: 8000 });
     assert.equal(await first.evaluate((key) => localStorage.getItem(key), earlierKey), duel, "theirs took our game");
     await first.close();
@@ -290,7 +294,7 @@ test("two stories whose earlier keys collide keep a game each on one origin, and
     const ours = await visit("nasza");
     await waitFor(ours, "Rozpoczyna sie pojedynek!");
     await ours.waitForFunction(() => document.getElementById("notice").textContent.startsWith("Wczytano"), null, { timeout: 8000 });
-    const ourKey = await ours.evaluate(() => szkolneKept);
+    const ourKey = await ours.evaluate(() => szkolneKept.key);
     await ours.waitForFunction((key) => localStorage.getItem(key)?.startsWith("szkolne-rpg=2\n"), ourKey, { timeout: 8000 });
     assert.equal(await ours.evaluate((key) => localStorage.getItem(key), earlierKey), null, "the earlier key stayed");
     const theirRecord = await ours.evaluate((key) => localStorage.getItem(key), theirs);
@@ -301,7 +305,7 @@ test("two stories whose earlier keys collide keep a game each on one origin, and
     const misplaced = await visit("nasza", ourKey, theirRecord);
     await misplaced.waitForFunction(() => document.getElementById("notice").textContent !== "", null, { timeout: 8000 });
     assert.equal(await misplaced.textContent("#notice"),
-                 "Zapisana tu gra należy do innej historii; grasz bez zapisywania, a tamten zapis zostaje nietknięty.");
+                 "Zapisana tu gra należy do innej historii; grasz bez zapisywania.");
     await waitFor(misplaced, "Witaj w naszej szkole!");
     await send(misplaced, "1");
     await waitFor(misplaced, "1. Uczen");

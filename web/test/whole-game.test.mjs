@@ -143,8 +143,9 @@ test("a story's page keeps its game under the terminal's name for it: its title 
     assert.equal(game.story(false).title, title);
     return game.keptKey();
   };
-  const { key: ours, earlier } = keyOf(school("Hol", "Pani!"));
-  assert.match(ours, /^szkolne-rpg-[0-9a-f]{32}$/);
+  const { key: ours, story, earlier } = keyOf(school("Hol", "Pani!"));
+  assert.equal(ours, `szkolne-rpg-${story}`);
+  assert.match(story, /^[0-9a-f]{32}$/);
   assert.equal(earlier.length, 1);
   assert.match(earlier[0], /^szkolne-rpg-[0-9a-f]{8}$/, "the key the version before kept it under");
   assert.equal(keyOf(school("Hol", "Pani Kowalska wstaje.")).key, ours, "a scene edited");
