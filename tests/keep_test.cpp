@@ -213,6 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"duel_without_a_class", with(good_fight, "hp", "0"), "bez wybranej klasy"},
         BadCase{"teacher_flag_missing_between", with(flipped(good, "walka3=1\n", ""), "x", "2"), "brak pola walka3"},
         BadCase{"word_with_a_blank", with(good, "ruch", "NO%20RTH"), "zla wartosc pola ruch"},
+        // Where the teachers stand: one cell each, as play writes them, every teacher once.
+        BadCase{"teachers_too_few", with(good, "teachers", "2,2 1,1"), "zla wartosc pola teachers"},
+        BadCase{"teachers_twice", with(good, "teachers", "2,2 2,2 3,3 1,3 2,3 1,2 3,2"), "zla wartosc pola teachers"},
+        BadCase{"teachers_malformed", with(good, "teachers", "2;2 1,1 3,3 1,3 2,3 1,2 3,2"), "zla wartosc pola teachers"},
+        BadCase{"teachers_past_the_map_digits", with(good, "teachers", "0,2 1,1 3,3 1,3 2,3 1,2 3,2"), "zla wartosc pola teachers"},
+        BadCase{"story_missing", with(flipped(good, "story=" + std::string(own_kept_id) + "\n", ""), "x", "2"), "brak pola story"},
         // What the activity about to begin needs: a duel with no boss would divide by zero.
         BadCase{"turn_without_a_class", with(with(good, "hp", "0"), "dmg", "0"), "bez wybranej klasy"},
         BadCase{"finale_too_early", with(good, "activity", "ermold"), "przed pokonaniem"}),

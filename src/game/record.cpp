@@ -341,8 +341,7 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
         }
     }
     if (!have_activity) return bad(tr("field %s missing", {"activity"}));
-    if (!first_version && !whose) return bad(tr("field %s missing", {"story"}));
-    if (!first_version && !cells) return bad(tr("field %s missing", {"teachers"}));
+    if (!first_version && (!whose || !cells)) return bad(tr("field %s missing", {whose ? "teachers" : "story"}));
     // Teachers the story has and the record has not are still to be met
     // (their flags stay 1): a record kept before the story grew. Play leaves
     // the flags from walka1 on, so only the last ones may be missing.
@@ -355,24 +354,25 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
         else if (f.walka) ++recorded;
         else if (!seen[i]) return bad(tr("field %s missing", {f.name}));
     }
-    if (first_version) {
-        for (std::size_t n = 0; n < recorded; ++n) k.st.walka(static_cast<int>(n + 1)) = flags[n];
-    } else {
-        // Each flag goes to the teacher at its cell, as to_record() lists them.
-        const std::string_view list = *cells;
-        if (list.size() != (recorded == 0 ? 0 : 4 * recorded - 1)) return bad(tr("bad value of field %s", {"teachers"}));
-        std::array<bool, max_teachers> placed{};
-        for (std::size_t n = 0; n < recorded; ++n) {
+    // Each flag goes to its teacher: in version 1 the story's teacher of its
+    // number, in version 2 the teacher at its cell, as to_record() lists them.
+    const std::string_view list = cells.value_or("");
+    bool malformed = !first_version && list.size() != (recorded == 0 ? 0 : 4 * recorded - 1);
+    std::array<bool, max_teachers> placed{};
+    for (std::size_t n = 0; n < recorded && !malformed; ++n) {
+        int teacher = static_cast<int>(n + 1);
+        if (!first_version) {
             const char x = list[4 * n], comma = list[4 * n + 1], y = list[4 * n + 2];
-            const bool well_formed = x >= '1' && x <= '9' && comma == ',' && y >= '1' && y <= '9' &&
-                                     (n + 1 == recorded || list[4 * n + 3] == ' ');
-            if (!well_formed) return bad(tr("bad value of field %s", {"teachers"}));
-            const Place* p = story.at(x - '0', y - '0');
-            if (p == nullptr || p->kind != Place::Kind::teacher) return misfit(tr("the save has a teacher the story no longer has"));
-            if (std::exchange(placed[static_cast<std::size_t>(p->teacher - 1)], true)) return bad(tr("bad value of field %s", {"teachers"}));
-            k.st.walka(p->teacher) = flags[n];
+            malformed = x < '1' || x > '9' || comma != ',' || y < '1' || y > '9' || (n + 1 < recorded && list[4 * n + 3] != ' ');
+            const Place* p = malformed ? nullptr : story.at(x - '0', y - '0');
+            if (!malformed && (p == nullptr || p->kind != Place::Kind::teacher))
+                return misfit(tr("the save has a teacher the story no longer has"));
+            teacher = malformed ? 1 : p->teacher;
+            malformed = malformed || std::exchange(placed[static_cast<std::size_t>(teacher - 1)], true);
         }
+        k.st.walka(teacher) = flags[n];
     }
+    if (malformed) return bad(tr("bad value of field %s", {"teachers"}));
 
     // What the activity about to begin reads, as play always leaves it.
     const Bounds& b = story.bounds;
