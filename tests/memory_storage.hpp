@@ -13,8 +13,9 @@ namespace szkolne::test {
 
 class MemoryStorage final : public Storage {
 public:
-    // The kept game of `story`.
-    explicit MemoryStorage(const Story& story = builtin_story()) { story_id = kept_id(story); }
+    MemoryStorage() = default;
+    // The kept game of another story than the game's own.
+    explicit MemoryStorage(const Story& story) { story_id = kept_id(story); }
     std::optional<std::string> record;
     std::vector<std::string> stored;   // every record stored, in order
     std::vector<std::string> aside;    // records moved aside

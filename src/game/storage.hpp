@@ -76,8 +76,9 @@ public:
     virtual std::string fresh_hint() const { return fresh_command; }
     std::string fresh_command = "szkolne-rpg --new";
     // Whose game is kept here: the kept_id() of the story played, which
-    // every record it keeps says. Whoever makes the storage sets it.
-    std::string story_id;
+    // every record it keeps says; the game's own story's unless whoever
+    // makes the storage says otherwise.
+    std::string story_id = std::string(own_kept_id);
 };
 
 }  // namespace szkolne
