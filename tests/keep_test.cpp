@@ -550,7 +550,7 @@ struct HandOver {
 
 class Recording final : public Storage {
 public:
-    explicit Recording(const ScriptedConsole& con) : con_(con) {}
+    explicit Recording(const ScriptedConsole& con) : con_(con) { story_id = std::string(own_kept_id); }
     std::vector<HandOver> seen;
     Claim claim(std::string&) override { return Claim::ours; }
     Loaded load() override { return Loaded::nothing(); }

@@ -13,7 +13,7 @@ namespace szkolne::test {
 
 class MemoryStorage final : public Storage {
 public:
-    MemoryStorage() = default;
+    MemoryStorage() { story_id = std::string(own_kept_id); }
     // The kept game of another story than the game's own.
     explicit MemoryStorage(const Story& story) { story_id = kept_id(story); }
     std::optional<std::string> record;

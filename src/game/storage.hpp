@@ -76,9 +76,10 @@ public:
     virtual std::string fresh_hint() const { return fresh_command; }
     std::string fresh_command = "szkolne-rpg --new";
     // Whose game is kept here: the kept_id() of the story played, which
-    // every record it keeps says; the game's own story's unless whoever
-    // makes the storage says otherwise.
-    std::string story_id = std::string(own_kept_id);
+    // every record it keeps says. A terminal's storage starts as the game's
+    // own story's (own_kept_id); whoever makes one for another story, or a
+    // page's, says whose.
+    std::string story_id;
 };
 
 }  // namespace szkolne

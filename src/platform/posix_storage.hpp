@@ -22,7 +22,9 @@ public:
     // whose record load() takes over, never over one of `name`'s, when it `fits`.
     explicit PosixStorage(std::string folder, std::string name = std::string(builtin_keep_name), std::vector<std::string> earlier = {},
                           FitsStory fits = {})
-        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {}
+        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {
+        story_id = std::string(own_kept_id);
+    }
     ~PosixStorage() override;
     PosixStorage(const PosixStorage&) = delete;
     PosixStorage& operator=(const PosixStorage&) = delete;

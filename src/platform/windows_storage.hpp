@@ -20,7 +20,9 @@ public:
     // whose record load() takes over, never over one of `name`'s, when it `fits`.
     explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name), std::vector<std::string> earlier = {},
                             FitsStory fits = {})
-        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {}
+        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {
+        story_id = std::string(own_kept_id);
+    }
     ~WindowsStorage() override;
     WindowsStorage(const WindowsStorage&) = delete;
     WindowsStorage& operator=(const WindowsStorage&) = delete;
