@@ -550,7 +550,7 @@ class Player {
       });
     };
     const page = {
-      story: () => ({ text: pack, own: false }),
+      story: () => ({ text: pack }),
       output: (t) => { if (live()) transcript.write(t); },
       clear: () => { if (live()) transcript.clear(); },
       notice: (t) => { if (live()) say(notice, t); },
@@ -597,25 +597,23 @@ class Player {
 }
 
 // The players' page for a story that checked clean (its text, title, pack
-// and keptKey(own), the key of its kept game), made from the players' single file of this build as `make web
+// and kept, where its game is kept: { key, story, earlier }), made from the players' single file of this build as `make web
 // STORY=` makes it: its story packed, its title, its first screen, its kept
-// game's key and its page's words and language (players-page.mjs) swapped
-// for this story's. The game's own story keeps the game's own key: here,
-// the same pack as the page made from it carries (the studio has no other
-// copy of that story to compare).
-async function publishedPage(engine, { text, title, pack, keptKey }) {
+// game's keys and its page's words and language (players-page.mjs) swapped
+// for this story's. The game's own story (an edited copy of it too: its
+// game is the game's own) keeps the game's own key and its own description.
+async function publishedPage(engine, { text, title, pack, kept }) {
   let html = await fileText("studio-player.html");
   const swap = (pattern, to) => {
     if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
     html = html.replace(pattern, typeof to === "function" ? to : () => to);
   };
-  const [, ownThere, packThere] = storyScriptLine.exec(html) ?? [];
-  const own = ownThere === "true" && JSON.parse(packThere) === pack;
+  const own = kept.key === "szkolne-rpg";
   swap(/<title>[^<]*<\/title>/, `<title>${escapeHtml(title)}</title>`);
   swap(/<h1>[^<]*<\/h1>/, `<h1>${escapeHtml(title)}</h1>`);
-  swap(/const szkolneKept = "[^"]*";/, `const szkolneKept = ${JSON.stringify(keptKey(own))};`);
+  swap(/const szkolneKept = \{[^\n]*\};/, `const szkolneKept = ${JSON.stringify(kept)};`);
   swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
-       (_, open, close) => `${open}${firstScreen(engine, { text, own: false }, title)}${close}`);
+       (_, open, close) => `${open}${firstScreen(engine, { text }, title)}${close}`);
   swap(storyScriptLine, storyScript(pack, own));
   return inLanguage(html, pageWords(engine, text), own);
 }
@@ -699,7 +697,7 @@ async function start() {
     // A server's error page, or a visit cut short, is no wasm.
     if (!WebAssembly.validate(code)) throw new Error(`${wasmFile} is no WebAssembly (${code.length} bytes)`);
     check = storyChecker(code, (e) => failed(checkWorkerFile, "checkLost", e));
-    pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, keptKey: (own) => keys[own ? 1 : 0] });
+    pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, kept: keys });
     player = new Player(engine, ui);
     return code;
   }).catch((e) => {

@@ -317,7 +317,7 @@ async function writeAndPlay(engine) {
     // As `make web STORY=` lays it out: the story packed, its menu in the page, a key of its own.
     assert.match(html, /const szkolneStory = \{ own: false, text: "szkolne-story-pack \d+ /);
     assert.ok(html.includes(`<div id="transcript" role="log" aria-live="polite" aria-label="Przebieg gry"><div>${welcome}`), "the published page has no first screen");
-    assert.match(html, /const szkolneKept = "szkolne-rpg-[0-9a-f]{8}";/);
+    assert.match(html, /const szkolneKept = \{"key":"szkolne-rpg-([0-9a-f]{32})","story":"\1","earlier":\["szkolne-rpg-[0-9a-f]{8}"\]\};/);
     const file = join(files, `${engine.name}.html`);
     writeFileSync(file, html);
     const player = await engine.open(pathToFileURL(file).href);
