@@ -11,6 +11,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { iconLink } from "../icons.mjs";
 import { studioWords } from "./studio-words.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -37,7 +38,7 @@ const definesOnly = {
 // The studio's module bundled whole for the browser; the example story comes
 // inside it as text, so the first visit has something to play without asking.
 // The balance panel likewise, with its words.
-const bundle = async (entry) => (await esbuild.build({
+const bundle = async (entry, define = {}) => (await esbuild.build({
   entryPoints: [join(here, entry)],
   bundle: true,
   minify: true,
@@ -46,9 +47,17 @@ const bundle = async (entry) => (await esbuild.build({
   loader: { ".story": "text" },
   legalComments: "none",
   plugins: [definesOnly],
+  define,
   write: false,
 })).outputFiles[0].text;
-const [studio, panel] = await Promise.all([bundle("studio.mjs"), bundle("balance-panel.js")]);
+// Publishing starts from this build's players' single file, under a name of
+// this build's (an open tab of an older build never gets a newer one's), and
+// only once its bytes are this build's (see publishedPage in studio.mjs).
+const player = readFileSync(join(build, "szkolne-rpg.html"));
+const sha256 = (body) => createHash("sha256").update(body).digest("hex");
+const template = { file: `studio-player-${sha256(player).slice(0, 16)}.html`, sha256: sha256(player) };
+const [studio, panel] = await Promise.all([bundle("studio.mjs", { szkolnePlayerTemplate: JSON.stringify(template) }),
+                                           bundle("balance-panel.js")]);
 // game.js and play-view.js are plain scripts whose functions and classes are
 // global (minified as scripts, they keep their names); they go first, as in
 // the players' page. The check's worker is game.js too, and its own few lines.
@@ -72,16 +81,19 @@ function withWords(html, words) {
   return out;
 }
 
+// The icon inside the page, as in the players' page: no visit asks for /favicon.ico.
+const iconPlace = '<link rel="icon" href="icon.svg" type="image/svg+xml">';
+const page = readFileSync(join(here, "studio.html"), "utf8");
+if (!page.includes(iconPlace)) throw new Error(`studio.html has no ${iconPlace}`);
 const files = {
-  "studio.html": Buffer.from(withWords(readFileSync(join(here, "studio.html"), "utf8"), studioWords.pl)),
+  "studio.html": Buffer.from(withWords(page.replace(iconPlace, () => iconLink), studioWords.pl)),
   "studio.js": Buffer.from(script),
   "studio.wasm": readFileSync(wasmPath),
   "studio-check.js": Buffer.from(`${game}${check}`),
   "studio-balance.js": Buffer.from(balance),
   "studio-balance.wasm": readFileSync(balanceWasm),
   "studio-panel.js": Buffer.from(panel),
-  // What publishing starts from (see publishedPage in studio.mjs).
-  "studio-player.html": readFileSync(join(build, "szkolne-rpg.html")),
+  [template.file]: player,
 };
 const hash = createHash("sha256");
 for (const [name, body] of Object.entries(files)) hash.update(name).update(body);
@@ -89,8 +101,9 @@ const version = hash.digest("hex").slice(0, 16);
 // The players' worker (../sw.js) under the studio's own name, over the
 // studio's files alone, all of them kept at once: registered with the scope
 // "studio", it leaves the players' worker and cache as they are.
+const known = Object.fromEntries(Object.entries(files).map(([name, body]) => [name, sha256(body)]));
 const worker = readFileSync(join(here, "..", "sw.js"), "utf8")
-  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(Object.keys(files))).replace("@LATER@", "[]")
+  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(known)).replace("@LATER@", "[]")
   .replaceAll('"szkolne-rpg-', '"szkolne-studio-');
 files["studio-sw.js"] = Buffer.from(await minified(worker));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);

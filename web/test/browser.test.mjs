@@ -3,6 +3,7 @@
 // a turn, the touch buttons on a phone, the end and play again, the single
 // file, the kept game, offline play, an update, accessibility, a failed load.
 import { after, before, test } from "node:test";
+import { createHash } from "node:crypto";
 import assert from "node:assert/strict";
 import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -201,7 +202,8 @@ test("a game: a word typed ahead during the scene, a turn, the end, and play aga
   await waitFor(page, "X:2Y:1");
 
   // A game ends through the menu's option 2: here from a fresh world.
-  await page.goto(server.url + "?nowa");
+  await page.click("#new-game");
+  await page.click("#confirm-yes");
   await waitFor(page, "3. O grze");
   await send(page, "2");
   await page.waitForSelector("#ended", { state: "visible", timeout: 5000 });
@@ -312,11 +314,29 @@ test("a reload mid-scene goes on at the kept place, never showing the menu; Nowa
   await waitFor(page, "Glowne wejscie", 5000);
   await waitFor(page, "Wchodzisz do szkoly", 10000);
 
-  page.once("dialog", (d) => d.accept());
+  // Asked in the page: No leaves the game as it stands, Nowa gra starts afresh.
+  const dialogs = [];
+  page.on("dialog", (d) => { dialogs.push(d.message()); d.dismiss(); });
+  const asked = "Zacząć nową grę? Zapisana gra zostanie zastąpiona. Nowa gra Anuluj";
+  const asking = async () => (await page.isVisible("#confirm-new")) && (await page.innerText("#confirm-new")).replace(/\s+/g, " ");
   await page.click("#new-game");
+  assert.equal(await asking(), asked);
+  await page.click("#confirm-no");
+  assert.equal(await asking(), false);
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "line");
+  await page.click("#new-game");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "confirm-yes");
+  await page.keyboard.press("Escape");
+  assert.equal(await asking(), false);
+  // Mid-scene, in a pause: the game left there writes nothing more.
+  await page.click("#new-game");
+  await page.keyboard.press("Enter");
   await waitFor(page, "3. O grze", 10000);
+  await page.waitForTimeout(1500);  // longer than the scene's pauses
+  assert.doesNotMatch(await screen(page), /Glowne|Wchodzisz|Widzisz/, "the old game's lines stayed, or it went on");
   assert.equal(await page.isVisible("#notice"), false);
-  assert.doesNotMatch(page.url(), /nowa/, "a reload now would start afresh again");
+  assert.equal(page.url(), server.url);
+  assert.deepEqual(dialogs, []);
   const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
   assert.match(kept, /^szkolne-rpg=1\nactivity=menu\n/);
   assert.match(kept, /\nwejsciex=1\n/);
@@ -601,9 +621,16 @@ test("a new build of the site replaces the old one whole, also from a host that 
     assert.ok(text.includes(from), `${name} has no ${from}`);
     writeFileSync(join(v2, name), text.replace(from, to));
   };
-  edit("index.html", "<title>Szkolne RPG</title>", "<title>Szkolne RPG 2</title>");
-  edit("index.html", '"use strict";', '"use strict";\nwindow.szkolneBuild = 2;');
-  edit("manifest.webmanifest", '"short_name": "Szkolne RPG"', '"short_name": "Szkolne RPG 2"');
+  // Each file changed, and its SHA-256 with it in the worker, as the build writes them.
+  const sha256 = (name) => createHash("sha256").update(readFileSync(join(v2, name))).digest("hex");
+  const changed = (name, ...edits) => {
+    const before = sha256(name);
+    for (const [from, to] of edits) edit(name, from, to);
+    edit("sw.js", before, sha256(name));
+  };
+  changed("index.html", ["<title>Szkolne RPG</title>", "<title>Szkolne RPG 2</title>"],
+          ['"use strict";', '"use strict";\nwindow.szkolneBuild = 2;']);
+  changed("manifest.webmanifest", ['"short_name": "Szkolne RPG"', '"short_name": "Szkolne RPG 2"']);
   edit("sw.js", 'cacheName="szkolne-rpg-', 'cacheName="szkolne-rpg-2-');
 
   // As GitHub Pages does: every file may be cached for ten minutes.
