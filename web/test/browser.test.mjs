@@ -847,3 +847,43 @@ test("the browser's own keys pass through Kliknij enter", async () => {
   assert.deepEqual(errors, []);
   await close();
 });
+
+test("in frames a class site may give it, New game starts a new game in place, asking in the page, and nothing errs", async () => {
+  // By src, with scripts alone (no storage, and no worker to even ask
+  // about), and with its origin but no dialogs: there a game is kept, and
+  // confirm() would be ignored.
+  for (const sandbox of ["allow-scripts", "allow-scripts allow-same-origin"]) {
+    const context = await browser.newContext(desktop);
+    const { page, errors } = await newPage(context, null);
+    const dialogs = [];
+    page.on("dialog", (d) => { dialogs.push(d.message()); d.dismiss(); });
+    await page.route(`${server.url}klasa.html`, (route) => route.fulfill({ contentType: "text/html",
+      body: `<!doctype html><title>Klasa 2b</title><iframe sandbox="${sandbox}" style="width: 900px; height: 600px" src="./"></iframe>` }));
+    await page.goto(`${server.url}klasa.html`);
+    const frame = page.frames().find((f) => f !== page.mainFrame());
+    const frameSays = (text) => frame.waitForFunction((t) => document.getElementById("transcript")?.textContent.includes(t), text,
+                                                      { timeout: 10000, polling: 50 });
+    const answer = async (line) => {
+      await frame.waitForFunction(() => document.activeElement?.id === "line", null, { timeout: 5000 });
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+    };
+    await frameSays("3. O grze");
+    await answer("1");
+    await frameSays("3. Biolchem");
+    await frame.click("#new-game");
+    if (sandbox.includes("allow-same-origin")) {
+      assert.ok(await frame.isVisible("#confirm-new"), `${sandbox}: a kept game, and nothing asked`);
+      await frame.click("#confirm-yes");
+    }
+    await frame.waitForFunction(() => !document.getElementById("transcript").textContent.includes("Biolchem"), null, { timeout: 5000 });
+    await frameSays("3. O grze");
+    assert.equal(frame.url(), server.url, sandbox);
+    await answer("1");
+    await frameSays("3. Biolchem");
+    await page.waitForTimeout(2500);  // past the idle time after which the page registers its worker
+    assert.deepEqual(dialogs, [], sandbox);
+    assert.deepEqual(errors, [], sandbox);
+    await context.close();
+  }
+});

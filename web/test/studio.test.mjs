@@ -59,6 +59,9 @@ async function until(tab, fn, what, timeout = 10000) {
 }
 const shows = (tab, text, timeout) => until(tab, call((t) => document.getElementById("transcript").textContent.includes(t), text),
                                             `"${text}" in the play pane`, timeout);
+// The page's offline worker, `whose`, is active and in control.
+const workerInControl = (tab, whose) => until(tab, () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated" &&
+  navigator.serviceWorker.controller !== null), `${whose} worker in control`, 15000);
 // The studio has read its story and plays it.
 const studioReady = (tab) => until(tab, () => document.body.dataset.ready === "1", "the studio ready", 15000);
 const problemsSay = (tab) => tab.run(() => [document.getElementById("problems-count").textContent,
@@ -462,15 +465,14 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       const tab = await engine.open(`${own.url}studio.html`);
       try {
         await studioReady(tab);
-        const controlled = () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated" && navigator.serviceWorker.controller !== null);
-        await until(tab, controlled, "the studio's worker in control", 15000);
+        await workerInControl(tab, "the studio's");
         const published = await tab.run(() => window.szkolneStudio.publish());
         assert.ok(published, "nothing published");
         // The game in the same browser, beside the studio.
         const gamePage = await tab.context.newPage();
         await gamePage.goto(own.url);
         const game = pageTab(gamePage, () => gamePage.close());
-        await until(game, controlled, "the game's worker in control", 15000);
+        await workerInControl(game, "the game's");
         // Every entry of every cache of the origin, the game's and the studio's, rewritten with a script.
         const rewritten = await game.run(async () => {
           let n = 0;
@@ -535,8 +537,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       const tab = await engine.open(`${own.url}studio.html`);
       try {
         await studioReady(tab);
-        await until(tab, () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated" && navigator.serviceWorker.controller !== null),
-                    "the studio's worker in control", 15000);
+        await workerInControl(tab, "the studio's");
         own.setRoot(v2);
         await tab.run(async () => {
           const changed = new Promise((r) => navigator.serviceWorker.addEventListener("controllerchange", r, { once: true }));
@@ -985,8 +986,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       const tab = await engine.open(`${own.url}studio.html`);
       try {
         await studioReady(tab);
-        await until(tab, () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated" && navigator.serviceWorker.controller !== null),
-                    "the studio's worker in control", 15000);
+        await workerInControl(tab, "the studio's");
         own.close();
         await tab.reload();
         await studioReady(tab);
