@@ -400,7 +400,6 @@ async function play() {
     failed(codeCame ? "start" : "load");
     return;
   }
-  afterFirstScreen(registerWorker);  // the offline copy is fetched once the game is up, not before
   games(run, game, false);
 }
 
@@ -462,6 +461,7 @@ async function games(run, game, fresh) {
     failed("start");
     return;
   }
+  if (!fresh) afterFirstScreen(registerWorker);  // the offline copy is fetched once the first game is up, not before
   const ended = $("ended");
   const again = $("again");
   for (let first = true; ; first = false) {
