@@ -712,6 +712,18 @@ test("a server that labels the page with another charset cannot break the game's
   await waitFor(page, "3. Biolchem");
   assert.deepEqual(errors, []);
   await close();
+  // Without its byte order mark the page is misread there: the game's code
+  // with it, and the page says that the game could not start.
+  const latinNoMark = (context) => context.route(server.url, async (route) => {
+    const response = await route.fetch();
+    await route.fulfill({ status: 200, body: (await response.body()).subarray(3),
+                          headers: { "content-type": "text/html; charset=windows-1252" } });
+  });
+  const misread = await open(server.url, desktop, latinNoMark);
+  await misread.page.waitForSelector("#failed-start", { state: "visible", timeout: 10000 });
+  assert.equal(await misread.page.evaluate(() => document.characterSet), "windows-1252");
+  assert.ok(misread.errors.every((e) => /the game's code came damaged|the game does not start/.test(e)), `${misread.errors}`);
+  await misread.close();
 });
 
 // What a phone's soft keyboard sends (Android in Chrome): a keydown that
