@@ -120,8 +120,13 @@ function page({ served }) {
   swap("<!-- the game's first screen -->", firstScreen(gameInNode, story, story.title));
   swap('<script src="story.js"></script>', `<script>\n${storyScript(story.text, story.own)}\n</script>`);
   swap('<script src="game-code.js"></script>', `<script>\n${codeString(wasm)}\n</script>`);
-  for (const script of ["game.js", "play-view.js", "page.js"]) {
-    swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(readFileSync(join(web, script), "utf8")))}\n</script>`);
+  // page.js's names are its own, in a function's scope, where the minifier
+  // may shorten them: only start(), which the page's last script calls, is
+  // the page's.
+  const scripts = { "game.js": (code) => code, "play-view.js": (code) => code,
+                    "page.js": (code) => `(() => {\n${code}\nwindow.start = start;\n})();` };
+  for (const [script, scope] of Object.entries(scripts)) {
+    swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(scope(readFileSync(join(web, script), "utf8"))))}\n</script>`);
   }
   // A byte order mark: the page is read as UTF-8 whatever charset a server
   // labels it with, so the game's code string comes through byte for byte.

@@ -270,44 +270,41 @@ const speedKey = "szkolne-rpg-tempo";
 // The page's parts, once it has been read (start).
 let ui = null;
 
-// What a game asks of the page (see game.js). A game left for a new one
-// ("New game") shows and keeps nothing more, and ends at its next pause or read.
+// What the game asks of the page (see game.js). Each wait of the game now
+// played can be cut short (leave): "New game" ends that game there.
 const leftBehind = new Error("the game was left for a new one");
-function gamePage(run) {
-  const live = () => run === playing;
-  const gone = () => Promise.reject(leftBehind);
-  return {
-    speed: () => ui.speed.selectedIndex,
-    output(text) { if (live()) ui.transcript.write(text); },
-    clear() { if (live()) ui.transcript.clear(); },
-    readLine(number) {
-      if (!live()) return gone();
-      ui.transcript.settle();
-      return ui.input.readLine(number).then((line) => {
-        if (!live()) return gone();
-        ui.transcript.add(line, "answer");
-        return line;
-      });
-    },
-    waitKey() {
-      if (!live()) return gone();
-      ui.transcript.settle();
-      return ui.input.waitKey();
-    },
-    storage: (what, arg) => (live() ? keptGame.ask(what, arg) : "ok"),
-    notice(text) {
-      if (live()) ui.notice.textContent = text;  // the region stood empty in the page: a reader hears it filled
-    },
-    sleep(ms) {
-      if (!live()) return gone();
-      ui.transcript.opened();
-      return new Promise((resolve) => { setTimeout(resolve, ms); });
-    },
-    now: () => performance.now(),
-    seed: () => crypto.getRandomValues(new Uint32Array(1))[0],
-    story: () => szkolneStory,
-  };
-}
+let leave = null;
+const cutShort = (promise) => new Promise((resolve, reject) => {
+  leave = () => reject(leftBehind);
+  promise.then(resolve);
+});
+const gamePage = {
+  speed: () => ui.speed.selectedIndex,
+  output(text) { ui.transcript.write(text); },
+  clear() { ui.transcript.clear(); },
+  readLine(number) {
+    ui.transcript.settle();
+    return cutShort(ui.input.readLine(number)).then((line) => {
+      ui.transcript.add(line, "answer");
+      return line;
+    });
+  },
+  waitKey() {
+    ui.transcript.settle();
+    return cutShort(ui.input.waitKey());
+  },
+  storage: (what, arg) => keptGame.ask(what, arg),
+  notice(text) {
+    ui.notice.textContent = text;  // the region stood empty in the page: a reader hears it filled
+  },
+  sleep(ms) {
+    ui.transcript.opened();
+    return cutShort(new Promise((resolve) => { setTimeout(resolve, ms); }));
+  },
+  now: () => performance.now(),
+  seed: () => crypto.getRandomValues(new Uint32Array(1))[0],
+  story: () => szkolneStory,
+};
 // The game now played (each in a wasm instance of its own), null before the first.
 let playing = null;
 
@@ -393,7 +390,7 @@ async function play() {
   } catch (e) {
     console.error("szkolne-rpg: the game's code came damaged:", e);
   }
-  if (gameCode) game = await startGame(run);
+  if (gameCode) game = await startGame();
   await keptGame.claimed;
   if (!game) {
     ui.transcript.drop();
@@ -404,12 +401,11 @@ async function play() {
 }
 
 // A game in a wasm instance of its own, or null where it does not start.
-async function startGame(run) {
-  const page = gamePage(run);
+async function startGame() {
   try {
-    return szkolneGame(gameCode, page);
+    return szkolneGame(gameCode, gamePage);
   } catch (refused) {
-    return szkolneGameLater(gameCode, page).catch((e) => {
+    return szkolneGameLater(gameCode, gamePage).catch((e) => {
       console.error("szkolne-rpg: the game does not start:", e, "(compiled on the spot:", refused, ")");
       return null;
     });
@@ -420,18 +416,16 @@ async function startGame(run) {
 // one starts over whatever is kept, in the same page (a class site's frame
 // may not be navigated, nor show a dialog).
 async function newGame() {
-  const { $, transcript, input, field } = ui;
+  const { $, transcript, field } = ui;
   if (!gameCode || !$("failed").hidden) return;
   const run = {};
   playing = run;
-  input.reset();
+  leave?.();
+  afresh();
   transcript.drop();
   ui.notice.textContent = "";
-  $("ended").hidden = true;
-  $("prompt").hidden = false;
-  field.value = "";
   field.focus();
-  const game = await startGame(run);
+  const game = await startGame();
   if (playing !== run) return;
   if (game) games(run, game, true);
   else failed("start");
@@ -453,7 +447,7 @@ function failed(why) {
 // One game after another (play again), the first `fresh` (over the kept
 // game), until one fails or is left for a new one.
 async function games(run, game, fresh) {
-  const { $, transcript, input, field } = ui;
+  const { $, transcript, field } = ui;
   // The story comes packed by the build, which checked it: one this game
   // cannot read back is a broken page, like a wasm that does not start.
   if (game.story(true).title === null) {
@@ -482,12 +476,17 @@ async function games(run, game, fresh) {
     again.focus();
     await new Promise((resolve) => { again.onclick = resolve; });
     if (playing !== run) return;
-    ended.hidden = true;
-    $("prompt").hidden = false;
-    input.reset();
-    field.value = "";
+    afresh();
     transcript.clear();
   }
+}
+
+// The page as a new game finds it: no end bar, the input line empty and nothing waiting in it.
+function afresh() {
+  ui.$("ended").hidden = true;
+  ui.$("prompt").hidden = false;
+  ui.input.reset();
+  ui.field.value = "";
 }
 
 // Runs `task` just after the next frame has been shown.
