@@ -83,11 +83,28 @@ function withWords(html, words) {
   return out;
 }
 
+// The play pane's touch buttons are the players' page's own.
+function withKeys(html) {
+  const [, buttons] = /<nav id="keys"[^>]*>([\s\S]*?)<\/nav>/.exec(readFileSync(join(here, "..", "index.html"), "utf8")) ?? [];
+  if (!buttons) throw new Error("index.html has no touch buttons");
+  return html.replace(/(<nav id="keys"[^>]*>)(<\/nav>)/, (_, open, close) => `${open}${buttons}    ${close}`);
+}
+
+// The page as it is sent: its comments, which are for whoever reads
+// studio.html, left out, and its style minified (a first visit is held to
+// its budget).
+async function minifiedPage(html) {
+  const style = /<style>([\s\S]*?)<\/style>/.exec(html);
+  if (!style) throw new Error("studio.html has no <style>");
+  const css = (await esbuild.transform(style[1], { loader: "css", minify: true })).code.trim();
+  return html.replace(/<!--[\s\S]*?-->\n?/g, "").replace(style[0], () => `<style>${css}</style>`);
+}
+
 // The icon inside the page, as in the players' page: no visit asks for /favicon.ico.
 const iconPlace = '<link rel="icon" href="icon.svg" type="image/svg+xml">';
 const source = readFileSync(join(here, "studio.html"), "utf8");
 if (!source.includes(iconPlace)) throw new Error(`studio.html has no ${iconPlace}`);
-const studioPage = withWords(source.replace(iconPlace, () => iconLink), studioWords.pl);
+const studioPage = await minifiedPage(withWords(withKeys(source.replace(iconPlace, () => iconLink)), studioWords.pl));
 const files = {
   "studio.html": Buffer.from(studioPage),
   "studio.js": Buffer.from(script),
