@@ -3,6 +3,7 @@
 
 #include "console/dice.hpp"
 #include "console/language.hpp"
+#include "console/text.hpp"
 
 #ifndef SZKOLNE_VERSION
 #define SZKOLNE_VERSION "0.0.0"
@@ -79,10 +80,12 @@ std::optional<std::string_view> file_option(std::string_view arg) {
 }  // namespace
 
 std::optional<Answer> command_line(const std::vector<std::string_view>& args, Start& start) {
-    bool help = false, version = false;
+    bool help = false, version = false, runs = false;
+    // An argument is quoted with its control characters made visible.
     const auto refuse = [](const std::string& what) {
-        return Answer{{}, tr("szkolne-rpg: %s\nTry 'szkolne-rpg --help' for more information.\n", {what}), 2};
+        return Answer{{}, tr("szkolne-rpg: %s\nTry 'szkolne-rpg --help' for more information.\n", {visible(what)}), 2};
     };
+    std::optional<std::string_view> file_given;  // the first of --story, --check and --balance
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--new") {
@@ -98,6 +101,10 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
                 return refuse(tr("option '%s' needs a file", {*option}));
             const std::string_view file = arg == *option ? args[++i] : arg.substr(option->size() + 1);
             if (file.empty()) return refuse(tr("option '%s' needs a file", {*option}));
+            // Each asks for something else to be done with a file: one at a time.
+            if (file_given && *file_given != *option)
+                return refuse(tr("options '%s' and '%s' cannot be used together", {*file_given, *option}));
+            file_given = *option;
             (*option == "--check" ? start.check : *option == "--story" ? start.story : start.balance) = std::string(file);
         } else if (arg == "--runs" || arg.starts_with("--runs=")) {
             if (arg == "--runs" && i + 1 == args.size()) return refuse(tr("option '--runs' needs a value"));
@@ -106,6 +113,7 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
             if (!n || *n < 1 || *n > 100000)
                 return refuse(tr("not a number of games '%s' (a whole number from 1 to 100000)", {value}));
             start.runs = static_cast<int>(*n);
+            runs = true;
         } else if (arg == "--speed" || arg.starts_with("--speed=")) {
             if (arg == "--speed" && i + 1 == args.size()) return refuse(tr("option '--speed' needs a value"));
             const std::string_view value = arg == "--speed" ? args[++i] : arg.substr(8);
@@ -122,6 +130,7 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
     }
     if (help) return Answer{tr(usage), {}, 0};
     if (version) return Answer{"szkolne-rpg " SZKOLNE_VERSION "\n", {}, 0};
+    if (runs && !start.balance) return refuse(tr("option '--runs' goes with '--balance' only"));
     return std::nullopt;
 }
 

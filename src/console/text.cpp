@@ -40,6 +40,64 @@ std::size_t whole_characters(std::string_view text) {
     return text.size();
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character at text[i], or 0 for a byte
+// that starts none (a stray continuation, an overlong form, a surrogate, a
+// character cut short, past U+10FFFF).
+std::size_t well_formed(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) return 1;
+    const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return 0;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+        (c == 0xF4 && second > 0x8F))
+        return 0;
+    return n;
+}
+
+bool acts_on_the_line(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 ||
+           c == 0x2029;
+}
+
+void code(std::string& out, char prefix, unsigned value, int digits) {
+    out += '\\';
+    out += prefix;
+    for (int d = digits - 1; d >= 0; --d) out += "0123456789abcdef"[(value >> (4 * d)) & 15];
+}
+
+}  // namespace
+
+std::string visible(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t n = well_formed(bytes, i);
+        if (n == 0 || c < 0x20 || c == 0x7F) {
+            code(out, 'x', c, 2);
+            ++i;
+            continue;
+        }
+        std::size_t at = i;
+        const char32_t cp = next_char(bytes, at);
+        if (acts_on_the_line(cp)) code(out, 'u', static_cast<unsigned>(cp), 4);
+        else out.append(bytes.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::string_view first_bytes(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    text = text.substr(0, limit);
+    return text.substr(0, whole_characters(text));
+}
+
 #if defined(__EMSCRIPTEN__)
 
 // The page wraps its own lines and edits the input line itself, so nothing

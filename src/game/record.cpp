@@ -8,6 +8,7 @@
 
 #include "console/language.hpp"
 #include "console/reader.hpp"
+#include "console/text.hpp"
 
 namespace szkolne {
 
@@ -267,7 +268,7 @@ Parsed from_record(std::string_view text, const Story& story) {
         while (i < fields.size && fields.list[i].name != key) ++i;
         if (i == fields.size) {
             if (key.starts_with("walka")) return misfit(tr("the save has more teachers than the story"));
-            return bad(tr("unknown field %s", {key.substr(0, 32)}));
+            return bad(tr("unknown field %s", {visible(first_bytes(key, 32))}));
         }
         const Field& f = fields.list[i];
         if (seen[i]) return bad(tr("field %s repeated", {f.name}));
