@@ -311,7 +311,10 @@ bool make_link(const std::wstring& folder, const std::wstring& name, std::wstrin
 
 // A settings file that is a link (to another folder, or to a link) is
 // neither read nor stored through: the link stays, the file it leads to
-// keeps what it held, and no temporary file is left anywhere.
+// keeps what it held, and no temporary file is left anywhere. Wine shows a
+// link of its system's own as the file it leads to, to every call: there
+// the link cannot be told, and what still holds is that the file it leads
+// to is never written over (the move replaces the link itself).
 TEST(WindowsSettingsFile, ALinkInTheFilesPlaceIsNeitherFollowedNorReplaced) {
     struct Case {
         const char* what;
@@ -332,16 +335,25 @@ TEST(WindowsSettingsFile, ALinkInTheFilesPlaceIsNeitherFollowedNorReplaced) {
             GTEST_SKIP() << "this system makes no symbolic links for a user";
         }
 
+        const auto shown_as_link = [&] {
+            const DWORD attributes = ::GetFileAttributesW((game + L"\\ustawienia.txt").c_str());
+            return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        };
+        const bool told = shown_as_link();
         WindowsSettings settings(game);
         const Loaded found = settings.load();
-        EXPECT_EQ(found.kind, Loaded::Kind::unreadable);
-        EXPECT_EQ(found.why, "dowiazanie, za ktorym gra tu nie idzie");
-        EXPECT_FALSE(settings.store(to_settings({TextSpeed::at_once, false}), why));
-        EXPECT_EQ(why, "dowiazanie, za ktorym gra tu nie idzie");
-        EXPECT_EQ(WindowsSettings(dotfiles).load().bytes, to_settings({TextSpeed::fast, false}));
-        const DWORD attributes = ::GetFileAttributesW((game + L"\\ustawienia.txt").c_str());
-        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            << "the link was replaced";
+        const bool stored = settings.store(to_settings({TextSpeed::at_once, false}), why);
+        EXPECT_EQ(WindowsSettings(dotfiles).load().bytes, to_settings({TextSpeed::fast, false}))
+            << "written through the link";
+        if (told) {
+            EXPECT_EQ(found.kind, Loaded::Kind::unreadable);
+            EXPECT_EQ(found.why, "dowiazanie, za ktorym gra tu nie idzie");
+            EXPECT_FALSE(stored);
+            EXPECT_EQ(why, "dowiazanie, za ktorym gra tu nie idzie");
+            EXPECT_TRUE(shown_as_link()) << "the link was replaced";
+        } else {
+            EXPECT_TRUE(stored) << why;
+        }
         for (const std::wstring& f : {game, dotfiles, middle}) {
             WIN32_FIND_DATAW found_temp;
             const HANDLE any = ::FindFirstFileW((f + L"\\ustawienia.txt.new*").c_str(), &found_temp);
