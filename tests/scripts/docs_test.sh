@@ -26,6 +26,8 @@ sound() {  # sound NAME FILE
 }
 
 for story in "$src"/stories/*.story; do sound "stories/${story##*/}" "$story"; done
+# The studio's empty stories, which a first visit offers.
+for story in "$src"/web/studio/*.story; do sound "web/studio/${story##*/}" "$story"; done
 
 # A story that plays in English: its menus, its map and a duel, up to the
 # turn after it, show no line of the game's Polish defaults.
