@@ -22,6 +22,51 @@ char32_t next_char(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+bool next_scalar(std::string_view text, std::size_t& i, char32_t& out) {
+    const auto c = static_cast<unsigned char>(text[i++]);
+    if (c < 0x80) {
+        out = c;
+        return true;
+    }
+    int need;
+    char32_t least;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1, least = 0x80, out = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2, least = 0x800, out = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3, least = 0x10000, out = c & 0x07;
+    } else {
+        return false;
+    }
+    for (; need > 0; --need) {
+        if (i >= text.size()) return false;
+        const auto d = static_cast<unsigned char>(text[i]);
+        if ((d & 0xC0) != 0x80) return false;
+        out = (out << 6) | (d & 0x3F);
+        ++i;
+    }
+    return out >= least && out <= 0x10FFFF && (out < 0xD800 || out > 0xDFFF);
+}
+
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 std::size_t characters(std::string_view text) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); ++n) next_char(text, i);
@@ -42,23 +87,6 @@ std::size_t whole_characters(std::string_view text) {
 
 namespace {
 
-// The length of the well-formed UTF-8 character at text[i], or 0 for a byte
-// that starts none (a stray continuation, an overlong form, a surrogate, a
-// character cut short, past U+10FFFF).
-std::size_t well_formed(std::string_view text, std::size_t i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) return 1;
-    const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return 0;
-    const auto second = static_cast<unsigned char>(text[i + 1]);
-    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
-        (c == 0xF4 && second > 0x8F))
-        return 0;
-    return n;
-}
-
 bool acts_on_the_line(char32_t c) {
     return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 ||
            c == 0x2029;
@@ -76,18 +104,17 @@ std::string visible(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = well_formed(bytes, i);
-        if (n == 0 || c < 0x20 || c == 0x7F) {
-            code(out, 'x', c, 2);
-            ++i;
-            continue;
+        const std::size_t from = i;
+        char32_t c = 0;
+        if (!next_scalar(bytes, i, c) || c < 0x20 || c == 0x7F) {
+            // A byte of no character (or a C0 control) alone: what follows is read afresh.
+            code(out, 'x', static_cast<unsigned char>(bytes[from]), 2);
+            i = from + 1;
+        } else if (acts_on_the_line(c)) {
+            code(out, 'u', static_cast<unsigned>(c), 4);
+        } else {
+            out.append(bytes.substr(from, i - from));
         }
-        std::size_t at = i;
-        const char32_t cp = next_char(bytes, at);
-        if (acts_on_the_line(cp)) code(out, 'u', static_cast<unsigned>(cp), 4);
-        else out.append(bytes.substr(i, n));
-        i += n;
     }
     return out;
 }
