@@ -21,8 +21,7 @@ import { escapeHtml, firstScreen, inLanguage, storyScript } from "./players-page
 const web = dirname(fileURLToPath(import.meta.url));
 const build = process.argv[2];
 if (!build) throw new Error("usage: node bundle.mjs BUILD_DIR [STORY [OUT_DIR]]");
-const ownStoryPath = join(web, "..", "stories", "szkolne-rpg.story");
-const storyPath = process.argv[3] || ownStoryPath;
+const storyPath = process.argv[3] || join(web, "..", "stories", "szkolne-rpg.story");
 const out = process.argv[4] || build;
 const wasm = readFileSync(join(build, "szkolne-rpg.wasm"));
 const studioWasm = readFileSync(join(build, "szkolne-studio.wasm"));
@@ -41,22 +40,33 @@ const gameInNode = (page, code = wasm) => runtime.szkolneGame(code, page);
 const storyBytes = readFileSync(storyPath).subarray(0, 4 * 1024 * 1024 + 1);
 const polish = /^pl/.test([process.env.LANGUAGE, process.env.LC_ALL, process.env.LC_MESSAGES, process.env.LANG]
   .find((v) => v) ?? "");
-const reader = gameInNode({ story: () => ({ text: storyBytes, own: false }) }, studioWasm);
+const reader = gameInNode({ story: () => ({ text: storyBytes }) }, studioWasm);
 const checked = reader.story(polish);
+// A story that reads clean has duels to weigh: its problems then are the
+// balance's wasm's, the duels' warnings among them, as the studio shows them.
+if (checked.title !== null) {
+  const balanceWasm = readFileSync(join(build, "szkolne-studio-balance.wasm"));
+  Object.assign(runtime, { self: runtime, console, performance, fetch: async () => ({ arrayBuffer: async () => balanceWasm }) });
+  vm.runInContext(readFileSync(join(web, "studio", "balance-worker.js"), "utf8"), runtime);
+  checked.problems = (await runtime.storyBalance(storyBytes, false, polish)).problems;
+}
 for (const p of checked.problems) {
   const warning = p.warning ? (polish ? "ostrzeżenie: " : "warning: ") : "";
   console.error(`${storyPath}:${p.line}:${p.column}: ${warning}${p.message}`);
 }
 if (checked.title === null) process.exit(1);
+// Where its game is kept in a page, named by the game as the terminal names
+// its file: { key, story, earlier }, the story's id its records carry and
+// the keys earlier versions kept it under, which the page takes a game of
+// this story over from.
+const kept = reader.keptKey();
 const story = {
   title: checked.title,
   text: reader.pack(),
-  // The game's own story, byte for byte as the game has it (as the terminal
-  // tells it too), keeps its game where it always has.
-  own: Buffer.compare(storyBytes, readFileSync(ownStoryPath)) === 0,
+  // The game's own story (by what identifies a story's game, not its bytes:
+  // an edited copy is still the game's own), whose page describes itself.
+  own: kept.key === "szkolne-rpg",
 };
-// The key its game is kept under in a page, named by the game as the terminal names its file.
-const kept = reader.keptKey(story.own);
 // Its page's words: the page speaks the story's language.
 const words = reader.pageWords();
 
@@ -116,7 +126,7 @@ function page({ served }) {
   }
   swap("<title>Szkolne RPG</title>", `<title>${escapeHtml(story.title)}</title>`);
   swap("<h1>Szkolne RPG</h1>", `<h1>${escapeHtml(story.title)}</h1>`);
-  swap('const szkolneKept = "szkolne-rpg";', `const szkolneKept = ${JSON.stringify(kept)};`);
+  swap('const szkolneKept = { key: "szkolne-rpg", story: "", earlier: [] };', `const szkolneKept = ${JSON.stringify(kept)};`);
   html = inLanguage(html, words, story.own);
   // The players' wasm reads the pack back, as the page will.
   swap("<!-- the game's first screen -->", firstScreen(gameInNode, story, story.title));
@@ -157,7 +167,7 @@ const icons = Object.keys(files).filter((name) => name.startsWith("icon"));
 const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html" && !icons.includes(name))];
 files["sw.js"] = Buffer.from(minified(readFileSync(join(web, "sw.js"), "utf8")
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)).replace("@LATER@", JSON.stringify(icons))
-  .replaceAll('"szkolne-rpg-', `"${kept}-`)));
+  .replaceAll('"szkolne-rpg-', `"${kept.key}-`)));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 
 // The single file: the same page, without what only a server can give.

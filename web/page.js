@@ -2,8 +2,11 @@
 "use strict";
 
 // The kept game: one localStorage key, the same record as on a terminal.
-// Each story has its own (the page names it: szkolneKept, in index.html).
-const keptKey = szkolneKept;
+// Each story has its own (the page names it: szkolneKept, in index.html,
+// with the story's id its records carry), and the keys earlier versions kept
+// its game under, whose game the page takes over when the game finds it is
+// this story's.
+const { key: keptKey, earlier: keptBefore } = szkolneKept;
 
 // Whether this page may keep the game. The Web Lock on the kept game, held
 // while the page keeps it, decides; but the browser takes tens of
@@ -64,6 +67,7 @@ class KeptGame {
     this.token = `${Date.now()}-${Math.random()}`;
     this.held = null;         // the newest record written before this page may keep it
     this.seen = undefined;    // the record this page's game stands on, once it has loaded or written one
+    this.taken = null;        // an earlier key whose game this page's game goes on from: dropped once kept here
     this.round = 0;           // each asking is one; answers to an older one are ignored
     this.release = null;      // lets go of the lock this page holds
     this.beating = null;
@@ -217,6 +221,8 @@ class KeptGame {
   write(record) {
     localStorage.setItem(keptKey, record);
     this.seen = record;
+    if (this.taken !== null) localStorage.removeItem(this.taken);
+    this.taken = null;
   }
 
   // What the game asks of its storage (see BrowserStorage): answers are
@@ -230,6 +236,13 @@ class KeptGame {
         case "load":
           this.seen = localStorage.getItem(keptKey);
           return this.seen;
+        case "earlier": {
+          const key = keptBefore[Number(arg)];
+          return key === undefined ? null : localStorage.getItem(key) ?? "";
+        }
+        case "take":
+          this.taken = keptBefore[Number(arg)];
+          return "";
         case "store":
           if (this.state === "cannotKeep") return noStorage;
           if (this.state === "keeperByLock" || this.state === "keeperByMark") {
@@ -242,6 +255,8 @@ class KeptGame {
           return "ok";
         case "hint":
           return says.page_fresh_hint;
+        case "story":
+          return szkolneKept.story;
         case "set_aside": {
           if (this.state === "lost" || this.state === "cannotKeep") return "";
           // Never over another one set aside.
@@ -320,19 +335,7 @@ function start() {
   const speed = $("speed");
   ui = { $, transcript, input, field, speed, notice: $("notice") };
 
-  // A button types its word into the line and sends it, without taking the
-  // focus: a phone's keyboard stays as it was.
-  for (const button of document.querySelectorAll("#keys button")) {
-    button.addEventListener("pointerdown", (e) => e.preventDefault());
-    button.addEventListener("click", () => {
-      if (input.keyWait) {
-        input.endKeyWait();
-        return;
-      }
-      if (button.dataset.line !== undefined) field.value = button.dataset.line;
-      input.submit();
-    });
-  }
+  sendingButtons(document.querySelectorAll("#keys button"), input);
   $("retry").addEventListener("click", () => location.reload());
   // Takes effect from the next line, and stays for the next visits.
   try { speed.value = localStorage.getItem(speedKey); } catch { /* the default */ }

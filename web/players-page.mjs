@@ -49,7 +49,7 @@ export function firstScreen(engine, story, title) {
 // language, its compass words, and each page word (page_...), the story's
 // own or the default for its language.
 export function pageWords(engine, text) {
-  const reader = engine({ story: () => ({ text, own: false }) });
+  const reader = engine({ story: () => ({ text }) });
   if (reader.story(true).title === null) throw new Error("the story does not read");
   return reader.pageWords();
 }

@@ -16,7 +16,7 @@ const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
 const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
-const restored = "Wczytano zapisaną grę. Nowa gra od zera: przycisk Nowa gra";
+const restored = "Wczytano zapisana gre. Nowa gra od zera: przycisk Nowa gra";
 
 let browser;
 let server;
@@ -303,7 +303,7 @@ test("a reload mid-scene goes on at the kept place, never showing the menu; Nowa
   await waitFor(page, "3. Biolchem");
   await send(page, "1");
   await waitFor(page, "Wchodzisz do szkoly", 10000);
-  assert.match(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=1\nactivity=gra\n/);
+  assert.match(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=2\nstory=92b40ed758f74b3ffb0e116fad6b992d\nactivity=gra\n/);
 
   await page.reload();
   await noticeSays(page, restored);
@@ -318,7 +318,7 @@ test("a reload mid-scene goes on at the kept place, never showing the menu; Nowa
   assert.equal(await page.isVisible("#notice"), false);
   assert.doesNotMatch(page.url(), /nowa/, "a reload now would start afresh again");
   const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
-  assert.match(kept, /^szkolne-rpg=1\nactivity=menu\n/);
+  assert.match(kept, /^szkolne-rpg=2\nstory=92b40ed758f74b3ffb0e116fad6b992d\nactivity=menu\n/);
   assert.match(kept, /\nwejsciex=1\n/);
   assert.deepEqual(errors, []);
   await close();
@@ -492,7 +492,7 @@ test("without Web Locks a tab back from the back/forward cache keeps nothing, an
     assert.equal(await second.evaluate(() => localStorage.getItem("szkolne-rpg")), kept, "the older game was kept");
     await send(second, "NORTH");
     await second.waitForFunction((before) => localStorage.getItem("szkolne-rpg") !== before, kept, { timeout: 5000 });
-    assert.match(await second.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=1\nactivity=gra\n/);
+    assert.match(await second.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=2\nstory=92b40ed758f74b3ffb0e116fad6b992d\nactivity=gra\n/);
     assert.equal(await second.evaluate(() => document.getElementById("notice").textContent), restored, "the second tab stopped keeping");
     assert.deepEqual(errors, []);
   } finally {
@@ -546,7 +546,7 @@ test("a mark left by a page that is gone only makes the next page ask the lock, 
   assert.equal(await page.isVisible("#notice"), false);
   await send(page, "1");
   await waitFor(page, "3. Biolchem");
-  assert.match(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=1\nactivity=klasa\n/);
+  assert.match(await page.evaluate(() => localStorage.getItem("szkolne-rpg")), /^szkolne-rpg=2\nstory=92b40ed758f74b3ffb0e116fad6b992d\nactivity=klasa\n/);
   assert.notEqual(await page.evaluate(() => localStorage.getItem("szkolne-rpg.open")), "a page that crashed");
   assert.deepEqual(errors, []);
   await close();
