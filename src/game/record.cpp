@@ -9,6 +9,7 @@
 
 #include "console/language.hpp"
 #include "console/input_reader.hpp"
+#include "console/text.hpp"
 #include "story/file.hpp"
 
 namespace szkolne {
@@ -317,7 +318,7 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
             // A record of a story with more teachers: in version 2 too, one
             // this story has no place for.
             if (key.starts_with(walka_key)) return misfit(tr("the save has more teachers than the story"));
-            return bad(tr("unknown field %s", {key.substr(0, 32)}));
+            return bad(tr("unknown field %s", {visible(first_bytes(key, 32))}));
         }
         const Field& f = fields.list[i];
         if (seen[i]) return bad(tr("field %s repeated", {f.name}));
