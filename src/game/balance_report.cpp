@@ -17,8 +17,12 @@ int cells_of(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) n += cells(next_char(text, i));
     return n;
 }
-// Cut to `width` cells (a cut shown by "~"), then blanks up to it: on the left, or on the right for numbers.
-std::string fit_cells(std::string_view text, int width, bool right = false) {
+// Made visible (a story's names and lines go in these cells), cut to `width`
+// cells (a cut shown by "~"), then blanks up to it: on the left, or on the
+// right for numbers.
+std::string fit_cells(std::string_view story_text, int width, bool right = false) {
+    const std::string shown = visible(story_text);
+    const std::string_view text = shown;
     std::string out;
     int used = 0;
     if (cells_of(text) > width) {
@@ -57,7 +61,7 @@ std::string duel_tables(const Story& story, const Sources& sources, const DuelTa
     for (std::size_t c = 0; c < story.classes.size(); ++c) {
         const PlayerClass& k = story.classes[c];
         out += "\n" + tr("Class %s (line %s): health %s, damage %s",
-                         {k.name, num(sources.classes[c]), num(k.hp), num(k.dmg)}) +
+                         {visible(k.name), num(sources.classes[c]), num(k.hp), num(k.dmg)}) +
                "\n";
         out += "  " + fit_cells(tr("teacher"), 22) + fit_cells(tr("line"), 7, true) + fit_cells(tr("health"), 8, true) +
                fit_cells(tr("damage"), 10, true) + fit_cells(tr("wins"), 9, true) +
@@ -90,7 +94,7 @@ std::string playthrough_tables(const Story& story, const Sources& sources, const
         out += tr("%s playthroughs never reached the finale's end and count as unfinished.", {num(plays.unfinished)}) + "\n";
     for (std::size_t c = 0; c < story.classes.size(); ++c) {
         const ClassFigures& f = plays.classes[c];
-        out += "\n" + tr("Class %s: %s playthroughs", {story.classes[c].name, num(f.runs)}) + "\n";
+        out += "\n" + tr("Class %s: %s playthroughs", {visible(story.classes[c].name), num(f.runs)}) + "\n";
         out += "  " + fit_cells(tr("the finale without a defeat"), 30) + percent(f.unbeaten, f.runs) + "\n";
         out += "  " + fit_cells(tr("defeats on the way"), 30) +
                tr("median %s, worst tenth %s", {num(f.defeats_median), num(f.defeats_worst_tenth)}) + "\n";
@@ -173,7 +177,7 @@ std::vector<Problem> balance_warnings(const Story& story, const Sources& sources
         for (std::size_t c = 0; c < story.classes.size(); ++c) {
             const DuelOdds& o = table.odds[c][j];
             if (!o.computed || o.endless) continue;
-            const std::string& name = story.classes[c].name;
+            const std::string name = visible(story.classes[c].name);
             if (o.ms > 10 * 60 * 1000.0)
                 warn(line, tr("a duel with class %s is expected to last %s (min:s), more than 10 minutes",
                               {name, minutes_seconds(o.ms)}));

@@ -93,8 +93,8 @@ std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& so
 // lines none showed, which take far longer. Null when the story has errors.
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed, int polish) {
     szkolne::set_speech({polish != 0 ? szkolne::Language::polish : szkolne::Language::english, true});
-    int size = 0, own = 0;
-    char* bytes = page_story(&size, &own);
+    int size = 0;
+    char* bytes = page_story(&size);
     const szkolne::Reading r = szkolne::read_story(std::string_view(bytes, static_cast<std::size_t>(size)));
     std::free(bytes);
     if (!r.story) return nullptr;
