@@ -2,6 +2,7 @@
 // page, one script (the game's runtime and play view, CodeMirror and the
 // studio, bundled by esbuild and minified again by terser), the worker that checks the story, the game's
 // wasm, the players' single file it publishes from, and its offline worker;
+// publishing's script, loaded on its first use, named for its build;
 // and, loaded once the studio plays, the balance panel's script, and the same
 // wasm with each duel's odds and the few lines of the check's worker that run it;
 // the studio's words, the example story and the empty one a first visit
@@ -60,8 +61,10 @@ const bundle = async (entry, define = {}) => (await esbuild.build({
 const player = readFileSync(join(build, "szkolne-rpg.html"));
 const sha256 = (body) => createHash("sha256").update(body).digest("hex");
 const template = { file: `studio-player-${sha256(player).slice(0, 16)}.html`, sha256: sha256(player) };
-const [studioBundle, panel] = await Promise.all([bundle("studio.mjs", { szkolnePlayerTemplate: JSON.stringify(template) }),
-                                                 bundle("balance-panel.js")]);
+// Publishing's script likewise under a name of this build's.
+const [panel, publishing] = await Promise.all([bundle("balance-panel.js"), bundle("publish.js")]);
+const publishFile = `studio-publish-${sha256(publishing).slice(0, 16)}.js`;
+const studioBundle = await bundle("studio.mjs", { szkolnePlayerTemplate: JSON.stringify(template), szkolnePublishing: JSON.stringify(publishFile) });
 // Each language's studio words, a script of their own (studio.mjs fetches
 // the one for the language it shows), which adds them to szkolneStudioWords.
 const wordsScript = async (lang) => (await esbuild.build({
@@ -134,6 +137,7 @@ const files = {
   "studio-balance.js": Buffer.from(balance),
   "studio-balance.wasm": readFileSync(balanceWasm),
   "studio-panel.js": Buffer.from(panel),
+  [publishFile]: Buffer.from(publishing),
   ...wordsFiles,
   [template.file]: player,
   "studio-example-pl.story": readFileSync(join(here, "..", "..", "stories", "przyklad.story")),
@@ -165,7 +169,7 @@ const inside = {
   "studio.wasm": base64("studio.wasm"),
   "studio-check.js": `${text("studio-check.js")}\n${text("studio-balance.js")}\nvar szkolneBalanceCode = "${base64("studio-balance.wasm")}";`,
   "studio-panel.js": text("studio-panel.js"),
-  ...Object.fromEntries(Object.keys(wordsFiles).map((name) => [name, text(name)])),
+  ...Object.fromEntries([publishFile, ...Object.keys(wordsFiles)].map((name) => [name, text(name)])),
   ...Object.fromEntries(Object.keys(files).filter((name) => /^studio-.*\.(html|story)$/.test(name)).map((name) => [name, text(name)])),
 };
 // In a script, nothing may read as its end or as a comment's start: every "<" in the JSON's strings escaped,

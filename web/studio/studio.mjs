@@ -10,8 +10,7 @@ import { EditorView, highlightActiveLine, highlightActiveLineGutter, keymap, lin
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
 import { forceLinting, linter, lintGutter, showDiagnostics } from "./editor-check.js";
 import { giveWords, storyFormat } from "./editor-format.js";
-import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
-/* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance, szkolneStudioWords */
+/* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance, szkolneStudioWords, szkolnePublishedPage, szkolnePublishing, szkolnePlayerTemplate */
 
 // The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
 const wasmFile = "studio.wasm";
@@ -625,53 +624,6 @@ class Player {
   }
 }
 
-// The players' single file this build publishes from, as its text, or null
-// where what came is not this build's: a tab left open while a new build
-// took over (whose file has another name, and another page), or a copy some
-// other page of this origin wrote into its cache. Its SHA-256 (build.mjs
-// names both) is checked wherever the browser hashes: in a secure context,
-// the only one with caches to write into.
-/* global szkolnePlayerTemplate */
-async function playerTemplate() {
-  if (inside) return inside[szkolnePlayerTemplate.file];  // in the page itself, as it came
-  try {
-    const got = await fetch(szkolnePlayerTemplate.file);
-    if (!got.ok) return null;
-    const bytes = await got.arrayBuffer();
-    if (crypto.subtle) {
-      const digest = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)), (b) => b.toString(16).padStart(2, "0"));
-      if (digest.join("") !== szkolnePlayerTemplate.sha256) return null;
-    }
-    return new TextDecoder().decode(bytes);
-  } catch {
-    return null;
-  }
-}
-
-// The players' page for a story that checked clean (its text, title, pack
-// and kept, where its game is kept: { key, story, earlier }), made from the players' single file of this build as `make web
-// STORY=` makes it, byte for byte: its story packed, its title, its first screen, its kept
-// game's keys and its page's words and language (players-page.mjs) swapped
-// for this story's, and the byte order mark in front. The game's own story (an edited copy of it too: its
-// game is the game's own) keeps the game's own key and its own description.
-// Null where this build's file is not to be had.
-async function publishedPage(engine, { text, title, pack, kept }) {
-  let html = await playerTemplate();
-  if (html === null) return null;
-  const swap = (pattern, to) => {
-    if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
-    html = html.replace(pattern, typeof to === "function" ? to : () => to);
-  };
-  const own = kept.key === "szkolne-rpg";
-  swap(/<title>[^<]*<\/title>/, `<title>${escapeHtml(title)}</title>`);
-  swap(/<h1>[^<]*<\/h1>/, `<h1>${escapeHtml(title)}</h1>`);
-  swap(/const szkolneKept = \{[^\n]*\};/, `const szkolneKept = ${JSON.stringify(kept)};`);
-  swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
-       (_, open, close) => `${open}${firstScreen(engine, { text }, title)}${close}`);
-  swap(storyScriptLine, storyScript(pack, own));
-  return `\uFEFF${inLanguage(html, pageWords(engine, text), own)}`;
-}
-
 // A story's title as the name of a file on any system: without the
 // characters Windows refuses, control characters, and blanks and dots at
 // either end; at most 100 characters.
@@ -757,7 +709,13 @@ async function start() {
     // A server's error page, or a visit cut short, is no wasm.
     if (!WebAssembly.validate(code)) throw new Error(`${wasmFile} is no WebAssembly (${code.length} bytes)`);
     check = storyChecker(code, (e) => failed(checkWorkerFile, "checkLost", e));
-    pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, kept: keys });
+    // Publishing's code (publish.js), fetched on its first use (again after
+    // one that failed), under the name this build gave it: a tab open while
+    // a new build took over never runs the new one's, nor publishes from its
+    // players' page (build.mjs names both).
+    let publishing = null;
+    pageFor = ({ keys, ...story }) => (publishing ??= runScript(szkolnePublishing).catch((e) => { publishing = null; throw e; }))
+      .then(() => szkolnePublishedPage(engine, szkolnePlayerTemplate, { ...story, kept: keys }));
     player = new Player(engine, ui);
     return code;
   }).catch((e) => {
@@ -1065,7 +1023,14 @@ async function start() {
       say(publishStatus, (w) => w.publishErrors);
       return null;
     }
-    const html = await pageFor({ text, title, pack, keys });
+    let html;
+    try {
+      html = await pageFor({ text, title, pack, keys });
+    } catch (e) {
+      console.error("szkolne-rpg studio: publishing failed:", e);
+      say(publishStatus, (w) => w.publishUnloaded);
+      return null;
+    }
     if (html === null) {
       say(publishStatus, (w) => w.publishStale);
       return null;
