@@ -170,7 +170,7 @@ const en = {
 
 export const studioWords = { pl, en };
 
-// The balance panel's (balance-panel.js, which build.mjs bundles with them):
+// The balance panel's (balance-panel.js, which build/studio.mjs bundles with them):
 // a first visit carries none of them.
 const plPanel = {
   balanceHeading: "Pojedynki i rozgrywki",

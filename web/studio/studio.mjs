@@ -10,12 +10,12 @@ import { EditorView, highlightActiveLine, highlightActiveLineGutter, keymap, lin
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
 import { forceLinting, linter, lintGutter, showDiagnostics } from "./editor-check.js";
 import { giveWords, storyFormat } from "./editor-format.js";
-import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
+import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../build/players-page.mjs";
 import { studioWords } from "./studio-words.mjs";
 
 /* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance */
 
-// The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
+// The game's wasm, the same code as `szkolne-rpg --check` and the game (build/studio.mjs names the file).
 const wasmFile = "studio.wasm";
 const checkWorkerFile = "studio-check.js";
 const checkDelayMs = 300;  // the check waits this long after the last keystroke
@@ -39,7 +39,7 @@ const $ = (id) => document.getElementById(id);
 // The studio's other files: beside its page when it is served, or inside it
 // (szkolne-studio.html, which opens from a disk, where a page may fetch
 // nothing and start no worker from a file): its wasm as base64, the rest as
-// text, given by build.mjs in szkolneStudioFiles.
+// text, given by build/studio.mjs in szkolneStudioFiles.
 const inside = globalThis.szkolneStudioFiles ?? null;
 async function fileBytes(name) {
   if (inside) return Uint8Array.from(atob(inside[name]), (c) => c.charCodeAt(0));
@@ -57,7 +57,7 @@ function scriptAddress(name) {
 
 // The example a first visit opens with ("example"), and the empty story it
 // offers instead ("empty"), each in the studio's language: files of their
-// own (build.mjs names them), so that a visit carries only the one it shows.
+// own (build/studio.mjs names them), so that a visit carries only the one it shows.
 const startLanguages = ["pl", "en"];
 const startStory = (lang, which) => fileText(`studio-${which}-${startLanguages.includes(lang) ? lang : "en"}.story`);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
@@ -599,7 +599,7 @@ class Player {
 // The players' single file this build publishes from, as its text, or null
 // where what came is not this build's: a tab left open while a new build
 // took over (whose file has another name, and another page), or a copy some
-// other page of this origin wrote into its cache. Its SHA-256 (build.mjs
+// other page of this origin wrote into its cache. Its SHA-256 (build/studio.mjs
 // names both) is checked wherever the browser hashes: in a secure context,
 // the only one with caches to write into.
 /* global szkolnePlayerTemplate */

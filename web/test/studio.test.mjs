@@ -20,10 +20,10 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchChromium } from "./chromium.mjs";
-import { firefox, pageTab, webkit } from "./engines.mjs";
-import { serve } from "./serve.mjs";
-import { panelWords, studioWords } from "./studio-words.mjs";
+import { launchChromium } from "./drivers/chromium.mjs";
+import { firefox, pageTab, webkit } from "./drivers/engines.mjs";
+import { serve } from "../build/serve.mjs";
+import { panelWords, studioWords } from "../studio/studio-words.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
@@ -479,7 +479,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
     test("the download is the page `make web STORY=` makes of the story, byte for byte; no worker from a folder with an sw.js", async () => {
       const story = join(source, "test", "stories", "wrogi.story");
       const out = join(files, "wrogi");
-      const made = spawnSync(process.execPath, [join(source, "bundle.mjs"), build, story, out], { encoding: "utf8" });
+      const made = spawnSync(process.execPath, [join(source, "build", "bundle.mjs"), build, story, out], { encoding: "utf8" });
       assert.equal(made.status, 0, made.stderr);
       const tab = await engine.open(`${server.url}studio.html`);
       const requests = [];
@@ -646,7 +646,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       const terminal = said(execFileSync(process.env.SZKOLNE_TESTCLOCK_BINARY, ["--check", story], { env: english, encoding: "utf8" }));
       assert.equal(terminal.length, 2, terminal.join("\n"));
       assert.ok(terminal.every((line) => /^\d+:\d+: warning: class .* less than 1 in 20$/.test(line)), terminal.join("\n"));
-      const built = spawnSync(process.execPath, [join(web, "bundle.mjs"), build, story, join(files, "silny")], { env: english, encoding: "utf8" });
+      const built = spawnSync(process.execPath, [join(web, "build", "bundle.mjs"), build, story, join(files, "silny")], { env: english, encoding: "utf8" });
       assert.equal(built.status, 0, built.stderr);
       assert.deepEqual(said(built.stderr), terminal);
       // The studio: the same two, once the duels are weighed, each listed and marked at its line.
