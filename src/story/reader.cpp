@@ -531,6 +531,7 @@ Step& Reader::reuse_last_step(const Line& l) {
     Step& st = s_.finale.back();
     st = Step{};
     st.line = l.number;
+    if (sources_.steps.size() == s_.finale.size()) sources_.steps.back().clear();  // its lines go with its actions
     return st;
 }
 
@@ -968,7 +969,10 @@ void Reader::place(const Line& l, Given& g) {
         p.name = std::move(g.text);
         columns = {column_of(l.text, g.args[0].at), column_of(l.text, g.args[1].at)};
     }
-    add(s_.places, std::move(p));
+    // Kept whole up to a full map even for a check: the duels' warnings name
+    // the teachers (a story with more places has errors, and keeps one).
+    if (keep_ || s_.places.size() <= static_cast<std::size_t>(max_teachers)) s_.places.push_back(std::move(p));
+    else add(s_.places, std::move(p));
     places_.push_back({l.number, columns});
 }
 
@@ -1192,7 +1196,7 @@ void Reader::finish() {
     if (!nodes_.empty()) check_finale(nodes_, options_, bytes_, finale_end_, problems_);
 
     Bounds& b = s_.bounds;
-    b.max_level = 1 + 50 * b.teachers / 100;
+    b.max_level = 1 + victory_exp * b.teachers / level_exp;
     const auto minmax = [](auto first, auto last, auto value, int& lo, int& hi) {
         lo = hi = 0;
         for (auto it = first; it != last; ++it) {
@@ -1216,10 +1220,15 @@ Reading Reader::duels() {
         d.classes.push_back({std::move(s_.classes[i].name), classes_[i].hp, classes_[i].dmg});
         sources.classes.push_back(classes_[i].line);
     }
-    for (const PlaceNode& p : places_) {
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        const PlaceNode& p = places_[i];
         if (p.kind != Place::Kind::teacher) continue;
         Place t;
         t.x = p.x, t.y = p.y, t.kind = p.kind, t.teacher = static_cast<int>(d.places.size()) + 1, t.hp = p.hp, t.dmg = p.dmg;
+        if (i < s_.places.size()) {
+            t.name = std::move(s_.places[i].name);
+            t.teacher_name = std::move(s_.places[i].teacher_name);
+        }
         d.places.push_back(std::move(t));
         sources.places.push_back(p.line);
     }

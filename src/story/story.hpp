@@ -20,6 +20,14 @@ inline constexpr int max_teachers = 80;
 // so a bound of 1 only ever does 0.
 inline constexpr int hardest_blow(int damage) { return damage - 1; }
 
+// How a player grows: a won duel brings `victory_exp` experience, and each
+// `level_exp` of it a level, which adds `level_hp` health and `level_dmg`
+// damage. The game, its kept records and the story's bounds all grow so.
+inline constexpr int victory_exp = 50;
+inline constexpr int level_exp = 100;
+inline constexpr int level_hp = 8;
+inline constexpr int level_dmg = 2;
+
 // One thing a scene or the finale does, in order.
 struct Action {
     enum class Kind {
