@@ -435,7 +435,7 @@ TEST(Playthroughs, SayWhereEachClassFallsAndWithWhatHealth) {
     const English english;
     const std::string report = balance_report(s, r.sources, duel_table(s), all, "s.story");
     EXPECT_NE(report.find("from the class's starting health"), std::string::npos) << report;
-    EXPECT_NE(report.find("health carries from duel to duel"), std::string::npos) << report;
+    EXPECT_NE(report.find("Health carries from duel to duel"), std::string::npos) << report;
     EXPECT_NE(report.find("    Coach Dunn (Gym)                  100.0%"), std::string::npos) << report;
     EXPECT_NE(report.find("  Ms Lee (Art)                    13       3         2"), std::string::npos) << report;
 }

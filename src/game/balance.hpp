@@ -114,8 +114,9 @@ struct Playthroughs {
 };
 // Past `work` operations in all (a few seconds' worth by default) the rest
 // are left out, the same on every machine. An operation is what the game
-// does for the player: a console write, clear or pause, a finale step
-// played, or a look at 256 of the options of a step that asks.
+// does for the player: a console write (and one more for each 16 bytes it
+// writes), a clear or a pause, a finale step played, or a look at 256 of
+// the options of a step that asks.
 inline constexpr std::uint64_t playthroughs_work = 10'000'000;
 Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work = playthroughs_work);
 

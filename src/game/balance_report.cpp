@@ -67,8 +67,7 @@ std::string duel_tables(const Story& story, const Sources& sources, const DuelTa
     out += tr("a duel takes %s s an exchange, and %s s more when won, %s s when lost.",
               {fixed(t.exchange_ms / 1000.0, 1), fixed(t.won_ms / 1000.0, 1), fixed(t.lost_ms / 1000.0, 1)}) +
            "\n";
-    out += tr("In play, health carries from duel to duel: where each class falls is under") + "\n" +
-           tr("its playthroughs below.") + "\n";
+    out += tr("Health carries from duel to duel: see where each class falls, below.") + "\n";
     if (!table.complete) out += tr("The work allowed ran out: the duels marked '(not computed)' were left out.") + "\n";
     for (std::size_t c = 0; c < story.classes.size(); ++c) {
         const PlayerClass& k = story.classes[c];

@@ -17,8 +17,10 @@ constexpr std::uint64_t choice_stream = 55;
 // Far more than any story needs: a game past it is counted as unfinished.
 constexpr long max_activities = 200'000;
 constexpr long max_answers = 10'000;
-// The options of a step that asks that one operation stands for.
+// What one operation stands for, besides a pause, a clear or a step: the
+// options of a step that asks looked through, the bytes of a write.
 constexpr std::uint64_t options_an_operation = 256;
+constexpr std::uint64_t bytes_an_operation = 16;
 
 // Thrown when a playthrough has used up the work it was allowed.
 struct OutOfWork {};
@@ -136,7 +138,7 @@ public:
 
 protected:
     void put(std::string_view text) override {
-        work();
+        work(1 + text.size() / bytes_an_operation);
         if (o_.transcript) *o_.transcript += text;
     }
     void wipe() override {
