@@ -7,7 +7,7 @@
 #include "console/cli.hpp"
 #include "console/dice.hpp"
 #include "console/language.hpp"
-#include "console/reader.hpp"
+#include "console/input_reader.hpp"
 #include "console/text.hpp"
 #include "game/balance.hpp"
 #include "game/check.hpp"
@@ -444,7 +444,7 @@ TEST(Playthroughs, SayWhereEachClassFallsAndWithWhatHealth) {
 // longer than a typed word can be is never walked, so no game finishes.
 TEST(Playthroughs, TypeAsAPlayerTypes) {
     Story s = builtin_story();
-    const std::string endless(Reader::max_word + 6, 'n');
+    const std::string endless(InputReader::max_word + 6, 'n');
     for (const Word w : {Word::north, Word::south, Word::east, Word::west})
         s.words[static_cast<std::size_t>(w)] = endless + std::to_string(static_cast<int>(w));
     const Playthroughs plays = play_many(s, 3, 1, 3'000'000);

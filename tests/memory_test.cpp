@@ -7,7 +7,7 @@
 #include <new>
 
 #include "console/console.hpp"
-#include "console/reader.hpp"
+#include "console/input_reader.hpp"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -26,7 +26,7 @@ namespace szkolne {
 namespace {
 
 // An endless-looking source: `size` bytes of `fill`, then `tail`.
-class Flood final : public Reader {
+class Flood final : public InputReader {
 public:
     Flood(std::size_t size, char fill, std::string tail) : left_(size), fill_(fill), tail_(std::move(tail)) {}
 
@@ -59,7 +59,7 @@ TEST(Memory, A64MiBWordIsReadInFixedMemory) {
     const std::size_t during = allocated;
     counting = false;
     next = in.read_word();
-    EXPECT_EQ(word.size(), Reader::max_word);
+    EXPECT_EQ(word.size(), InputReader::max_word);
     EXPECT_EQ(next, "EAST");
     EXPECT_LE(during, 256u);  // the cut word itself, nothing that grows with the input
 }

@@ -39,7 +39,7 @@ void ScriptedConsole::StringKeys::echo(std::string_view text) {
 
 void ScriptedConsole::type_on_keyboard() { keyboard_ = std::make_unique<Keyboard>(keys_); }
 
-Reader& ScriptedConsole::input() {
+InputReader& ScriptedConsole::input() {
     if (keyboard_) return *keyboard_;
     return in_;
 }

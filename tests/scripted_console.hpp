@@ -12,7 +12,7 @@
 
 #include "console/console.hpp"
 #include "console/line_editor.hpp"
-#include "console/reader.hpp"
+#include "console/input_reader.hpp"
 
 namespace szkolne::test {
 
@@ -86,7 +86,7 @@ protected:
     void wipe() override;
 
 private:
-    struct StringReader final : Reader {
+    struct StringReader final : InputReader {
         std::string data;
         std::size_t pos = 0;
         std::size_t chunk = 4096;
@@ -98,7 +98,7 @@ private:
         long keys(char* buf, std::size_t cap, int timeout_ms) override;
         void echo(std::string_view text) override;
     };
-    Reader& input();
+    InputReader& input();
 
     void count();
     void record(Kind kind, std::string text, int ms = 0);

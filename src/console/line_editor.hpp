@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/reader.hpp"
+#include "console/input_reader.hpp"
 
 namespace szkolne {
 
@@ -84,7 +84,7 @@ public:
 };
 
 // Numbers and words read from what the player types on a keyboard.
-class Keyboard final : public Reader {
+class Keyboard final : public InputReader {
 public:
     // How long the rest of a key may take to arrive while a line is typed
     // (readline waits as long): over a slow link an arrow key's bytes can

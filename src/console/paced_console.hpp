@@ -1,10 +1,10 @@
-// What every real console shares: reads through a Reader, pauses on the pacer, blows from the dice.
+// What every real console shares: reads through an InputReader, pauses on the pacer, blows from the dice.
 #pragma once
 
 #include "console/console.hpp"
 #include "console/dice.hpp"
 #include "console/pacer.hpp"
-#include "console/reader.hpp"
+#include "console/input_reader.hpp"
 
 namespace szkolne {
 
@@ -39,7 +39,7 @@ protected:
     // page shows a phone the number pad for a number).
     virtual void reading(Read) {}
     // Where numbers and words come from.
-    virtual Reader& input() = 0;
+    virtual InputReader& input() = 0;
     // Waits for one key, without echo.
     virtual void wait_for_key() = 0;
 

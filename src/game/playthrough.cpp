@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/dice.hpp"
-#include "console/reader.hpp"
+#include "console/input_reader.hpp"
 #include "game/balance.hpp"
 #include "game/game.hpp"
 
@@ -59,7 +59,7 @@ Questions questions_of(const Story& story, const std::vector<std::size_t>& avoid
 
 // The keys the player presses, read by the game's own reading of a
 // terminal's input: a word past its length is cut as a typed one is.
-class Keys final : public Reader {
+class Keys final : public InputReader {
 public:
     void type(std::string_view line) {
         pending_ += line;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "console/language.hpp"
-#include "console/reader.hpp"
+#include "console/input_reader.hpp"
 
 namespace szkolne {
 
@@ -155,7 +155,7 @@ int hex_digit(char c) {
     return -1;
 }
 
-// A word as the reader can return one: no blanks, at most Reader::max_word bytes.
+// A word as the reader can return one: no blanks, at most InputReader::max_word bytes.
 std::optional<std::string> decode_word(std::string_view v) {
     std::string out;
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -173,7 +173,7 @@ std::optional<std::string> decode_word(std::string_view v) {
         out += static_cast<char>(c);
         i += 2;
     }
-    if (out.size() > Reader::max_word) return std::nullopt;
+    if (out.size() > InputReader::max_word) return std::nullopt;
     return out;
 }
 

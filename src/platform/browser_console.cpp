@@ -95,7 +95,7 @@ public:
 
 // Whole lines from the page's input line, parsed by the same reader as
 // everywhere: the rest of a line ("NORTH NORTH") stays for the next read.
-class PageLines final : public Reader {
+class PageLines final : public InputReader {
 public:
     bool number = false;  // what the next line is asked for
 
@@ -138,7 +138,7 @@ protected:
     void put(std::string_view text) override { page_output(text.data(), static_cast<int>(text.size())); }
     void wipe() override { page_clear(); }
     void reading(Read what) override { lines_.number = what == Read::number; }
-    Reader& input() override { return lines_; }
+    InputReader& input() override { return lines_; }
     void wait_for_key() override { page_wait_key(); }
 
 private:

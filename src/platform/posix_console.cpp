@@ -278,7 +278,7 @@ void PosixConsole::wipe() {
     if (out_is_tty_) write_all(STDOUT_FILENO, clear_sequence);
 }
 
-Reader& PosixConsole::input() {
+InputReader& PosixConsole::input() {
     if (keyboard_mode_) return keyboard_;
     return piped_;
 }

@@ -6,7 +6,7 @@
 
 #include "console/line_editor.hpp"
 #include "console/paced_console.hpp"
-#include "console/reader.hpp"
+#include "console/input_reader.hpp"
 
 namespace szkolne {
 
@@ -25,7 +25,7 @@ public:
     void notice(std::string_view text) override;
 
 protected:
-    Reader& input() override;
+    InputReader& input() override;
     void wait_for_key() override;
     int width() const override;
     void put(std::string_view text) override;
@@ -33,7 +33,7 @@ protected:
 
 private:
     // Standard input that is no terminal: read as it comes.
-    class StdinReader final : public Reader {
+    class StdinReader final : public InputReader {
         std::size_t refill(char* buf, std::size_t cap) override;
     };
 

@@ -131,7 +131,7 @@ public:
     void notice(std::string_view text) override { say(STD_ERROR_HANDLE, std::string(text) + "\r\n"); }
 
 protected:
-    Reader& input() override { return in_; }
+    InputReader& input() override { return in_; }
 
     void wait_for_key() override {
         DWORD mode = 0;
@@ -189,7 +189,7 @@ protected:
     }
 
 private:
-    struct StdinReader final : Reader {
+    struct StdinReader final : InputReader {
         HANDLE handle = nullptr;
         std::size_t refill(char* buf, std::size_t cap) override {
             DWORD got = 0;

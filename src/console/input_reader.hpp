@@ -14,13 +14,13 @@ constexpr bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c 
 
 // A small buffer over some byte source. Both the terminal and the scripted
 // console read through it, so they parse input the same way.
-class Reader {
+class InputReader {
 public:
     // Words longer than this are kept only this long: no command is that long,
     // so a cut word still counts as unknown.
     static constexpr std::size_t max_word = 64;
 
-    virtual ~Reader() = default;
+    virtual ~InputReader() = default;
 
     // Throws InputEnded when the input is over before anything is read.
     std::optional<int> read_number();

@@ -1,5 +1,5 @@
 // Number and word parsing: blanks skipped, the rest of the line left for later.
-#include "console/reader.hpp"
+#include "console/input_reader.hpp"
 
 #include <climits>
 
@@ -11,7 +11,7 @@ namespace {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-int Reader::peek() {
+int InputReader::peek() {
     if (pos_ == end_) {
         if (ended_) return -1;
         pos_ = 0;
@@ -24,19 +24,19 @@ int Reader::peek() {
     return static_cast<unsigned char>(buf_[pos_]);
 }
 
-void Reader::skip_blanks() {
+void InputReader::skip_blanks() {
     for (int c = peek(); is_blank(c); c = peek()) take();
     if (peek() < 0) throw InputEnded();
 }
 
-void Reader::drop_line() {
+void InputReader::drop_line() {
     for (int c = peek(); c >= 0; c = peek()) {
         take();
         if (c == '\n') return;
     }
 }
 
-std::optional<int> Reader::read_number() {
+std::optional<int> InputReader::read_number() {
     skip_blanks();
     bool negative = false;
     if (peek() == '+' || peek() == '-') {
@@ -65,7 +65,7 @@ std::optional<int> Reader::read_number() {
     return static_cast<int>(value);
 }
 
-std::string Reader::read_word() {
+std::string InputReader::read_word() {
     skip_blanks();
     std::string word;
     for (int c = peek(); c >= 0 && !is_blank(c); c = peek()) {

@@ -62,7 +62,7 @@ TEST(WordReads, AnOverlongWordComesBackCutAndDoesNotSwallowTheNext) {
     ScriptedConsole con(input);
     con.feed_in_chunks_of(1000);
     const std::string word = con.read_word();
-    EXPECT_EQ(word.size(), Reader::max_word);
+    EXPECT_EQ(word.size(), InputReader::max_word);
     EXPECT_EQ(con.read_word(), "EAST");
 }
 
