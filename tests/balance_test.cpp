@@ -268,8 +268,13 @@ TEST(Sources, EachClassPlaceAndActionAtItsLine) {
     ASSERT_TRUE(r.story) << describe("s", r.problems);
     EXPECT_EQ(r.sources.classes, std::vector<int>{5});
     EXPECT_EQ(r.sources.places, (std::vector<int>{10, 15, 20}));
-    EXPECT_EQ(r.sources.scenes, (std::vector<std::vector<int>>{{12, 14}, {19}, {}}));
-    EXPECT_EQ(r.sources.steps, (std::vector<std::vector<int>>{{22, 23, 24}}));
+    const auto parts = [](const ActionLines& lines) {
+        std::vector<std::vector<int>> out;
+        for (std::size_t i = 0; i < lines.size(); ++i) out.emplace_back(lines[i].begin(), lines[i].end());
+        return out;
+    };
+    EXPECT_EQ(parts(r.sources.scenes), (std::vector<std::vector<int>>{{12, 14}, {19}, {}}));
+    EXPECT_EQ(parts(r.sources.steps), (std::vector<std::vector<int>>{{22, 23, 24}}));
 }
 
 // ---- the whole game, played ------------------------------------------------------

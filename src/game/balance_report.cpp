@@ -194,7 +194,7 @@ std::string minutes_seconds(double ms) {
 
 std::vector<UnseenLine> unseen_texts(const Story& story, const Sources& sources, const Playthroughs& plays) {
     std::vector<UnseenLine> lines;
-    const auto add = [&](const std::vector<Action>& actions, const std::vector<int>& at) {
+    const auto add = [&](const std::vector<Action>& actions, std::span<const int> at) {
         for (std::size_t a = 0; a < actions.size() && a < at.size(); ++a) {
             const Action& act = actions[a];
             if (act.kind == Action::Kind::type || act.kind == Action::Kind::write)

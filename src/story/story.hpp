@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -155,14 +157,40 @@ struct Problem {
     std::size_t more = 0;  // the list's last line, once it is cut: how many it stands for
 };
 
+// Per part of a story (a place's scene, a finale step), the line each of
+// its actions begins on: in one list for all, as only the last part read
+// grows, so that a few hundred thousand steps cost a few bytes each.
+class ActionLines {
+public:
+    std::size_t size() const { return from_.size(); }
+    std::span<const int> operator[](std::size_t part) const {
+        const std::size_t end = part + 1 < from_.size() ? from_[part + 1] : lines_.size();
+        return std::span<const int>(lines_).subspan(from_[part], end - from_[part]);
+    }
+    // `parts` parts, the ones added empty.
+    void resize(std::size_t parts) {
+        if (parts < from_.size()) {
+            lines_.resize(from_[parts]);
+            from_.resize(parts);
+        }
+        while (from_.size() < parts) from_.push_back(static_cast<std::uint32_t>(lines_.size()));
+    }
+    // The last part holds `actions` lines, any new one `line`.
+    void last_holds(std::size_t actions, int line) { lines_.resize(from_.back() + actions, line); }
+
+private:
+    std::vector<int> lines_;
+    std::vector<std::uint32_t> from_;  // per part: where its lines begin
+};
+
 // Where a story's parts stand in its file, for what points at them (the
 // check's warnings, the balance report). Beside the story rather than in
 // it: a packed story carries none of it.
 struct Sources {
     std::vector<int> classes;  // each class's '*class' line
     std::vector<int> places;   // each place's '*place' line
-    std::vector<std::vector<int>> scenes;  // per place: the line each action of its scene begins on
-    std::vector<std::vector<int>> steps;   // per finale step: the same for its actions
+    ActionLines scenes;        // per place: the line each action of its scene begins on
+    ActionLines steps;         // per finale step: the same for its actions
 };
 
 // How many problems a reading lists, as compilers stop listing: past them,
