@@ -42,9 +42,9 @@ std::vector<std::size_t> teachers_of(const Story& story);
 std::string teacher_label(const Place& p);
 
 // Every class against every teacher. Duels with the same damages share
-// one table, so the largest story the format allows takes about a second;
-// past `work` sums of chances the rest is left out (complete says whether
-// any was), the same on every machine.
+// one table, so the largest story the format allows takes a fraction of a
+// second (about 45 million sums of chances); past `work` sums the rest is
+// left out (complete says whether any was), the same on every machine.
 struct DuelTable {
     std::vector<std::size_t> teachers;      // the teachers' places, in the story's order
     std::vector<std::vector<DuelOdds>> odds;  // [class][teacher]
