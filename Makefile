@@ -108,10 +108,13 @@ PREFIX ?= /usr/local
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# build/szkolne-rpg_*.deb and build-win/szkolne-rpg-*-Windows.zip
-package: all windows
-	cd $(BUILD) && cpack -G DEB
-	cd build-win && cpack -G ZIP
+# build/szkolne-rpg_*.deb and build-win/szkolne-rpg-*-Windows.zip, each with
+# the browser build's two single files (the studio, the game's own page), and
+# build-web/szkolne-rpg-*-web.zip, the site and the single files; each checked.
+package: all windows web
+	tools/check-deb.sh $(BUILD) build-web
+	tools/check-zip.sh build-win build-web
+	tools/check-web-archive.sh build-web
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-win build-web

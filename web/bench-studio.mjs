@@ -1,9 +1,11 @@
 // The story studio's figures for `make bench`, in Chromium, at the size of
 // the game's own story: from the last keystroke to the problems shown (the
 // check's 300 ms wait included), the same for a story of 100 KB, replaying
-// 100 answers after a change, and the bytes of a first visit on the wire (gzip).
+// 100 answers after a change, and the bytes of a first visit on the wire (gzip);
+// and the size of the studio in one file, szkolne-studio.html (gzip).
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
+import { gzipSync } from "node:zlib";
 import { firstVisit, median, row } from "./bench-common.mjs";
 import { serve } from "./serve.mjs";
 
@@ -115,6 +117,7 @@ export async function studioFigures(browser, root, build) {
   server.close();
   const ready = median(loads.map((l) => l.ready));
   const withWorker = median(loads.map((l) => l.withWorker));
+  const single = gzipSync(readFileSync(join(build, "szkolne-studio.html")), { level: 9 }).length;
   const kb = (n) => `${(n / 1000).toFixed(1)} KB`;
   console.log("\nThe story studio in Chromium (headless), with the game's own story; medians:");
   row("measure", "value", "target", true);
@@ -123,5 +126,6 @@ export async function studioFigures(browser, root, build) {
   row("replaying 100 answers after a change (ms)", replay.toFixed(0), "<= 150", replay <= 150);
   row("first visit on the wire (gzip), until it plays", kb(ready), "<= 150 KB", ready <= 150000);
   row("... and until its offline worker is active", kb(withWorker), "(shown)", true);
-  return check <= 400 && bigCheck <= 1000 && replay <= 150 && ready <= 150000;
+  row("single file szkolne-studio.html (gzip)", kb(single), "<= 400 KB", single <= 400000);
+  return check <= 400 && bigCheck <= 1000 && replay <= 150 && ready <= 150000 && single <= 400000;
 }

@@ -17,8 +17,9 @@ const types = {
   ".png": "image/png",
   ".svg": "image/svg+xml",
   ".webmanifest": "application/manifest+json",
+  ".story": "text/plain; charset=utf-8",  // the studio's example stories
 };
-const compressible = new Set([".html", ".js", ".css", ".wasm", ".svg", ".webmanifest"]);
+const compressible = new Set([".html", ".js", ".css", ".wasm", ".svg", ".webmanifest", ".story"]);
 
 // Compressed once per file and version, as a static host keeps them.
 const gzipped = new Map();

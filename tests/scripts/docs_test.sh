@@ -24,6 +24,8 @@ sound() {  # sound NAME FILE
 }
 
 for story in "$src"/stories/*.story; do sound "stories/${story##*/}" "$story"; done
+# The studio's empty stories, which a first visit offers.
+for story in "$src"/web/studio/*.story; do sound "web/studio/${story##*/}" "$story"; done
 
 # The example as a reader of the page copies it: the lines between .nf and
 # .fi under the EXAMPLE heading, with roff's escapes for '-' and '\' undone.

@@ -11,11 +11,16 @@ let balanceText = "";
 // own story, on every clean change.
 const balanceRuns = 200;
 const balanceSeed = 1;
+// The wasm: inside szkolne-studio.html it comes in this script, as base64
+// (szkolneBalanceCode, see build.mjs); else from beside the page.
+const balanceCode = () => (self.szkolneBalanceCode
+  ? Promise.resolve(Uint8Array.from(atob(self.szkolneBalanceCode), (c) => c.charCodeAt(0)))
+  : fetch("studio-balance.wasm").then((r) => r.arrayBuffer()));
 // A story's duels, or with `plays` its playthroughs, as szkolne_balance gives
 // them (see browser_balance.cpp); null when it has errors (or the wasm
 // could not be had).
 async function storyBalance(story, plays) {
-  balanceGame ??= fetch("studio-balance.wasm").then((r) => r.arrayBuffer()).then((code) => {
+  balanceGame ??= balanceCode().then((code) => {
     const runtime = szkolneRuntime({ story: () => ({ text: balanceText, own: false }) });
     const instance = new WebAssembly.Instance(new WebAssembly.Module(code), runtime.imports);
     runtime.start(instance);

@@ -3,7 +3,9 @@
 // studio, bundled by esbuild), the worker that checks the story, the game's
 // wasm, the players' single file it publishes from, and its offline worker;
 // and, loaded once the studio plays, the balance panel's script, and the same
-// wasm with each duel's odds and the few lines of the check's worker that run it.
+// wasm with each duel's odds and the few lines of the check's worker that run it;
+// the example story and the empty one a first visit offers, in each language.
+// And BUILD_DIR/szkolne-studio.html: all of that in one file, which opens from a disk.
 // Nothing of the players' page changes.
 // Usage: node build.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM   (after bundle.mjs has laid out BUILD_DIR/site)
 import { createHash } from "node:crypto";
@@ -72,8 +74,9 @@ function withWords(html, words) {
   return out;
 }
 
+const studioPage = withWords(readFileSync(join(here, "studio.html"), "utf8"), studioWords.pl);
 const files = {
-  "studio.html": Buffer.from(withWords(readFileSync(join(here, "studio.html"), "utf8"), studioWords.pl)),
+  "studio.html": Buffer.from(studioPage),
   "studio.js": Buffer.from(script),
   "studio.wasm": readFileSync(wasmPath),
   "studio-check.js": Buffer.from(`${game}${check}`),
@@ -82,6 +85,10 @@ const files = {
   "studio-panel.js": Buffer.from(panel),
   // What publishing starts from (see publishedPage in studio.mjs).
   "studio-player.html": readFileSync(join(build, "szkolne-rpg.html")),
+  "studio-example-pl.story": readFileSync(join(here, "..", "..", "stories", "przyklad.story")),
+  "studio-example-en.story": readFileSync(join(here, "..", "..", "stories", "school.story")),
+  "studio-empty-pl.story": readFileSync(join(here, "empty-pl.story")),
+  "studio-empty-en.story": readFileSync(join(here, "empty-en.story")),
 };
 const hash = createHash("sha256");
 for (const [name, body] of Object.entries(files)) hash.update(name).update(body);
@@ -94,4 +101,30 @@ const worker = readFileSync(join(here, "..", "sw.js"), "utf8")
   .replaceAll('"szkolne-rpg-', '"szkolne-studio-');
 files["studio-sw.js"] = Buffer.from(await minified(worker));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
-console.log(`studio ${version}: ${Object.keys(files).join(", ")}`);
+
+// The single file: the page with every other file inside, as studio.mjs
+// reads them (szkolneStudioFiles): the wasm as base64, the rest as text (as
+// a fetch gives it: UTF-8, without a byte order mark). The check's worker
+// starts from a blob, so it carries the balance's script and wasm itself.
+// No offline worker: nothing is fetched.
+const base64 = (name) => files[name].toString("base64");
+const text = (name) => new TextDecoder().decode(files[name]);
+const inside = {
+  "studio.wasm": base64("studio.wasm"),
+  "studio-check.js": `${text("studio-check.js")}\n${text("studio-balance.js")}\nvar szkolneBalanceCode = "${base64("studio-balance.wasm")}";`,
+  "studio-panel.js": text("studio-panel.js"),
+  ...Object.fromEntries(Object.keys(files).filter((name) => /^studio-.*\.(html|story)$/.test(name)).map((name) => [name, text(name)])),
+};
+// In a script, nothing may read as its end or as a comment's start: every "<" in the JSON's strings escaped,
+// and in the studio's script (which has no "<!--") every "</script" as a string or a pattern says it still.
+const inScript = (code) => {
+  if (code.includes("<!--")) throw new Error("the studio's script has a <!--, which its page would misread");
+  return code.replace(/<\/(script)/gi, "<\\/$1");
+};
+const placed = `<script>var szkolneStudioFiles = ${JSON.stringify(inside).replace(/</g, "\\u003c")};</script>
+<script>${inScript(script)}</script>`;
+const scriptTag = '<script src="studio.js"></script>';
+if (!studioPage.includes(scriptTag)) throw new Error(`studio.html has no ${scriptTag}`);
+// A byte order mark, as the players' single file has: read as UTF-8 whatever charset a server labels it with.
+writeFileSync(join(build, "szkolne-studio.html"), `\uFEFF${studioPage.replace(scriptTag, () => placed)}`);
+console.log(`studio ${version}: ${Object.keys(files).join(", ")}; and szkolne-studio.html`);

@@ -77,6 +77,12 @@ const pl = {
   // The editor's list of the story's words, and what it says beside a word.
   wordList: "Słowa historii",
   wordDefault: "domyślnie",
+  // A browser that keeps nothing for the page (a file opened from disk in some, a private window).
+  draftNoStorage: "Ta przeglądarka nie zachowuje niczego dla tej strony: szkic zniknie po zamknięciu karty. Zapisuj go na dysk:",
+  // A first visit's offer.
+  startOffer: "Zacznij od przykładowej historii albo od pustej, z samymi potrzebnymi poleceniami:",
+  startExample: "Przykład",
+  startEmpty: "Pusta historia",
 };
 
 const en = {
@@ -141,6 +147,10 @@ const en = {
   copyRefused: "The browser did not allow copying; use “Download game (HTML)”.",
   wordList: "The story's words",
   wordDefault: "default",
+  draftNoStorage: "This browser keeps nothing for this page: the draft is lost when the tab closes. Save it to disk:",
+  startOffer: "Start from the example story, or from an empty one with only the commands it needs:",
+  startExample: "Example",
+  startEmpty: "Empty story",
 };
 
 export const studioWords = { pl, en };

@@ -10,7 +10,6 @@ import { EditorView, highlightActiveLine, highlightActiveLineGutter, keymap, lin
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
 import { forceLinting, linter, lintGutter } from "./editor-check.js";
 import { giveWords, storyFormat } from "./editor-format.js";
-import example from "../../stories/przyklad.story";
 import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
 import { studioWords } from "./studio-words.mjs";
 
@@ -30,11 +29,39 @@ const keys = {
   speed: "szkolne-studio-tempo",
   seed: "szkolne-studio-los",
   language: "szkolne-studio-jezyk",  // the language the writer chose: "pl" or "en"
+  probe: "szkolne-studio-proba",    // written and taken back at once, to learn whether anything is kept
 };
 const $ = (id) => document.getElementById(id);
+
+// The studio's other files: beside its page when it is served, or inside it
+// (szkolne-studio.html, which opens from a disk, where a page may fetch
+// nothing and start no worker from a file): its wasm as base64, the rest as
+// text, given by build.mjs in szkolneStudioFiles.
+const inside = globalThis.szkolneStudioFiles ?? null;
+async function fileBytes(name) {
+  if (inside) return Uint8Array.from(atob(inside[name]), (c) => c.charCodeAt(0));
+  return new Uint8Array(await (await fetch(name)).arrayBuffer());
+}
+const fileText = async (name) => (inside ? inside[name] : (await fetch(name)).text());
+// A script's address: a script inside the page is given as a blob of its own,
+// made once (the check's worker starts again from it after a stopped check).
+const blobs = new Map();
+function scriptAddress(name) {
+  if (!inside) return name;
+  if (!blobs.has(name)) blobs.set(name, URL.createObjectURL(new Blob([inside[name]], { type: "text/javascript" })));
+  return blobs.get(name);
+}
+
+// The example a first visit opens with ("example"), and the empty story it
+// offers instead ("empty"), each in the studio's language: files of their
+// own (build.mjs names them), so that a visit carries only the one it shows.
+const startLanguages = ["pl", "en"];
+const startStory = (lang, which) => fileText(`studio-${which}-${startLanguages.includes(lang) ? lang : "en"}.story`);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
 const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
+// A write refused because storage is full (each engine names it its own way).
+const storageFull = (e) => ["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name);
 
 // The studio's language: the writer's choice, once made; else the first of
 // the browser's languages that the studio speaks; else English.
@@ -149,7 +176,7 @@ class Draft {
         this.seen = version;
       } catch { /* storage refused altogether */ }
       this.unstored = true;
-      const full = ["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name);
+      const full = storageFull(e);
       this.say((w) => (full ? w.draftFull : w.draftRefused));
     }
   }
@@ -175,6 +202,62 @@ class Draft {
 }
 // A change made to follow another tab, which is not written back.
 const followed = Annotation.define();
+// A story put in by a first visit's offer (see offerStart).
+const startPut = Annotation.define();
+
+// Whether the browser keeps anything for this page: some give a page opened
+// from a file, or one in a private window, no storage at all. A storage that
+// is only full keeps what it has (the draft says so when it no longer fits).
+function storageKeeps() {
+  try {
+    localStorage.setItem(keys.probe, "");
+    localStorage.removeItem(keys.probe);
+    return true;
+  } catch (e) {
+    return storageFull(e);
+  }
+}
+// A button in a notice line that does what `target` (a button of the page) does.
+function noticeButton(text, target) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.textContent = text;
+  button.addEventListener("click", () => target.click());
+  return button;
+}
+
+// A first visit (no draft kept) opens with the example in the studio's
+// language and offers it or an empty story (only the commands every story
+// needs) in the `line`. Until the writer types, the offer stands, and a new
+// language brings the same story in that language, written nowhere: the next
+// visit is a first one still. The offer ends at the writer's own change
+// (`typed`) or choice.
+function offerStart(view, line) {
+  let shown = { which: "example", text: view.state.doc.toString() };
+  const end = () => {
+    shown = null;
+    say(line, null);
+  };
+  const put = async (which, lang, chosen) => {
+    const text = await startStory(lang, which).catch(() => null);
+    if (shown === null || text === null) return;
+    shown = { which, text };
+    const annotations = chosen ? [startPut.of(true)] : [startPut.of(true), followed.of(true)];
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, annotations });
+    if (chosen) end();
+  };
+  say(line, (w) => [w.startOffer, ...["startExample", "startEmpty"].map((name) => {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = w[name];
+    button.addEventListener("click", () => put(name === "startEmpty" ? "empty" : "example", language, true));
+    return button;
+  })]);
+  return {
+    typed: () => { if (shown) end(); },
+    language: (lang) => { if (shown && view.state.doc.toString() === shown.text) put(shown.which, lang, false); },
+  };
+}
 // The language chosen: the story is checked again, for its problems in it.
 const languageChosen = Annotation.define();
 // A game the pane has left (the story changed, a restart) ends at its next
@@ -190,7 +273,7 @@ const trace = {};  // when the last game started, and when it ended its replay (
 // engine keeps the compiled code for the same bytes: a new game costs a few ms.
 // The check's worker gets the same bytes.
 async function loadEngine() {
-  const code = new Uint8Array(await (await fetch(wasmFile)).arrayBuffer());
+  const code = await fileBytes(wasmFile);
   return { code, engine: (page) => szkolneGame(code, page) };
 }
 
@@ -212,7 +295,7 @@ function storyChecker(code) {
     worker.postMessage({ story: reading.story, pack: reading.pack, balance: reading.balance, polish: language === "pl" });
   };
   const begin = () => {
-    worker = new Worker(checkWorkerFile);
+    worker = new Worker(scriptAddress(checkWorkerFile));
     worker.postMessage(code);
     worker.onmessage = ({ data }) => {
       reading.resolve(data);
@@ -444,7 +527,7 @@ class Player {
 // the same pack as the page made from it carries (the studio has no other
 // copy of that story to compare).
 async function publishedPage(engine, { text, title, pack, keptKey }) {
-  let html = await (await fetch("studio-player.html")).text();
+  let html = await fileText("studio-player.html");
   const swap = (pattern, to) => {
     if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
     html = html.replace(pattern, typeof to === "function" ? to : () => to);
@@ -533,7 +616,7 @@ async function start() {
   // The balance panel's script (balance-panel.js), loaded once the studio plays and is idle.
   const panelLater = firstCheck.then(() => new Promise(idle)).then(() => new Promise((resolve) => {
     const script = document.createElement("script");
-    script.src = "studio-panel.js";
+    script.src = scriptAddress("studio-panel.js");
     script.onload = resolve;
     document.head.append(script);
   }));
@@ -583,6 +666,7 @@ async function start() {
   // The draft's notice line, and the writer's choice when two tabs wrote.
   const draftStatus = $("draft-status");
   let view = null;
+  let offer = null;
   const draft = new Draft({
     say: (text) => say(draftStatus, text),
     ask: (question, choices) => say(draftStatus, (w) => [w[question], ...Object.entries(choices).map(([name, chosen]) => {
@@ -602,10 +686,13 @@ async function start() {
       view.dispatch({ changes: { from, to: now.length - end, insert: text.slice(from, text.length - end) }, annotations: followed.of(true) });
     },
   });
+  if (!storageKeeps()) say(draftStatus, (w) => [w.draftNoStorage, noticeButton(w.save, $("save"))]);
+  const kept = draft.text();
+  const firstText = kept ?? await startStory(language, "example").catch(() => "");
   view = new EditorView({
     parent: $("editor"),
     state: EditorState.create({
-      doc: draft.text() ?? example,
+      doc: firstText,
       extensions: [
         lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), history(),
         keymap.of([{ key: "Enter", run: insertNewline }, { key: "Mod-a", run: selectAll },
@@ -629,11 +716,13 @@ async function start() {
         // The draft is kept as it is typed.
         EditorView.updateListener.of((update) => {
           if (update.docChanged && !update.transactions.some((t) => t.annotation(followed))) draft.keep(update.state.doc.toString());
+          if (update.docChanged && !update.transactions.some((t) => t.annotation(startPut))) offer?.typed();
         }),
       ],
     }),
   });
   forceLinting(view);
+  if (kept === null) offer = offerStart(view, $("start-offer"));
   loading.then(({ code }) => giveWords(view, code));
 
   // The language chosen in the header: kept, the page said in it, and the
@@ -645,6 +734,7 @@ async function start() {
     words = studioWords[language];
     store(keys.language, language);
     sayPage();
+    offer?.language(language);
     view.dispatch({ annotations: languageChosen.of(true) });
     forceLinting(view);
   });
@@ -658,7 +748,8 @@ async function start() {
     store(keys.savedPrint, fingerprint(oldSaved));
     try { localStorage.removeItem(keys.saved); } catch { /* blocked: nothing kept */ }
   }
-  const changed = () => fingerprint(view.state.doc.toString()) !== (stored(keys.savedPrint) ?? fingerprint(example));
+  const changed = async () => fingerprint(view.state.doc.toString()) !==
+    (stored(keys.savedPrint) ?? fingerprint(await startStory(language, "example").catch(() => "")));
   const fileStatus = $("file-status");
   const openFile = async (file) => {
     if (file.size > maxStoryBytes) {
@@ -676,7 +767,7 @@ async function start() {
       say(fileStatus, (w) => w.fileRefused(file.name, problem ? `${w.at(problem.line, problem.column)}: ${problem.message}` : w.notUtf8));
       return;
     }
-    if (changed() && !confirm(words.openOverDraft)) return;
+    if (await changed() && !confirm(words.openOverDraft)) return;
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
     store(keys.savedPrint, fingerprint(text));
     store(keys.name, file.name);
@@ -757,7 +848,7 @@ async function start() {
   // Offline once visited: the studio's own worker, over the studio's files
   // alone, once the story has been checked (the check's worker comes first).
   await firstCheck;
-  if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+  if ("serviceWorker" in navigator && location.protocol.startsWith("http") && !inside) {
     idle(() => navigator.serviceWorker.register("studio-sw.js", { scope: "./studio" }).catch(() => {}));
   }
 }

@@ -775,6 +775,8 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
     test("an English browser's studio speaks English, its problems too; Polish once chosen, and after a reload", async () => {
       const tab = await engine.open(`${server.url}studio.html`, { viewport: { width: 1100, height: 750 }, locale: "en-US" });
       await studioReady(tab);
+      // A first visit in English opens with the English example.
+      assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /^\/\/ An example story in English/);
       const says = () => tab.run(() => ({
         lang: document.documentElement.lang,
         title: document.title,
