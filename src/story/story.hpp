@@ -31,25 +31,28 @@ inline constexpr int level_hp = 8;
 inline constexpr int level_dmg = 2;
 
 // One thing a scene or the finale does, in order.
+// (Its fields in the order that packs them tightest: a story may hold
+// hundreds of thousands.)
 struct Action {
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         type,   // typed a letter at a time, with or without its line break
         write,  // written at once, no line break
         pause,  // ms
         empty,  // a line break alone
         clear,  // the screen cleared
     };
-    Kind kind = Kind::type;
     std::string text;
-    bool line_break = true;  // type: ends with a line break
     int ms = 0;              // pause
+    Kind kind = Kind::type;
+    bool line_break = true;  // type: ends with a line break
 
     bool operator==(const Action&) const = default;
 };
 
-// A step of the finale: what it does, then where it goes.
+// A step of the finale: what it does, then where it goes (its fields, too,
+// packed tight).
 struct Step {
-    enum class Exit {
+    enum class Exit : std::uint8_t {
         next,    // on into the step below
         go,      // to `target`
         choose,  // reads a number: an option's step, or `otherwise`
@@ -62,12 +65,12 @@ struct Step {
         bool operator==(const Option&) const = default;
     };
     std::string name;  // empty for an unnamed first step
-    int line = 0;      // where it begins in the story file
     std::vector<Action> actions;
-    Exit exit = Exit::next;
-    std::size_t target = 0;  // go
     std::vector<Option> options;
-    std::size_t otherwise = 0;
+    std::uint32_t target = 0;  // go
+    std::uint32_t otherwise = 0;
+    int line = 0;  // where it begins in the story file
+    Exit exit = Exit::next;
 
     bool operator==(const Step&) const = default;
 };
