@@ -125,7 +125,7 @@ public:
         return keys_.read_number();
     }
     std::string read_word() override {
-        const std::string_view word = walk_on();  // the story's own compass words
+        const std::string word = walk_on();  // the story's own compass words, as typed
         typed(word);
         return keys_.read_word();
     }
@@ -153,7 +153,7 @@ private:
     }
     std::uint32_t pick(std::size_t n) { return choices_.next() % static_cast<std::uint32_t>(n); }
     int answer(std::size_t asking);
-    std::string_view walk_on();
+    std::string walk_on();
     void typed(std::string_view line) {
         keys_.type(line);
         if (o_.answers) *o_.answers += std::string(line) + '\n';
@@ -172,7 +172,7 @@ private:
     const Place* target_ = nullptr;
 };
 
-std::string_view Player::walk_on() {
+std::string Player::walk_on() {
     const State& st = *st_;
     const auto met = [&](const Place* p) { return p->kind == Place::Kind::teacher && !st.walka(p->teacher); };
     if (target_ == nullptr || met(target_)) {
@@ -192,7 +192,8 @@ std::string_view Player::walk_on() {
         if (target_->y < st.y) ways.push_back(Word::south);
     }
     if (ways.empty()) ways = {Word::north, Word::south};  // standing on it: out and back in
-    return story_.word(ways[pick(ways.size())]);
+    const Word way = ways[pick(ways.size())];
+    return compass_typed(way, story_.word(way), false);
 }
 
 // One of the options, or the number none of them has, each alike; never one
