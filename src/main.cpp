@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const szkolne::Story& story = own ? *own : szkolne::builtin_story();
     const auto console = szkolne::make_terminal(start.seed);
     console->typing = szkolne::settle_typing(*szkolne::make_settings(), *console, start);
-    const auto storage = szkolne::make_storage(story);
+    const auto storage = szkolne::make_storage(story, start.story);
     szkolne::Game game{szkolne::fresh_state(story), *console, 0, storage.get(), {}, story};
     const szkolne::Activity first = szkolne::begin(game, start.fresh);
     return szkolne::run(game, first);

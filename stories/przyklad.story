@@ -57,6 +57,7 @@ defeat Niestety, {teacher} wygrywa ten pojedynek :(
 try_again Spróbuj jeszcze raz od początku!
 victory_frame =================================================================
 victory Gratulacje! {teacher} ustępuje ci z drogi, a dzień toczy się dalej.
+resumed Gra toczy się dalej od zapisanego miejsca. Nowa gra od zera: {new_game}
 
 // Klasy postaci (od 1 do 9): nazwa, zdrowie i obrażenia. Cios zadaje
 // od 0 do obrażeń minus 1; tak samo u nauczycieli.

@@ -53,6 +53,8 @@ defeat {teacher} has won this duel :(
 try_again Try again from the very beginning!
 victory_frame =================================================================
 victory Well done! You have beaten {teacher}, and the day goes on.
+// Said when a kept game goes on; {new_game} is how to start afresh instead.
+resumed Your saved game goes on. To start afresh: {new_game}
 
 // The classes a player chooses from: name, health and damage. A blow does
 // from 0 up to one less than the damage; the same goes for the teachers.

@@ -14,6 +14,7 @@
 #include "console/language.hpp"
 #include "game/record.hpp"
 #include "story/file.hpp"
+#include "old_names.hpp"
 #include "param_names.hpp"
 #include "platform/posix_storage.hpp"
 
@@ -178,35 +179,39 @@ Story two_rooms(const std::string& hall, const std::string& room) {
 
 // The storage of a story's kept game, as the game makes it for `story`.
 PosixStorage storage_of(const std::string& folder, const Story& story) {
-    return PosixStorage(folder, keep_name(story), earlier_keep_name(story),
+    return PosixStorage(folder, keep_name(story), earlier_keep_names(story),
                         [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
 }
 
 struct EarlierCase {
     const char* name;
     const char* own;      // the record under the story's own name, or none
-    const char* earlier;  // under the title alone, as the version before kept it: "ours", "theirs" or bytes
+    const char* earlier;  // under the title alone, as an earlier version kept it: "ours", "theirs",
+                          // "theirs_now" (a record of today's) or bytes
     bool taken;
 };
 
 class EarlierRecord : public ::testing::TestWithParam<EarlierCase> {};
 
 // Two stories of one title and two maps keep two games side by side. The
-// record the version before kept under their title is taken over by the
+// record an earlier version kept under their title is taken over by the
 // story it fits, moved to that story's name, and never over a record there;
-// a record the story could not have left stays where it is.
+// a record the story could not have left, or one that says it is the other
+// story's, stays where it is.
 TEST_P(EarlierRecord, IsTakenOverByTheStoryItFitsAndNeverOverARecord) {
     const EarlierCase& c = GetParam();
     TempFolder t;
     const std::string folder = (t.path / "stan").string();
     const Story ours = two_rooms("Hol", "Sala"), theirs = two_rooms("Szatnia", "Sala");
-    ASSERT_EQ(earlier_keep_name(ours), earlier_keep_name(theirs));
+    ASSERT_EQ(earlier_keep_names(ours)[1], earlier_keep_names(theirs)[1]);
     ASSERT_NE(keep_name(ours), keep_name(theirs));
     State met = fresh_state(ours);
     met.walka1 = false;
     const std::string our_game = to_record(met, Activity::menu, ours);
-    const std::map<std::string, std::string> records = {{"ours", our_game}, {"theirs", to_record(met, Activity::gra, theirs)}};
-    const fs::path before = t.path / "stan" / (earlier_keep_name(ours) + ".txt");
+    const std::map<std::string, std::string> records = {{"ours", test::first_version(our_game)},
+                                                        {"theirs", test::first_version(to_record(met, Activity::gra, theirs))},
+                                                        {"theirs_now", to_record(met, Activity::menu, theirs)}};
+    const fs::path before = t.path / "stan" / (earlier_keep_names(ours)[1] + ".txt");
     const fs::path own = t.path / "stan" / (keep_name(ours) + ".txt");
 
     PosixStorage a = storage_of(folder, ours), b = storage_of(folder, theirs);
@@ -233,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EarlierRecord,
     ::testing::Values(EarlierCase{"fits", nullptr, "ours", true},
                       EarlierCase{"one_this_story_cannot_go_on_from", nullptr, "theirs", false},
+                      EarlierCase{"the_other_storys_by_its_record", nullptr, "theirs_now", false},
                       EarlierCase{"damaged", nullptr, "szkolne-rpg=1\nhp=", false},
                       EarlierCase{"beside_a_record_of_its_own", "its own game", "ours", false}),
     NAMED_BY(p.name));

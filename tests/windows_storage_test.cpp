@@ -215,9 +215,10 @@ TEST(WindowsStorage, ABadRecordIsSetAsideNeverOverwritingOne) {
     EXPECT_TRUE(from_record(storage.load().bytes).kept);  // a fresh record in its place
 }
 
-// The record the version before kept under a story's title alone is taken
-// over when the story could have left it, moved to the story's name, and
-// never over a record there.
+// A record an earlier version kept under another name of the story's is
+// taken over when the story could have left it (the first name with one, of
+// those earlier versions used), moved to the story's name, and never over a
+// record there.
 TEST(WindowsStorage, TheTitlesRecordMovesToTheStorysNameOnlyWhenItFitsAndNothingIsThere) {
     const std::wstring folder = temp_folder();
     const std::string good = to_record(State{}, Activity::klasa);
@@ -229,12 +230,12 @@ TEST(WindowsStorage, TheTitlesRecordMovesToTheStorysNameOnlyWhenItFitsAndNothing
             ASSERT_EQ(before.claim(why), Storage::Claim::ours) << why;
             ASSERT_TRUE(before.store(good, why)) << why;
         }
-        WindowsStorage s(folder, "zapis-nowa", "zapis-stara", fits);
+        WindowsStorage s(folder, "zapis-nowa", {"zapis-pusta", "zapis-stara"}, fits);
         ASSERT_EQ(s.claim(why), Storage::Claim::ours) << why;
         if (own_there) {
             ASSERT_TRUE(s.store("its own game", why)) << why;
             EXPECT_EQ(s.load().bytes, "its own game");
-            WindowsStorage other(folder, "zapis-inna", "zapis-stara", [](std::string_view) { return false; });
+            WindowsStorage other(folder, "zapis-inna", {"zapis-stara"}, [](std::string_view) { return false; });
             ASSERT_EQ(other.claim(why), Storage::Claim::ours) << why;
             EXPECT_EQ(other.load().kind, Loaded::Kind::none);  // not its game: left where it is
             EXPECT_FALSE(s.set_aside().empty());  // out of the way for the next round

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/language.hpp"
 #include "game/balance.hpp"
 #include "platform/browser_story.hpp"
 
@@ -15,8 +17,7 @@ std::string side(std::string_view name, int hp, int dmg) {
     return "{\"name\":" + json_text(name) + ",\"hp\":" + std::to_string(hp) + ",\"dmg\":" + std::to_string(dmg) + "}";
 }
 
-std::string duels(const szkolne::Story& story) {
-    const szkolne::DuelTable table = szkolne::duel_table(story);
+std::string duels(const szkolne::Story& story, const szkolne::DuelTable& table) {
     std::string out = std::string("{\"complete\":") + (table.complete ? "true" : "false") + ",\"classes\":[";
     for (std::size_t c = 0; c < story.classes.size(); ++c)
         out += (c ? "," : "") + side(story.classes[c].name, story.classes[c].hp, story.classes[c].dmg);
@@ -41,6 +42,18 @@ std::string duels(const szkolne::Story& story) {
         out += "]";
     }
     return out + "]}";
+}
+
+// The story's problems as `--check` gives them, the duels' warnings among them.
+std::string problems(const szkolne::Reading& r, const szkolne::DuelTable& table) {
+    std::vector<szkolne::Problem> all = r.problems;
+    szkolne::add_balance_warnings(all, r, table);
+    std::string out = "[";
+    for (std::size_t i = 0; i < all.size(); ++i)
+        out += std::string(i ? "," : "") + "{\"line\":" + std::to_string(all[i].line) + ",\"column\":" +
+               std::to_string(all[i].column) + ",\"message\":" + szkolne::json_text(all[i].message) +
+               ",\"warning\":" + (all[i].warning ? "true" : "false") + "}";
+    return out + "]";
 }
 
 std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& sources, int runs, std::uint64_t seed) {
@@ -88,18 +101,24 @@ std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& so
 
 // The page's story weighed (freed by the page): with no `runs`, { duels: {
 // complete, classes: [{ name, hp, dmg }], teachers: [...], odds:
-// [class][teacher] } }, each duel's figures as the terminal prints them (and
-// its chance as a number), { endless } or, past the work allowed, {};
+// [class][teacher] }, problems }, each duel's figures as the terminal prints them (and
+// its chance as a number), { endless } or, past the work allowed, {}, and
+// every problem ({ line, column, message, warning }, in Polish when
+// `polish`, else in English) as `--check` lists them, its duels' warnings too;
 // otherwise { plays }: `runs` playthroughs from `seed`, per class (with
 // `falls`, per teacher: the share lost there and the health they arrived
 // with, median and lowest tenth), and the lines none showed, which take far
 // longer. Null when the story has errors.
-extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed) {
-    int size = 0, own = 0;
-    char* bytes = page_story(&size, &own);
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed, int polish) {
+    szkolne::set_speech({polish != 0 ? szkolne::Language::polish : szkolne::Language::english, true});
+    int size = 0;
+    char* bytes = page_story(&size);
     const szkolne::Reading r = szkolne::read_story(std::string_view(bytes, static_cast<std::size_t>(size)));
     std::free(bytes);
     if (!r.story) return nullptr;
-    if (runs == 0) return szkolne::page_string("{\"duels\":" + duels(*r.story) + "}");
+    if (runs == 0) {
+        const szkolne::DuelTable table = szkolne::duel_table(*r.story);
+        return szkolne::page_string("{\"duels\":" + duels(*r.story, table) + ",\"problems\":" + problems(r, table) + "}");
+    }
     return szkolne::page_string("{\"plays\":" + playthroughs(*r.story, r.sources, runs, seed) + "}");
 }

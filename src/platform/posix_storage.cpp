@@ -214,14 +214,16 @@ bool move_to_free_name(int dir, const std::string& from, const std::string& to, 
 Loaded PosixStorage::load() {
     FolderFiles files{dir_, false};
     const Loaded found = read_whole(files, name_ + ".txt", max_record);
-    if (found.kind != Loaded::Kind::none || earlier_.empty() || !fits_) return found;
-    // The version before's record of this story, if it is one (another story
-    // of the same title may own it): moved here, never over a record.
-    Loaded earlier = read_whole(files, earlier_ + ".txt", max_record);
-    bool taken = false;
-    if (earlier.kind == Loaded::Kind::found && fits_(earlier.bytes) &&
-        move_to_free_name(dir_, earlier_ + ".txt", name_ + ".txt", taken))
-        return earlier;
+    if (found.kind != Loaded::Kind::none || !fits_) return found;
+    // An earlier version's record of this story, if it is one (another story
+    // may own it): moved here, never over a record.
+    for (const std::string& earlier_name : earlier_) {
+        Loaded earlier = read_whole(files, earlier_name + ".txt", max_record);
+        bool taken = false;
+        if (earlier.kind == Loaded::Kind::found && fits_(earlier.bytes) &&
+            move_to_free_name(dir_, earlier_name + ".txt", name_ + ".txt", taken))
+            return earlier;
+    }
     return found;
 }
 

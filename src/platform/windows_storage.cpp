@@ -188,14 +188,17 @@ Storage::Claim WindowsStorage::claim(std::string& why) {
 Loaded WindowsStorage::load() {
     PathFiles files;
     const Loaded found = read_whole(files, path(wide(name_ + ".txt")), max_record);
-    if (found.kind != Loaded::Kind::none || earlier_.empty() || !fits_) return found;
-    // The version before's record of this story, if it is one (another story
-    // of the same title may own it): moved here, never over a record (the
-    // move is without REPLACE_EXISTING).
-    Loaded earlier = read_whole(files, path(wide(earlier_ + ".txt")), max_record);
-    if (earlier.kind == Loaded::Kind::found && fits_(earlier.bytes) &&
-        ::MoveFileExW(path(wide(earlier_ + ".txt")).c_str(), path(wide(name_ + ".txt")).c_str(), MOVEFILE_WRITE_THROUGH))
-        return earlier;
+    if (found.kind != Loaded::Kind::none || !fits_) return found;
+    // An earlier version's record of this story, if it is one (another story
+    // may own it): moved here, never over a record (the move is without
+    // REPLACE_EXISTING).
+    for (const std::string& earlier_name : earlier_) {
+        Loaded earlier = read_whole(files, path(wide(earlier_name + ".txt")), max_record);
+        if (earlier.kind == Loaded::Kind::found && fits_(earlier.bytes) &&
+            ::MoveFileExW(path(wide(earlier_name + ".txt")).c_str(), path(wide(name_ + ".txt")).c_str(),
+                          MOVEFILE_WRITE_THROUGH))
+            return earlier;
+    }
     return found;
 }
 

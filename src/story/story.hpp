@@ -124,7 +124,9 @@ struct Story {
 
     // The place at column x, row y (from 1, row 1 in the south); none off the map or on an empty cell.
     const Place* at(int x, int y) const;
-    // Whether this is the game's own story, whose game is kept as it always was.
+    // The story built into the program (builtin_story()), which never
+    // changes: a record it cannot go on from is damaged. Its game is kept
+    // under its kept_id(), as every story's is.
     bool builtin = false;
 
     std::vector<int> cells;  // index into places per cell, row by row from the south; -1 for none

@@ -45,6 +45,7 @@ constexpr std::array<WordInfo, word_count> table{{
     {"try_again", "Sprobuj jeszcze raz od nowa!", ""},
     {"victory_frame", "/////////////////////////////////////////////////////////////////", ""},
     {"victory", "Gratulacje! Pokonales bosa, zostaniesz terez przeniesiony do gry", "teacher place"},
+    {"resumed", "Wczytano zapisana gre. Nowa gra od zera: {new_game}", "new_game"},
 }};
 
 // The defaults alone, drawn from the table while compiling: the players'

@@ -124,7 +124,7 @@ for (const [name, make] of [["Firefox", firefox], ["WebKit", webkit]]) {
     assert.match(turn, / >> Twoja pozycja na mapie: X:2Y:0 <<\n >> ZDROWIE: 30 \|\| OBRAZENIA: 6/);
     await waitUntil(tab, () => localStorage.getItem("szkolne-rpg")?.includes("y=0"), "the turn kept");
     await tab.reload();
-    await waitUntil(tab, () => document.getElementById("notice").textContent.startsWith("Wczytano zapisaną grę."), "the kept game's notice");
+    await waitUntil(tab, () => document.getElementById("notice").textContent.startsWith("Wczytano zapisana gre."), "the kept game's notice");
     await waitFor(tab, "X:2Y:0");
     await tab.close();
   });
