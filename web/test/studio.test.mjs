@@ -87,14 +87,20 @@ const replace = (tab, from, to) => tab.run(call((a, b) => {
 // The balance panel as the terminal prints it: the duels' cells, class by
 // class and teacher by teacher, each "chance exchanges length"; each class's
 // playthroughs ("finale-without-defeat defeats minutes", and its endings'
-// lines and shares); the lines no playthrough showed.
+// lines and shares); where each class falls, class by class and teacher by
+// teacher ("lost-share health-median lowest-tenth"); the lines no playthrough showed.
 const panelBalance = (tab) => tab.run(() => {
   const rows = [...document.querySelectorAll("#duels tbody tr")].map((tr) => [...tr.querySelectorAll("td")]
     .map((td) => `${td.querySelector("span")?.textContent} ${td.querySelector("small")?.textContent.replace(/^wymiany (\S+), /, "$1 ")}`));
   const plays = [...document.querySelectorAll("#plays tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));
+  const falls = [...document.querySelectorAll("#falls tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => {
+    const hp = td.querySelector("small").textContent.match(/^zdrowie (\d+),.*: (\d+)$/);
+    return `${td.querySelector("span").textContent} ${hp ? `${hp[1]} ${hp[2]}` : "- -"}`;
+  }));
   return {
     duels: rows.length ? rows[0].map((_, c) => rows.map((row) => row[c])).flat() : [],
     plays: plays.map((tds) => tds.slice(0, 3).join(" ")),
+    falls: falls.length ? falls[0].map((_, c) => falls.map((row) => row[c])).flat() : [],
     endings: plays.flatMap((tds) => [...tds[3].matchAll(/\(wiersz (\d+)\): (\S+%)/g)].map((m) => `${m[1]} ${m[2]}`)),
     unseen: (document.getElementById("unseen")?.textContent.match(/\d+/g) ?? []).map(Number),
   };
@@ -113,6 +119,7 @@ function terminalBalance(text) {
   return {
     duels: all(/^ {2}.+? +\d+ +\d+ +\d+ +(\d\.\d{4}) +(\d+\.\d\d) +(\d+:\d\d)$/gm).map((m) => m.join(" ")),
     plays: all(/^ {2}the finale without a defeat +(\S+)$/gm).map(([u], c) => `${u} ${defeats[c].join(", ")} ${minutes[c].join(", ")}`),
+    falls: all(/^ {4}.+? +(\d+\.\d%) +(\d+|-) +(\d+|-)$/gm).map((m) => m.join(" ")),
     endings: all(/^ {4}.+? +line (\d+) +(\S+%)$/gm).map((m) => m.join(" ")),
     unseen: all(/^ {2}line (\d+): /gm).map(([line]) => Number(line)),
   };
@@ -1201,7 +1208,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       }));
       // The balance panel, in English too, before a mistake.
       await until(tab, () => document.querySelector("#balance #plays") !== null, "the balance panel's playthroughs", 15000);
-      assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher");
+      assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher, each duel from the class's starting health");
       // A Polish story: its game and its text are read in a Polish voice,
       // the studio around them in English; an English story in English.
       const voices = () => tab.run(() => [document.documentElement.lang, document.getElementById("transcript").lang,
