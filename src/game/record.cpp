@@ -103,8 +103,8 @@ struct Fields {
 };
 
 // The highest health and damage a player can reach in the story.
-std::int64_t hp_cap(const Bounds& b) { return b.class_hp_max + 8 * (b.max_level - 1); }
-std::int64_t dmg_cap(const Bounds& b) { return b.class_dmg_max + 2 * (b.max_level - 1); }
+std::int64_t hp_cap(const Bounds& b) { return b.class_hp_max + level_hp * (b.max_level - 1); }
+std::int64_t dmg_cap(const Bounds& b) { return b.class_dmg_max + level_dmg * (b.max_level - 1); }
 
 Fields fields_of(const Story& story) {
     const Bounds& b = story.bounds;
@@ -121,8 +121,8 @@ Fields fields_of(const Story& story) {
     add({"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, dmg_cap(b), 0, true});
     add({"fhp", nullptr, &State::fhp, nullptr, nullptr, int_min, int_max});
     add({"fdmg", nullptr, &State::fdmg, nullptr, nullptr, int_min, int_max});
-    add({"exp", nullptr, nullptr, &State::exp, nullptr, 0, 50 * b.teachers});
-    add({"nexp", nullptr, nullptr, &State::nexp, nullptr, 100, 100});
+    add({"exp", nullptr, nullptr, &State::exp, nullptr, 0, victory_exp * b.teachers});
+    add({"nexp", nullptr, nullptr, &State::nexp, nullptr, level_exp, level_exp});
     add({"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, b.max_level});
     add({"ehp", nullptr, &State::ehp, nullptr, nullptr, int_min, int_max});  // a duel's: see from_record()
     add({"edmg", nullptr, &State::edmg, nullptr, nullptr, int_min, int_max});
@@ -337,7 +337,7 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
         if (f.flag) k.st.*f.flag = *n != 0;
         if (f.number) k.st.*f.number = static_cast<int>(*n);
         if (f.real) {
-            if (*n % 50 != 0) return misfit(tr("field %s out of range", {f.name}));
+            if (*n % victory_exp != 0) return misfit(tr("field %s out of range", {f.name}));
             k.st.*f.real = static_cast<float>(*n);
         }
     }
@@ -398,12 +398,12 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
     // The ties above, so that play from here never leaves the ranges.
     int met = 0;
     for (int n = 1; n <= b.teachers; ++n) met += !st.walka(n);
-    const int duel_to_come = k.next == Activity::fight ? 50 : 0;
-    if (100 * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > 50 * met)
+    const int duel_to_come = k.next == Activity::fight ? victory_exp : 0;
+    if (level_exp * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > victory_exp * met)
         return misfit(tr("level and experience beyond the teachers beaten"));
-    if (playing && st.hp > b.class_hp_max + 8 * (st.lvl - 1))
+    if (playing && st.hp > b.class_hp_max + level_hp * (st.lvl - 1))
         return misfit(tr("field %s out of range for the level", {"hp"}));
-    if (playing && st.dmg > b.class_dmg_max + 2 * (st.lvl - 1))
+    if (playing && st.dmg > b.class_dmg_max + level_dmg * (st.lvl - 1))
         return misfit(tr("field %s out of range for the level", {"dmg"}));
     return Parsed{k, {}};
 }

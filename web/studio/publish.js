@@ -1,7 +1,7 @@
 // Publishing in the studio: the players' page made for a story, a script of
 // its own (studio-publish-VERSION.js, named for its build), which studio.mjs
 // fetches on its first use.
-import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
+import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../build/players-page.mjs";
 
 // The studio's files inside its single file (see studio.mjs), else null.
 const inside = globalThis.szkolneStudioFiles ?? null;
@@ -9,7 +9,7 @@ const inside = globalThis.szkolneStudioFiles ?? null;
 // The players' single file this build publishes from, as its text, or null
 // where what came is not this build's: a tab left open while a new build
 // took over (whose file has another name, and another page), or a copy some
-// other page of this origin wrote into its cache. Its SHA-256 (build.mjs
+// other page of this origin wrote into its cache. Its SHA-256 (build/studio.mjs
 // names both) is checked wherever the browser hashes: in a secure context,
 // the only one with caches to write into.
 // `template`: that file's name and SHA-256, as the studio's script was given them.

@@ -12,7 +12,7 @@ import { forceLinting, linter, lintGutter, showDiagnostics } from "./editor-chec
 import { giveWords, storyFormat } from "./editor-format.js";
 /* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance, szkolneStudioWords, szkolnePublishedPage, szkolnePublishing, szkolnePlayerTemplate */
 
-// The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
+// The game's wasm, the same code as `szkolne-rpg --check` and the game (build/studio.mjs names the file).
 const wasmFile = "studio.wasm";
 const checkWorkerFile = "studio-check.js";
 const checkDelayMs = 300;  // the check waits this long after the last keystroke
@@ -36,7 +36,7 @@ const $ = (id) => document.getElementById(id);
 // The studio's other files: beside its page when it is served, or inside it
 // (szkolne-studio.html, which opens from a disk, where a page may fetch
 // nothing and start no worker from a file): its wasm as base64, the rest as
-// text, given by build.mjs in szkolneStudioFiles.
+// text, given by build/studio.mjs in szkolneStudioFiles.
 const inside = globalThis.szkolneStudioFiles ?? null;
 async function fileBytes(name) {
   if (inside) return Uint8Array.from(atob(inside[name]), (c) => c.charCodeAt(0));
@@ -65,7 +65,7 @@ const runScript = (name) => new Promise((resolve, reject) => {
 
 // The example a first visit opens with ("example"), and the empty story it
 // offers instead ("empty"), each in the studio's language: files of their
-// own (build.mjs names them), so that a visit carries only the one it shows.
+// own (build/studio.mjs names them), so that a visit carries only the one it shows.
 const startStory = (lang, which) => fileText(`studio-${which}-${lang}.story`);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
@@ -712,7 +712,7 @@ async function start() {
     // Publishing's code (publish.js), fetched on its first use (again after
     // one that failed), under the name this build gave it: a tab open while
     // a new build took over never runs the new one's, nor publishes from its
-    // players' page (build.mjs names both).
+    // players' page (build/studio.mjs names both).
     let publishing = null;
     pageFor = ({ keys, ...story }) => (publishing ??= runScript(szkolnePublishing).catch((e) => { publishing = null; throw e; }))
       .then(() => szkolnePublishedPage(engine, szkolnePlayerTemplate, { ...story, kept: keys }));

@@ -20,10 +20,10 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchChromium } from "./chromium.mjs";
-import { firefox, pageTab, webkit } from "./engines.mjs";
-import { serve } from "./serve.mjs";
-import { panelWords, studioWords } from "./studio-words.mjs";
+import { launchChromium } from "./drivers/chromium.mjs";
+import { firefox, pageTab, webkit } from "./drivers/engines.mjs";
+import { serve } from "../build/serve.mjs";
+import { panelWords, studioWords } from "../studio/studio-words.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
@@ -87,14 +87,20 @@ const replace = (tab, from, to) => tab.run(call((a, b) => {
 // The balance panel as the terminal prints it: the duels' cells, class by
 // class and teacher by teacher, each "chance exchanges length"; each class's
 // playthroughs ("finale-without-defeat defeats minutes", and its endings'
-// lines and shares); the lines no playthrough showed.
+// lines and shares); where each class falls, class by class and teacher by
+// teacher ("lost-share health-median lowest-tenth"); the lines no playthrough showed.
 const panelBalance = (tab) => tab.run(() => {
   const rows = [...document.querySelectorAll("#duels tbody tr")].map((tr) => [...tr.querySelectorAll("td")]
     .map((td) => `${td.querySelector("span")?.textContent} ${td.querySelector("small")?.textContent.replace(/^wymiany (\S+), /, "$1 ")}`));
   const plays = [...document.querySelectorAll("#plays tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));
+  const falls = [...document.querySelectorAll("#falls tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => {
+    const hp = td.querySelector("small").textContent.match(/^zdrowie (\d+),.*: (\d+)$/);
+    return `${td.querySelector("span").textContent} ${hp ? `${hp[1]} ${hp[2]}` : "- -"}`;
+  }));
   return {
     duels: rows.length ? rows[0].map((_, c) => rows.map((row) => row[c])).flat() : [],
     plays: plays.map((tds) => tds.slice(0, 3).join(" ")),
+    falls: falls.length ? falls[0].map((_, c) => falls.map((row) => row[c])).flat() : [],
     endings: plays.flatMap((tds) => [...tds[3].matchAll(/\(wiersz (\d+)\): (\S+%)/g)].map((m) => `${m[1]} ${m[2]}`)),
     unseen: (document.getElementById("unseen")?.textContent.match(/\d+/g) ?? []).map(Number),
   };
@@ -113,6 +119,7 @@ function terminalBalance(text) {
   return {
     duels: all(/^ {2}.+? +\d+ +\d+ +\d+ +(\d\.\d{4}) +(\d+\.\d\d) +(\d+:\d\d)$/gm).map((m) => m.join(" ")),
     plays: all(/^ {2}the finale without a defeat +(\S+)$/gm).map(([u], c) => `${u} ${defeats[c].join(", ")} ${minutes[c].join(", ")}`),
+    falls: all(/^ {4}.+? +(\d+\.\d%) +(\d+|-) +(\d+|-)$/gm).map((m) => m.join(" ")),
     endings: all(/^ {4}.+? +line (\d+) +(\S+%)$/gm).map((m) => m.join(" ")),
     unseen: all(/^ {2}line (\d+): /gm).map(([line]) => Number(line)),
   };
@@ -510,7 +517,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
     test("the download is the page `make web STORY=` makes of the story, byte for byte; no worker from a folder with an sw.js", async () => {
       const story = join(source, "test", "stories", "wrogi.story");
       const out = join(files, "wrogi");
-      const made = spawnSync(process.execPath, [join(source, "bundle.mjs"), build, story, out], { encoding: "utf8" });
+      const made = spawnSync(process.execPath, [join(source, "build", "bundle.mjs"), build, story, out], { encoding: "utf8" });
       assert.equal(made.status, 0, made.stderr);
       const tab = await engine.open(`${server.url}studio.html`);
       const requests = [];
@@ -677,7 +684,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       const terminal = said(execFileSync(process.env.SZKOLNE_TESTCLOCK_BINARY, ["--check", story], { env: english, encoding: "utf8" }));
       assert.equal(terminal.length, 2, terminal.join("\n"));
       assert.ok(terminal.every((line) => /^\d+:\d+: warning: class .* less than 1 in 20$/.test(line)), terminal.join("\n"));
-      const built = spawnSync(process.execPath, [join(web, "bundle.mjs"), build, story, join(files, "silny")], { env: english, encoding: "utf8" });
+      const built = spawnSync(process.execPath, [join(web, "build", "bundle.mjs"), build, story, join(files, "silny")], { env: english, encoding: "utf8" });
       assert.equal(built.status, 0, built.stderr);
       assert.deepEqual(said(built.stderr), terminal);
       // The studio: the same two, once the duels are weighed, each listed and marked at its line.
@@ -1233,7 +1240,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       }));
       // The balance panel, in English too, before a mistake.
       await until(tab, () => document.querySelector("#balance #plays") !== null, "the balance panel's playthroughs", 15000);
-      assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher");
+      assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher, each duel from the class's starting health");
       // A Polish story: its game and its text are read in a Polish voice,
       // the studio around them in English; an English story in English.
       const voices = () => tab.run(() => [document.documentElement.lang, document.getElementById("transcript").lang,

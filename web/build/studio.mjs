@@ -9,18 +9,18 @@
 // offers, in each language, of which a visit fetches the language it shows.
 // And BUILD_DIR/szkolne-studio.html: all of that in one file, which opens from a disk.
 // Nothing of the players' page changes.
-// Usage: node build.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM   (after bundle.mjs has laid out BUILD_DIR/site)
+// Usage: node studio.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM   (after bundle.mjs has laid out BUILD_DIR/site)
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { iconLink } from "../icons.mjs";
-import { studioWords } from "./studio-words.mjs";
+import { iconLink } from "./icons.mjs";
+import { studioWords } from "../studio/studio-words.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
+const here = join(dirname(fileURLToPath(import.meta.url)), "..", "studio");
 const [build, wasmPath, nodeModules, balanceWasm] = process.argv.slice(2).map((p) => p && resolve(p));
-if (!balanceWasm) throw new Error("usage: node build.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM");
+if (!balanceWasm) throw new Error("usage: node studio.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM");
 const packages = createRequire(join(nodeModules, "noop.js"));
 const esbuild = packages("esbuild");
 const { minify: terse } = packages("terser");
@@ -57,7 +57,7 @@ const bundle = async (entry, define = {}) => (await esbuild.build({
 })).outputFiles[0].text;
 // Publishing starts from this build's players' single file, under a name of
 // this build's (an open tab of an older build never gets a newer one's), and
-// only once its bytes are this build's (see publishedPage in studio.mjs).
+// only once its bytes are this build's (see publishedPage in publish.js).
 const player = readFileSync(join(build, "szkolne-rpg.html"));
 const sha256 = (body) => createHash("sha256").update(body).digest("hex");
 const template = { file: `studio-player-${sha256(player).slice(0, 16)}.html`, sha256: sha256(player) };
@@ -88,7 +88,7 @@ const studio = (await terse(studioBundle, { compress: { passes: 2 }, format: { c
 // global (minified as scripts, they keep their names); they go first, as in
 // the players' page. The check's worker is game.js too, and its own few lines.
 const minified = async (code) => (await esbuild.transform(code, { minify: true, legalComments: "none" })).code;
-const [game, view, check, balance] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js", "balance-worker.js"]
+const [game, view, check, balance] = await Promise.all(["../page/game.js", "../page/play-view.js", "check-worker.js", "balance-worker.js"]
   .map((name) => minified(readFileSync(join(here, name), "utf8"))));
 const script = `${game}${view}${studio}`;
 
@@ -109,7 +109,7 @@ function withWords(html, words) {
 
 // The play pane's touch buttons are the players' page's own.
 function withKeys(html) {
-  const [, buttons] = /<nav id="keys"[^>]*>([\s\S]*?)<\/nav>/.exec(readFileSync(join(here, "..", "index.html"), "utf8")) ?? [];
+  const [, buttons] = /<nav id="keys"[^>]*>([\s\S]*?)<\/nav>/.exec(readFileSync(join(here, "..", "page", "index.html"), "utf8")) ?? [];
   if (!buttons) throw new Error("index.html has no touch buttons");
   return html.replace(/(<nav id="keys"[^>]*>)(<\/nav>)/, (_, open, close) => `${open}${buttons}    ${close}`);
 }
@@ -152,7 +152,7 @@ const version = hash.digest("hex").slice(0, 16);
 // studio's files alone, all of them kept at once: registered with the scope
 // "studio", it leaves the players' worker and cache as they are.
 const known = Object.fromEntries(Object.entries(files).map(([name, body]) => [name, sha256(body)]));
-const worker = readFileSync(join(here, "..", "sw.js"), "utf8")
+const worker = readFileSync(join(here, "..", "page", "sw.js"), "utf8")
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(known)).replace("@LATER@", "[]")
   .replaceAll('"szkolne-rpg-', '"szkolne-studio-');
 files["studio-sw.js"] = Buffer.from(await minified(worker));
