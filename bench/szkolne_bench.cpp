@@ -19,6 +19,8 @@
 #include "game/balance.hpp"
 #include "game/game.hpp"
 #include "game/record.hpp"
+#include "game/results_code.hpp"
+#include "story/answer.hpp"
 #include "story/story.hpp"
 #include "platform/posix_storage.hpp"
 #include "largest_story.hpp"
@@ -86,6 +88,61 @@ void BM_LargestReport(benchmark::State& state) {
         benchmark::DoNotOptimize(szkolne::balance_story("largest.story", {story, {}}, 1000, 20261217));
 }
 BENCHMARK(BM_LargestReport)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- answers and results codes ---------------------------------------------------
+
+// A question that accepts a megabyte of spellings, Polish and Cyrillic ones among them.
+std::vector<std::string> megabyte_of_answers() {
+    std::vector<std::string> spellings;
+    std::size_t bytes = 0;
+    for (int i = 0; bytes < (1u << 20); ++i) {
+        std::string s = (i % 3 == 0 ? "Źródło rzeki nr " : i % 3 == 1 ? "Київ місто " : "Wrocław  ") + std::to_string(i);
+        bytes += s.size() + 1;
+        spellings.push_back(std::move(s));
+    }
+    return spellings;
+}
+
+void BM_AnswerListFolded(benchmark::State& state) {
+    const std::vector<std::string> spellings = megabyte_of_answers();
+    for (auto _ : state) benchmark::DoNotOptimize(szkolne::Answers::words(spellings));
+}
+BENCHMARK(BM_AnswerListFolded)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The answers a pupil might type against it, the longest refused and the longest allowed among them.
+void BM_AnswerMatched(benchmark::State& state) {
+    const szkolne::Answers answers = szkolne::Answers::words(megabyte_of_answers());
+    const std::string typed[] = {"zrodlo rzeki nr 30000", "kyiv misto 40000", "WROCLAW 2", "nie wiem",
+                                 std::string(szkolne::answer_limit, 'z'), std::string(1 << 20, 'a')};
+    for (auto _ : state)
+        for (const std::string& t : typed) benchmark::DoNotOptimize(answers.judge(t));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(typed)));
+}
+BENCHMARK(BM_AnswerMatched)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// A class's codes pasted as a chat: found and read, a thousand of them.
+void BM_ThousandCodes(benchmark::State& state) {
+    szkolne::Results r;
+    r.day = 20'805;
+    for (std::uint32_t i = 0; i < 28; ++i) r.questions.push_back({i % 2 == 0, 1 + i % 3});
+    r.duels.assign(7, szkolne::DuelOutcome::won);
+    r.endings = {true, false, true, false, false};
+    const szkolne::ResultsShape shape = szkolne::shape_of("Szkolne przygody", "q\n", r);
+    std::string chat;
+    for (int i = 0; i < 1000; ++i) {
+        r.name = "Uczeń Żółtowski nr " + std::to_string(i);
+        r.attempt = static_cast<std::uint32_t>(1 + i % 5);
+        chat += "[10:" + std::to_string(i % 60) + "] " + r.name + ": mój kod " + *szkolne::results_code(r, shape) + "\n";
+    }
+    for (auto _ : state) {
+        std::size_t read = 0;
+        for (const szkolne::CodeSpan& at : szkolne::find_results_codes(chat))
+            read += szkolne::read_results_code(std::string_view(chat).substr(at.offset, at.length), shape).why ==
+                    szkolne::CodeReading::Why::read;
+        if (read != 1000) state.SkipWithError("not every code was read");
+    }
+}
+BENCHMARK(BM_ThousandCodes)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // Keeps what Google Benchmark measured, for the one table at the end.
 class Collect : public benchmark::BenchmarkReporter {
@@ -424,5 +481,13 @@ int main(int argc, char** argv) {
     figure("BM_LargestTable/iterations:3/process_time", "balance: largest story's duels, exact (ms)", 5000, "<= 5000");
     figure("BM_LargestReport/iterations:1/process_time", "balance: largest story, whole report (ms)", 5000,
            "<= 5000");
+    figure("BM_AnswerListFolded/iterations:3/process_time", "1 MB answer list folded once (ms)", 500,
+           "<= 500");
+    if (engine.runs.count("BM_AnswerMatched/process_time") != 0) {
+        // Per line typed: the figure is for all six lines of a run.
+        const double us = engine.runs["BM_AnswerMatched/process_time"].GetAdjustedCPUTime() / 6;
+        row("answer matched, 1 MB answer list (us)", fmt("%.2f", us), "<= 1000", us <= 1000);
+    }
+    figure("BM_ThousandCodes/process_time", "1000 results codes found and read (ms)", 100, "<= 100");
     return 0;
 }

@@ -22,6 +22,51 @@ char32_t next_char(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+bool next_scalar(std::string_view text, std::size_t& i, char32_t& out) {
+    const auto c = static_cast<unsigned char>(text[i++]);
+    if (c < 0x80) {
+        out = c;
+        return true;
+    }
+    int need;
+    char32_t least;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1, least = 0x80, out = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2, least = 0x800, out = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3, least = 0x10000, out = c & 0x07;
+    } else {
+        return false;
+    }
+    for (; need > 0; --need) {
+        if (i >= text.size()) return false;
+        const auto d = static_cast<unsigned char>(text[i]);
+        if ((d & 0xC0) != 0x80) return false;
+        out = (out << 6) | (d & 0x3F);
+        ++i;
+    }
+    return out >= least && out <= 0x10FFFF && (out < 0xD800 || out > 0xDFFF);
+}
+
+void append_utf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 std::size_t characters(std::string_view text) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); ++n) next_char(text, i);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace szkolne {
@@ -11,6 +12,12 @@ constexpr bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The character that starts at text[i] (U+FFFD for a broken one); i moves past it.
 char32_t next_char(std::string_view text, std::size_t& i);
+
+// The character at text[i] if it is well-formed UTF-8 (no overlong form, no
+// surrogate, nothing beyond U+10FFFF); i moves past what it read.
+bool next_scalar(std::string_view text, std::size_t& i, char32_t& c);
+// c written in UTF-8 at the end of out.
+void append_utf8(char32_t c, std::string& out);
 
 // How many characters the text holds, counted as next_char() steps through them.
 std::size_t characters(std::string_view text);
