@@ -62,11 +62,15 @@ Sums sums(const std::vector<int>& symbols) {
 constexpr int chunk_symbols = 5;
 constexpr std::array<int, 6> chunk_bits = {0, 4, 9, 14, 19, 24};
 
-// The symbols that `bits` bits take.
-std::size_t symbols_for(std::size_t bits) {
+// The symbols of a chunk of `bits` bits (at most 24), and of any number of bits.
+std::size_t chunk_of(std::size_t bits) {
     std::size_t k = 0;
-    while (chunk_bits[k] < static_cast<int>(bits % chunk_bits.back())) ++k;
-    return bits / chunk_bits.back() * chunk_symbols + k;
+    while (static_cast<std::size_t>(chunk_bits[k]) < bits) ++k;
+    return k;
+}
+std::size_t symbols_for(std::size_t bits) {
+    const auto whole = static_cast<std::size_t>(chunk_bits.back());
+    return bits / whole * chunk_symbols + chunk_of(bits % whole);
 }
 
 class BitWriter {
@@ -85,22 +89,19 @@ public:
     std::vector<int> symbols() const {
         std::vector<int> out;
         for (std::size_t at = 0; at < bits_.size(); at += chunk_bits.back()) {
-            const std::size_t left = bits_.size() - at;
-            int k = 1;
-            while (static_cast<std::size_t>(chunk_bits[static_cast<std::size_t>(k)]) < std::min<std::size_t>(left, 24))
-                ++k;
-            const int bits = chunk_bits[static_cast<std::size_t>(k)];
+            const std::size_t k = chunk_of(std::min<std::size_t>(bits_.size() - at, chunk_bits.back()));
+            const int bits = chunk_bits[k];
             std::uint32_t value = 0;
             for (int b = 0; b < bits; ++b) {
                 const std::size_t i = at + static_cast<std::size_t>(b);
                 value = value << 1 | (i < bits_.size() && bits_[i] ? 1u : 0u);
             }
             std::array<int, chunk_symbols> digits{};
-            for (int d = k - 1; d >= 0; --d) {
-                digits[static_cast<std::size_t>(d)] = static_cast<int>(value % base);
+            for (std::size_t d = k; d-- > 0;) {
+                digits[d] = static_cast<int>(value % base);
                 value /= base;
             }
-            out.insert(out.end(), digits.begin(), digits.begin() + k);
+            out.insert(out.end(), digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(k));
         }
         return out;
     }
