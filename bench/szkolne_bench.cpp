@@ -370,6 +370,10 @@ std::string scene_story() {
 }
 // Nothing but faults: a line of story text outside any part, two bytes each.
 std::string errors_story() { return fill({}, {}, [](int) { return std::string("x\n"); }); }
+// Nothing but faults along one line: a word's placeholders that it does not take, three bytes each.
+std::string placeholders_story() {
+    return fill("*words\nnorth ", "\n", [](int) { return std::string("{a}"); });
+}
 
 struct CheckFigures {
     double bytes = 0;
@@ -478,7 +482,8 @@ int main(int argc, char** argv) {
     } shapes[] = {{"4 MB chain of steps", chain_story, 0},
                   {"4 MB choice of options", choice_story, 0},
                   {"4 MB scene of one-letter lines", scene_story, 0},
-                  {"4 MB of errors", errors_story, 1}};
+                  {"4 MB of errors", errors_story, 1},
+                  {"4 MB line of refused placeholders", placeholders_story, 1}};
     for (const auto& shape : shapes) {
         const CheckFigures worst = time_check(binary, shape.story(), shape.status, 5);
         row(("--check, " + std::string(shape.what) + " (ms / KiB)").c_str(),

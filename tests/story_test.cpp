@@ -15,6 +15,7 @@
 #include "story/story.hpp"
 #include "story/file.hpp"
 #include "story/pack.hpp"
+#include "story/page_words.hpp"
 #include "memory_storage.hpp"
 #include "param_names.hpp"
 #include "refused_story.hpp"
@@ -151,6 +152,12 @@ std::string with_words(const std::string& lines) { return with_line(3, "*welcome
 
 const std::string tag36(36, 'a');
 
+std::string times(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Words, BadStories,
     ::testing::Values(
@@ -196,13 +203,79 @@ INSTANTIATE_TEST_SUITE_P(
             "the compass word 'south' is the same as the default of 'north' (NORTH)"},
         Bad{"compass_words_alike_in_ascii", with_words("north PÓŁNOC\nsouth POLNOC\n"), 6, 7,
             "on a terminal that shows only ASCII the compass word 'south' reads 'POLNOC', the same as 'north' on line 5"},
-        Bad{"compass_words_alike_beyond_polish", with_words("east ÖST\nwest ÄST\n"), 6, 6,
-            "the compass word 'west' reads '?ST', the same as 'east' on line 5"},
+        // A word that shows only as '?' is walked by the game's own word there, and that counts.
+        Bad{"compass_words_alike_beyond_polish", with_words("east ØST\nwest ÆST\nnorth EAST\n"), 7, 7,
+            "the compass word 'north' reads 'EAST', the same as 'east' on line 5"},
+        Bad{"compass_word_alike_the_fallback_of_another", with_words("north 北\neast NORTH\n"), 6, 6,
+            "the compass word 'east' reads 'NORTH', the same as 'north' on line 5"},
+        Bad{"compass_word_ending_in_a_no_break_space", with_words("north PÓŁNOC\u00a0\n"), 5, 13,
+            "the compass word 'north' holds U+00A0, a blank or an invisible character that no player types"},
+        Bad{"compass_word_beginning_with_an_ideographic_space", with_words("east \u3000東\n"), 5, 6,
+            "the compass word 'east' holds U+3000"},
+        Bad{"compass_word_with_a_zero_width_space", with_words("west ZA\u200bPAD\n"), 5, 8,
+            "the compass word 'west' holds U+200B"},
+        Bad{"compass_word_longer_than_a_typed_word", with_words("south " + std::string(65, 'S') + "\n"), 5, 7,
+            "the compass word 'south' is 65 bytes long as typed; the game reads at most 64 bytes of a typed word"},
+        // Bytes count, not letters: 33 letters, 66 bytes.
+        Bad{"compass_word_longer_than_a_typed_word_in_bytes", with_words("south " + times("Ż", 33) + "\n"), 5, 7,
+            "the compass word 'south' is 66 bytes long as typed"},
+        Bad{"compass_word_alike_another_once_its_braces_are_read", with_words("east {{E}}\nwest {{E}\n"), 6, 6,
+            "the compass word 'west' is the same as 'east' on line 5"},
+        Bad{"word_name_in_capitals", with_words("NORTH PÓŁNOC\n"), 5, 1, "a word's name is written in lower case: 'north'"},
+        Bad{"unknown_word_in_capitals", with_words("NORTHWEST Dokad?\n"), 5, 1, "there is no word named 'NORTHWEST'"},
+        Bad{"word_name_in_mixed_case", with_words("Page_New_Game Nowa gra\n"), 5, 1,
+            "a word's name is written in lower case: 'page_new_game'"},
+        Bad{"language_tag_of_dashes", with_line(2, "*title Mala szkola\n*language --\n"), 3, 11,
+            "'--' is not a language tag"},
+        Bad{"language_tag_with_an_empty_part", with_line(2, "*title Mala szkola\n*language pt--BR\n"), 3, 11,
+            "is not a language tag"},
+        Bad{"language_tag_ending_in_a_dash", with_line(2, "*title Mala szkola\n*language pl-\n"), 3, 11,
+            "is not a language tag"},
+        Bad{"language_tag_of_a_digit_first", with_line(2, "*title Mala szkola\n*language 1pl\n"), 3, 11,
+            "is not a language tag"},
+        Bad{"language_tag_of_one_letter", with_line(2, "*title Mala szkola\n*language p\n"), 3, 11,
+            "is not a language tag"},
         Bad{"compass_word_alike_a_default_in_ascii", with_words("west NÓRTH\n"), 5, 6,
             "the compass word 'west' reads 'NORTH', the same as the default of 'north'"},
         Bad{"teacher_name_with_line_break_mark", with_line(17, "*teacher Pani Kowalska<>\n"), 17, 23,
             "'*teacher' has none"},
         Bad{"entrance_takes_no_name", with_line(12, "*entrance Hol\n"), 12, 11, "nothing goes after '*entrance'"}),
+    NAMED_BY(p.name));
+
+// The placeholders as the words' filling and the reader's check both read
+// them: what `nothing_there` (which takes {x} and {y}) shows with x 1 and
+// y 2, and whether the reader refuses it, and where.
+struct BraceCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+    int refused_at = 0;  // the column on line 5 of the problem, 0: none
+};
+
+class Braces : public StoryTest, public ::testing::WithParamInterface<BraceCase> {};
+
+TEST_P(Braces, AreReadAlikeByTheFillingAndTheCheck) {
+    const BraceCase& c = GetParam();
+    EXPECT_EQ(fill(c.text, {{"x", "1"}, {"y", "2"}}), c.shown);
+    const Reading r = read_story(with_words("nothing_there " + c.text + "\n"));
+    if (c.refused_at == 0) {
+        EXPECT_TRUE(r.story) << describe("s", r.problems);
+    } else {
+        ASSERT_FALSE(r.problems.empty());
+        EXPECT_EQ(r.problems[0].line, 5);
+        EXPECT_EQ(r.problems[0].column, c.refused_at) << r.problems[0].message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Braces,
+    ::testing::Values(BraceCase{"plain", "X{x} Y{y}", "X1 Y2"}, BraceCase{"doubled", "{{x}}", "{x}"},
+                      BraceCase{"tripled", "{{{x}}}", "{1}"}, BraceCase{"a_closing_brace_alone", "a}b", "a}b"},
+                      BraceCase{"an_empty_name", "a{}b", "a{}b", 16},
+                      BraceCase{"a_brace_inside_a_name", "{a{x}", "{a{x}", 15},
+                      BraceCase{"never_closed", "X{x} {y", "X1 {y", 20},
+                      BraceCase{"doubled_then_a_placeholder", "{{{x}", "{1"},
+                      BraceCase{"unknown", "{z}{x}", "{z}1", 15}),
     NAMED_BY(p.name));
 
 // What a story's words may hold and still be read: comments and blank lines
@@ -235,6 +308,21 @@ TEST_F(StoryTest, AStorysWordsAndLanguageAndTeachersNamesAreRead) {
     EXPECT_EQ(read_story(small).story->at(1, 2)->teacher_name, "");
     // A pack carries them.
     EXPECT_TRUE(unpack(pack(s)) == s);
+}
+
+// The tags a story's language may have, and the page's language for each:
+// Polish for Polish by its two- or three-letter code, English for any other.
+TEST_F(StoryTest, ALanguageTagIsReadAndPolishIsKnownByEitherCode) {
+    const std::pair<const char*, Language> tags[] = {
+        {"pl", Language::polish},        {"pol", Language::polish},     {"PL", Language::polish},
+        {"pl-PL", Language::polish},     {"en", Language::english},     {"pt-BR", Language::english},
+        {"sr-Latn-RS", Language::english}, {"es-419", Language::english}, {"plk", Language::english}};
+    for (const auto& [tag, language] : tags) {
+        const Reading r = read_story(with_line(2, "*title Mala szkola\n*language " + std::string(tag) + "\n"));
+        ASSERT_TRUE(r.story) << tag << "\n" << describe("s", r.problems);
+        EXPECT_EQ(r.story->language, tag);
+        EXPECT_EQ(page_language(r.story->language), language) << tag;
+    }
 }
 
 // The manual lists the commands the reader's table has, and no other: each
@@ -438,6 +526,25 @@ TEST_F(StoryTest, ProblemsPastTheFirstHundredAreCountedInOneLastLine) {
     r = read_story(small + unknown);
     EXPECT_EQ(r.problems.back().message,
               "dalszych problemów od tego miejsca, niewymienionych: 200; popraw te powyżej i sprawdź jeszcze raz");
+}
+
+// Problems along one line, each at its column (counted in letters), however
+// many there are: the first hundred listed, the rest counted from the next.
+TEST_F(StoryTest, ManyProblemsOnOneLineAreEachAtTheirColumn) {
+    const Reading r = read_story(with_words("where " + times("ż{a}", 150) + "\n"));
+    ASSERT_EQ(r.problems.size(), listed_problems + 1);
+    for (std::size_t i = 0; i < listed_problems; ++i) {
+        EXPECT_EQ(r.problems[i].line, 5);
+        EXPECT_EQ(r.problems[i].column, 8 + 4 * static_cast<int>(i));
+    }
+    EXPECT_EQ(describe("s", {r.problems.back()}),
+              "s:5:408: 50 more from here on, not listed: mend the problems above and check again\n");
+    // A problem before one already found on its line is at its own column too.
+    const Reading both = read_story(with_words("north " + std::string(70, 'N') + "{a}\n"));
+    ASSERT_EQ(both.problems.size(), 2u);
+    EXPECT_EQ(describe("s", both.problems),
+              "s:5:7: the compass word 'north' is 73 bytes long as typed; the game reads at most 64 bytes of a typed word\n"
+              "s:5:77: '{a}' is no placeholder of 'north', which takes none; '{{' writes a brace itself\n");
 }
 
 // The finale's checks walk its steps once, so a very long one is checked
@@ -811,6 +918,45 @@ TEST_F(StoryTest, AStorysOwnWordsAreSaidInPlayWithTheirPlaceholdersFilled) {
     q.from();
     EXPECT_NE(q.con.output().find("You beat Sala in Sala\n"), std::string::npos) << q.con.output();
 }
+
+// What walks west from the entrance (off the map, x 0): the word as it is
+// shown, braces single; and on a terminal that shows only ASCII, what it
+// shows of the word, or the game's own word where it shows the word as '?'.
+struct WestCase {
+    const char* name;
+    std::string west;   // the story's word
+    std::string typed;  // what the player types
+    bool ascii_only;
+    bool walks;
+};
+
+class WestWord : public StoryTest, public ::testing::WithParamInterface<WestCase> {};
+
+TEST_P(WestWord, WalksAsThePlayerTypesIt) {
+    const WestCase& c = GetParam();
+    const std::string story = small + "*words\nwest " + c.west + "\n";
+    const Reading r = read_story(story);
+    ASSERT_TRUE(r.story) << describe("s", r.problems);
+    StoryPlay p(story, "1\n1\n" + c.typed + "\n");
+    p.con.ascii_only = c.ascii_only;
+    p.from();
+    EXPECT_EQ(p.sg.st.x, c.walks ? 0 : 1) << p.con.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WestWord,
+    ::testing::Values(WestCase{"chinese", "西", "西", false, true},
+                      WestCase{"chinese_on_ascii_by_the_games_word", "西", "WEST", true, true},
+                      WestCase{"chinese_typed_on_ascii", "西", "西", true, true},
+                      WestCase{"the_games_word_only_where_the_word_cannot_show", "西", "WEST", false, false},
+                      WestCase{"cyrillic_on_ascii_by_the_games_word", "ЗАПАД", "WEST", true, true},
+                      WestCase{"cyrillic_not_by_its_question_marks", "ЗАПАД", "?????", true, false},
+                      WestCase{"polish_on_ascii_without_diacritics", "ZACHÓD", "ZACHOD", true, true},
+                      WestCase{"polish_shown_on_ascii_not_by_the_games_word", "ZACHÓD", "WEST", true, false},
+                      WestCase{"braces_typed_as_shown", "{{W}}", "{W}", false, true},
+                      WestCase{"braces_not_as_written", "{{W}}", "{{W}}", false, false},
+                      WestCase{"longest_typed_word", std::string(64, 'W'), std::string(64, 'W'), false, true}),
+    NAMED_BY(p.name));
 
 // A game on `small` that makes the engine say every one of its words: a
 // wrong option, the about screen, a wrong class, a wrong word, off the map,

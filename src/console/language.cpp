@@ -97,6 +97,14 @@ std::string in_ascii(std::string_view utf8) {
     return out;
 }
 
+bool has_ascii_form(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+        else if (!plain_letter(utf8, i) && next_char(utf8, i) >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string tr(std::string_view english, std::initializer_list<std::string_view> args) {
     std::string text(english);
     if (current.language == Language::polish) {

@@ -31,6 +31,9 @@ std::string without_diacritics(std::string_view utf8);
 // diacritics and any other character beyond ASCII as '?', each character
 // of the text one byte, so typing it keeps its pace.
 std::string in_ascii(std::string_view utf8);
+// Whether a terminal that shows only ASCII shows all of `utf8`: each
+// character ASCII, or a letter that has a plain one (no '?' in in_ascii()).
+bool has_ascii_form(std::string_view utf8);
 
 // The speech a POSIX environment asks for. The language: the first of
 // LANGUAGE (a list: its first Polish or English entry; ignored, as gettext

@@ -60,7 +60,7 @@ public:
         }
         return typed(n);
     }
-    std::string read_word() override { return typed(std::string(walk_on())); }  // the story's own compass words
+    std::string read_word() override { return typed(walk_on()); }  // the story's own compass words, as typed
     std::string read_line(std::size_t) override {
         if (++answers_ > max_answers) throw InputEnded();
         const Question* q = nullptr;
@@ -110,7 +110,7 @@ private:
         return i;
     }
     int answer(std::size_t asking);
-    std::string_view walk_on();
+    std::string walk_on();
     template <class T>
     T typed(T answer) {
         if (o_.answers) {
@@ -131,7 +131,7 @@ private:
     const Place* target_ = nullptr;
 };
 
-std::string_view Player::walk_on() {
+std::string Player::walk_on() {
     const State& st = *st_;
     const auto met = [&](const Place* p) { return p->kind == Place::Kind::teacher && !st.walka(p->teacher); };
     if (target_ == nullptr || met(target_)) {
@@ -151,7 +151,8 @@ std::string_view Player::walk_on() {
         if (target_->y < st.y) ways.push_back(Word::south);
     }
     if (ways.empty()) ways = {Word::north, Word::south};  // standing on it: out and back in
-    return story_.word(ways[pick(ways.size())]);
+    const Word way = ways[pick(ways.size())];
+    return compass_typed(way, story_.word(way), false);
 }
 
 int Player::answer(std::size_t asking) {

@@ -78,11 +78,11 @@ bool input(Game& g) {
     State& st = g.st;
     g.con.line(say(g, Word::where));
     st.ruch = g.con.read_word();
-    // Exact, as typed; a screen that shows only ASCII shows the word without
-    // its diacritics, and that is what its player can type.
+    // Exact, as the word is shown; on a screen that shows only ASCII, also
+    // what its player can type there (compass_typed).
     const auto is = [&](Word w) {
         const std::string_view word = g.story.word(w);
-        return st.ruch == word || (g.con.ascii_only && st.ruch == in_ascii(word));
+        return st.ruch == compass_typed(w, word, false) || (g.con.ascii_only && st.ruch == compass_typed(w, word, true));
     };
     if (is(Word::north)) {
         st.y = walk(st.y, 1);

@@ -79,7 +79,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_page_words() {
     const szkolne::Story& story = *szkolne::played_story;
     std::string out = "{\"language\":" + szkolne::json_text(story.language);
     for (const szkolne::Word w : {szkolne::Word::north, szkolne::Word::south, szkolne::Word::east, szkolne::Word::west})
-        out += ",\"" + std::string(szkolne::word_info(w).name) + "\":" + szkolne::json_text(story.word(w));
+        out += ",\"" + std::string(szkolne::word_info(w).name) + "\":" + szkolne::json_text(szkolne::compass_typed(w, story.word(w), false));
     const auto table = szkolne::page_word_table();
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::string text = szkolne::fill(szkolne::page_word(story, i), {{"title", story.title}, {"welcome", story.welcome}});

@@ -75,7 +75,7 @@ void StoryReader::go(const Line& l, Given& g) {
     st.exit_line = l.number;
     st.exit = Step::Exit::go;
     if (!g.ok) return;
-    references_.push_back({g.args[0].text, l.number, column_of(l.text, g.args[0].at), nodes_.size() - 1, goto_target});
+    references_.push_back({g.args[0].text, l.number, column(l, g.args[0].at), nodes_.size() - 1, goto_target});
 }
 
 void StoryReader::end(const Line& l, Given&) {
@@ -111,7 +111,7 @@ void StoryReader::option(const Line& l, Given& g) {
     option_taken_[static_cast<std::size_t>(n)] = true;
     options_.push_back({n, no_node});
     st.options_to = static_cast<std::uint32_t>(options_.size());
-    references_.push_back({g.args[1].text, l.number, column_of(l.text, g.args[1].at), here,
+    references_.push_back({g.args[1].text, l.number, column(l, g.args[1].at), here,
                            static_cast<int>(st.options_to - st.options_from) - 1});
 }
 
@@ -120,7 +120,7 @@ void StoryReader::otherwise(const Line& l, Given& g) {
     choice_open_ = false;
     if (st.options_from == st.options_to) error(l, 0, "'*choice' needs '*option' lines and then '*otherwise'");
     if (!g.ok) return;
-    references_.push_back({g.args[0].text, l.number, column_of(l.text, g.args[0].at), nodes_.size() - 1, otherwise_target});
+    references_.push_back({g.args[0].text, l.number, column(l, g.args[0].at), nodes_.size() - 1, otherwise_target});
 }
 
 // The engine's steps, their texts joined by where each goes.

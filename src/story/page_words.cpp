@@ -45,10 +45,27 @@ static_assert(!page_table.back().name.empty(), "a row for every page word");
 
 std::span<const PageWordInfo> page_word_table() { return page_table; }
 
+bool is_language_tag(std::string_view tag) {
+    if (tag.size() > 35) return false;
+    bool first = true;
+    for (std::size_t from = 0;; first = false) {
+        const std::size_t dash = tag.find('-', from);
+        const std::string_view part = tag.substr(from, dash == std::string_view::npos ? std::string_view::npos : dash - from);
+        const bool fits = first ? part.size() >= 2 && part.size() <= 3 : !part.empty() && part.size() <= 8;
+        if (!fits) return false;
+        for (const char c : part) {
+            const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z', digit = c >= '0' && c <= '9';
+            if (!letter && (first || !digit)) return false;
+        }
+        if (dash == std::string_view::npos) return true;
+        from = dash + 1;
+    }
+}
+
 Language page_language(std::string_view tag) {
-    const std::string_view primary = tag.substr(0, tag.find('-'));
-    const bool polish = primary.size() == 2 && (primary[0] | 0x20) == 'p' && (primary[1] | 0x20) == 'l';
-    return polish ? Language::polish : Language::english;
+    std::string primary(tag.substr(0, tag.find('-')));
+    for (char& c : primary) c = static_cast<char>(c | 0x20);
+    return primary == "pl" || primary == "pol" ? Language::polish : Language::english;
 }
 
 std::string_view page_word(const Story& story, std::size_t index) {

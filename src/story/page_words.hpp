@@ -9,9 +9,13 @@
 
 namespace szkolne {
 
+// Whether `tag` is a language tag a story may give: a language's code of 2
+// or 3 letters (pl, pol), then parts of 1 to 8 letters or digits, each after
+// one '-' (pt-BR, sr-Latn), 35 characters at most.
+bool is_language_tag(std::string_view tag);
 // The language the page and its notices speak for a story in `tag`: Polish
-// for Polish (pl, pl-PL...), English for any other, which the game does not
-// speak (a story in that language gives the page its own words instead).
+// for Polish (pl, pol, pl-PL...), English for any other, which the game does
+// not speak (a story in that language gives the page its own words instead).
 Language page_language(std::string_view tag);
 
 // Page word `index` (into page_word_table()) as the story's page says it, its

@@ -1,6 +1,8 @@
 // The reader's checks: each `*words` line as it comes, and the story as a whole once every line is read.
 #include <algorithm>
 
+#include "console/input_reader.hpp"
+
 #include "story/story_reader.hpp"
 
 namespace szkolne {
@@ -22,6 +24,21 @@ std::string listed(std::string_view placeholders) {
     return out;
 }
 
+// A character that shows as a blank, or as nothing, and that no keyboard
+// types as it is: pasted from a word processor or a web page.
+bool invisible(char32_t c) {
+    return c == 0xA0 || c == 0x115F || c == 0x1160 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0x3164 ||
+           c == 0xFEFF || c == 0xFFA0;
+}
+
+// A character's code as the Unicode tables write it: 00A0, 202F.
+std::string code_of(char32_t c) {
+    std::string out;
+    for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += "0123456789ABCDEF"[(c >> shift) & 0xF];
+    return out;
+}
+
 }  // namespace
 
 // `NAME TEXT`: the name, one blank, the text as typed (its own blanks kept
@@ -35,10 +52,19 @@ void StoryReader::word(const Line& l) {
     const std::string_view name = l.text.substr(0, blank);
     const std::optional<WordRef> w = any_word_named(name);
     if (!w) {
-        const bool name_like = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        });
-        if (name_like)
+        // A name in capitals is still told as a name (in lower case); a
+        // word that begins with a capital is more likely story text.
+        std::string lowered(name);
+        for (char& c : lowered) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+        const auto name_of = [](std::string_view n, char a, char z) {
+            return !n.empty() && std::all_of(n.begin(), n.end(), [&](char c) {
+                return (c >= a && c <= z) || (c >= '0' && c <= '9') || c == '_';
+            });
+        };
+        const bool name_like = name_of(name, 'a', 'z') || name_of(name, 'A', 'Z');
+        if (lowered != name && any_word_named(lowered))
+            error(l, 0, "a word's name is written in lower case: '%s'", {quoted(lowered)});
+        else if (name_like)
             error(l, 0, "there is no word named '%s'", {quoted(name)});
         else
             error(l, 0,
@@ -61,44 +87,57 @@ void StoryReader::word(const Line& l) {
         if (keep_) s_.page_words.emplace_back(w->index, std::move(p.text));
         return;
     }
-    const auto engine = static_cast<Word>(w->index);
-    if (is_compass(engine)) {
-        if (p.text.empty())
-            error(l, l.text.size(), "the compass word '%s' cannot be empty: the player types it to walk", {name});
-        else if (const std::size_t inner = p.text.find(' '); inner != std::string::npos)
-            error(l, from + inner, "the compass word '%s' is typed as one word: take the blank away", {name});
-    }
-    word_columns_[w->index] = column_of(l.text, from);
+    if (is_compass(static_cast<Word>(w->index))) word_refused_[w->index] = !typable(l, from, p.text, name);
+    word_columns_[w->index] = column(l, from);
     s_.words[w->index] = std::move(p.text);
 }
 
-// Each {name} in a word's text must be one of its own placeholders; {{ and
-// }} are braces themselves, as fill() reads them.
-void StoryReader::check_placeholders(const Line& l, std::size_t from, std::string_view text, std::string_view name,
-                                std::string_view allowed) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
-            ++i;
-            continue;
-        }
-        if (c != '{') continue;
-        const std::size_t close = text.find('}', i + 1);
-        if (close == std::string_view::npos) {
-            error(l, from + i, "this '{' begins a placeholder that no '}' ends; '{{' writes a brace itself");
-            return;
-        }
-        const std::string_view placeholder = text.substr(i + 1, close - i - 1);
-        if (!in_placeholders(allowed, placeholder)) {
-            if (allowed.empty())
-                error(l, from + i, "'{%s}' is no placeholder of '%s', which takes none; '{{' writes a brace itself",
-                      {quoted(placeholder), name});
-            else
-                error(l, from + i, "'{%s}' is no placeholder of '%s', which takes %s", {quoted(placeholder), name,
-                                                                                       listed(allowed)});
-        }
-        i = close;
+// Whether the player can type compass word `name`'s text, said where not:
+// one word, nothing in it that no keyboard types, and no longer as typed
+// than the game reads of a typed word.
+bool StoryReader::typable(const Line& l, std::size_t from, std::string_view text, std::string_view name) {
+    if (text.empty()) {
+        error(l, l.text.size(), "the compass word '%s' cannot be empty: the player types it to walk", {name});
+        return false;
     }
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        const char32_t c = next_char(text, i);
+        if (c == ' ') {
+            error(l, from + at, "the compass word '%s' is typed as one word: take the blank away", {name});
+            return false;
+        }
+        if (invisible(c)) {
+            error(l, from + at,
+                  "the compass word '%s' holds U+%s, a blank or an invisible character that no player types (pasted "
+                  "from a word processor, say): take it away",
+                  {name, code_of(c)});
+            return false;
+        }
+    }
+    if (const std::size_t typed = fill(text).size(); typed > InputReader::max_word) {
+        error(l, from, "the compass word '%s' is %s bytes long as typed; the game reads at most %s bytes of a typed word",
+              {name, num(static_cast<int>(typed)), num(static_cast<int>(InputReader::max_word))});
+        return false;
+    }
+    return true;
+}
+
+// Each {name} in a word's text must be one of its own placeholders, as
+// fill() reads them.
+void StoryReader::check_placeholders(const Line& l, std::size_t from, std::string_view text, std::string_view name,
+                                     std::string_view allowed) {
+    each_piece(text, [&](const TextPiece& p) {
+        if (p.kind == TextPiece::Kind::unclosed)
+            error(l, from + p.at, "this '{' begins a placeholder that no '}' ends; '{{' writes a brace itself");
+        if (p.kind != TextPiece::Kind::placeholder || in_placeholders(allowed, p.text)) return;
+        if (allowed.empty())
+            error(l, from + p.at, "'{%s}' is no placeholder of '%s', which takes none; '{{' writes a brace itself",
+                  {quoted(p.text), name});
+        else
+            error(l, from + p.at, "'{%s}' is no placeholder of '%s', which takes %s",
+                  {quoted(p.text), name, listed(allowed)});
+    });
 }
 
 // No two compass words alike, as typed nor as a terminal without
@@ -110,11 +149,11 @@ void StoryReader::check_compass() {
     std::stable_sort(order.begin(), order.end(), [&](Word a, Word b) { return line(a) < line(b); });
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Word later = order[i];
-        const std::string_view text = s_.word(later);
-        if (line(later) == 0 || text.empty() || text.find(' ') != std::string_view::npos) continue;
+        if (line(later) == 0 || word_refused_[static_cast<std::size_t>(later)]) continue;
+        const std::string text = compass_typed(later, s_.word(later), false);
         for (std::size_t j = 0; j < i; ++j) {
             const Word first = order[j];
-            const std::string_view other = s_.word(first);
+            const std::string other = compass_typed(first, s_.word(first), false);
             const std::string_view name = word_info(later).name, first_name = word_info(first).name;
             const int at = word_columns_[static_cast<std::size_t>(later)];
             if (text == other) {
@@ -124,7 +163,8 @@ void StoryReader::check_compass() {
                 else
                     error_at(line(later), at, "the compass word '%s' is the same as the default of '%s' (%s): the player could not tell the two ways apart",
                              {name, first_name, other});
-            } else if (const std::string shown = in_ascii(text); shown == in_ascii(other)) {
+            } else if (const std::string shown = compass_typed(later, s_.word(later), true);
+                       shown == compass_typed(first, s_.word(first), true)) {
                 if (line(first) != 0)
                     error_at(line(later), at, "on a terminal that shows only ASCII the compass word '%s' reads '%s', the same as '%s' on line %s: its player could not tell the two ways apart",
                              {name, quoted(shown), first_name, num(line(first))});

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "story/page_words.hpp"
 #include "story/story_reader.hpp"
 
 namespace szkolne {
@@ -222,11 +223,10 @@ void StoryReader::welcome(const Line&, Given& g) {
 void StoryReader::language(const Line& l, Given& g) {
     if (!g.ok) return;
     const std::string_view tag = g.args[0].text;
-    const bool letters = std::all_of(tag.begin(), tag.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-    });
-    if (!letters || tag.size() > 35) {
-        error(l, g.args[0].at, "'%s' is not a language tag: up to 35 letters, digits and '-', such as pl, en or pt-BR",
+    if (!is_language_tag(tag)) {
+        error(l, g.args[0].at,
+              "'%s' is not a language tag: a language's code of 2 or 3 letters, then parts of up to 8 letters or "
+              "digits, each after a '-', such as pl, en or pt-BR",
               {quoted(tag)});
         return;
     }
@@ -264,7 +264,7 @@ void StoryReader::map(const Line&, Given& g) {
 
 void StoryReader::start(const Line& l, Given& g) {
     if (!g.ok) return;
-    start_columns_ = {column_of(l.text, g.args[0].at), column_of(l.text, g.args[1].at)};
+    start_columns_ = {column(l, g.args[0].at), column(l, g.args[1].at)};
     if (g.numbers[0]) s_.start_x = *g.numbers[0];
     if (g.numbers[1]) s_.start_y = *g.numbers[1];
 }
@@ -277,7 +277,7 @@ void StoryReader::place(const Line& l, Given& g) {
         if (g.numbers[0]) p.x = *g.numbers[0];
         if (g.numbers[1]) p.y = *g.numbers[1];
         p.name = std::move(g.text);
-        columns = {column_of(l.text, g.args[0].at), column_of(l.text, g.args[1].at)};
+        columns = {column(l, g.args[0].at), column(l, g.args[1].at)};
     }
     add(s_.places, std::move(p));
     places_.push_back({l.number, columns});

@@ -61,6 +61,15 @@ std::size_t lines_beginning(std::string_view text, std::string_view command) {
 StoryReader::StoryReader(std::string_view bytes, Keep keep)
     : bytes_(bytes), keep_(keep == Keep::story), story_text_(tr("Story text")) {}
 
+int StoryReader::column(const Line& l, std::size_t byte) {
+    byte = std::min(byte, l.text.size());
+    if (column_at_.line != l.number || byte < column_at_.byte) column_at_ = {l.number, 0, 1};
+    for (std::size_t i = column_at_.byte; i < byte; ++i)
+        if (!is_continuation(static_cast<unsigned char>(l.text[i]))) ++column_at_.column;
+    column_at_.byte = byte;
+    return column_at_.column;
+}
+
 // A command's arguments, as many as any command takes and one more: enough
 // to tell one too many, and no more however long the line.
 std::vector<Token> StoryReader::tokens(std::string_view rest, std::size_t offset) const {
@@ -108,7 +117,7 @@ void StoryReader::no_line_break(const Line& l, std::string_view text, const Pros
     if (p.line_break) return;
     const std::size_t at = static_cast<std::size_t>(text.data() - l.text.data()) + p.mark;
     if (keyword == "write")
-        warning_at(l.number, column_of(l.text, at), "'*write' never ends its line, so '<>' here changes nothing");
+        warning_at(l.number, column(l, at), "'*write' never ends its line, so '<>' here changes nothing");
     else if (section_ == Section::about && keyword.empty())
         error(l, at,
               "'<>' leaves out a line break, and the about screen shows each of its lines whole: take the '<>' away");

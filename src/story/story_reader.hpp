@@ -94,9 +94,18 @@ private:
         int which;
     };
 
+    // The column of byte `byte` of line `l`, counted on from the last one
+    // asked of that line: however many problems a line has, in the order
+    // they stand, finding their columns costs no more than reading it once.
+    int column(const Line& l, std::size_t byte);
+    struct ColumnAt {
+        int line = 0;
+        std::size_t byte = 0;
+        int column = 1;
+    } column_at_;
     // A problem's message is made only when it is listed (see Problems).
     void error(const Line& l, std::size_t byte, std::string_view english, Args args = {}) {
-        problems_.add(l.number, column_of(l.text, byte), false, english, args);
+        problems_.add(l.number, column(l, byte), false, english, args);
     }
     void error_at(int line, int column, std::string_view english, Args args = {}) {
         problems_.add(line, column, false, english, args);
@@ -215,6 +224,7 @@ private:
     void word(const Line& l);  // a line under *words
     void check_placeholders(const Line& l, std::size_t from, std::string_view text, std::string_view name,
                             std::string_view allowed);
+    bool typable(const Line& l, std::size_t from, std::string_view text, std::string_view name);
     void check_compass();
     // `keyword`: the command being placed, or empty for a story line; named
     // in a message only when there is one to give.
@@ -268,6 +278,7 @@ private:
     // Where each word the story gives stands: its line (0: not given) and
     // its text's column, for the compass's checks at the end.
     std::array<int, word_count> word_lines_{}, word_columns_{};
+    std::array<bool, word_count> word_refused_{};  // a compass word refused on its line, not compared again
     std::vector<int> page_word_lines_ = std::vector<int>(page_word_table().size(), 0);
     // Each class and place as the checks at the end see them: where it
     // stands, and its numbers copied from the story's own entry once the

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "console/language.hpp"
+
 namespace szkolne {
 
 namespace {
@@ -102,30 +104,29 @@ bool in_placeholders(std::string_view list, std::string_view placeholder) {
 std::string fill(std::string_view text, std::initializer_list<Filler> values) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
-            out += c;
-            ++i;
-            continue;
+    each_piece(text, [&](const TextPiece& p) {
+        if (p.kind != TextPiece::Kind::placeholder) {
+            out += p.text;
+            return;
         }
-        if (c == '{') {
-            const std::size_t close = text.find('}', i + 1);
-            if (close != std::string_view::npos) {
-                const std::string_view name = text.substr(i + 1, close - i - 1);
-                const Filler* found = nullptr;
-                for (const Filler& f : values)
-                    if (f.first == name) found = &f;
-                if (found != nullptr) {
-                    out += found->second;
-                    i = close;
-                    continue;
-                }
-            }
+        const Filler* found = nullptr;
+        for (const Filler& f : values)
+            if (f.first == p.text) found = &f;
+        if (found != nullptr) {
+            out += found->second;
+        } else {
+            out += '{';
+            out += p.text;
+            out += '}';
         }
-        out += c;
-    }
+    });
     return out;
+}
+
+std::string compass_typed(Word w, std::string_view text, bool ascii_only) {
+    std::string shown = fill(text);
+    if (!ascii_only) return shown;
+    return has_ascii_form(shown) ? in_ascii(shown) : std::string(word_default(w));
 }
 
 }  // namespace szkolne

@@ -93,11 +93,60 @@ std::string_view placeholders_of(WordRef w);
 // Whether `placeholder` is one of the blank-separated `list`.
 bool in_placeholders(std::string_view list, std::string_view placeholder);
 
+// The placeholder syntax, read here alone: fill(), the reader's check and
+// the compass words all go by it. A text is a row of pieces.
+struct TextPiece {
+    enum class Kind {
+        plain,        // shown as it is
+        brace,        // {{ or }}: one brace, which `text` is
+        placeholder,  // {name}: `text` is the name
+        unclosed,     // a { that no } closes: `text` is the rest, shown as it is
+    };
+    Kind kind = Kind::plain;
+    std::string_view text;
+    std::size_t at = 0;  // where the piece begins in the text (a placeholder's at its '{')
+};
+// Calls `take(piece)` for each piece of `text`, in order, in one pass.
+template <class Take>
+void each_piece(std::string_view text, Take take) {
+    std::size_t i = 0, plain_from = 0;
+    const auto plain_to = [&](std::size_t end) {
+        if (end > plain_from) take(TextPiece{TextPiece::Kind::plain, text.substr(plain_from, end - plain_from), plain_from});
+    };
+    for (std::size_t at = text.find_first_of("{}"); at != std::string_view::npos; at = text.find_first_of("{}", i)) {
+        const char c = text[at];
+        i = at + 1;
+        if (i < text.size() && text[i] == c) {
+            plain_to(at);
+            take(TextPiece{TextPiece::Kind::brace, text.substr(at, 1), at});
+            plain_from = ++i;
+            continue;
+        }
+        if (c == '}') continue;  // a } alone is itself
+        const std::size_t close = text.find('}', i);
+        plain_to(at);
+        if (close == std::string_view::npos) {
+            take(TextPiece{TextPiece::Kind::unclosed, text.substr(at), at});
+            return;
+        }
+        take(TextPiece{TextPiece::Kind::placeholder, text.substr(i, close - i), at});
+        plain_from = i = close + 1;
+    }
+    plain_to(text.size());
+}
+
 // A value for a placeholder: its name and what it stands for.
 using Filler = std::pair<std::string_view, std::string_view>;
 
 // `text` with each {name} replaced by its value, {{ and }} by one brace. A
 // name with no value stays as it was written (the reader refuses those).
 std::string fill(std::string_view text, std::initializer_list<Filler> values = {});
+
+// What the player types to walk by compass word `w`, whose text is `text`:
+// the word as the game shows it (its braces single). On a terminal that
+// shows only ASCII (`ascii_only`), what that terminal shows of it; or, when
+// it cannot show the whole word (北, СЕВЕР), the game's own compass word,
+// which any keyboard types.
+std::string compass_typed(Word w, std::string_view text, bool ascii_only);
 
 }  // namespace szkolne

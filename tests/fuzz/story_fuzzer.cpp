@@ -10,14 +10,15 @@
 // scene or finale can play for ever without reading), every record it
 // keeps reads back as itself against that story, and its pack (what the
 // players' page carries) reads back as the same story. Its compass words
-// are each one word, none alike even as a terminal without diacritics
-// shows them. The pack reader
+// can each be typed as one word, none alike, even as a terminal that shows
+// only ASCII walks by them. The pack reader
 // takes the same bytes too, and may only refuse them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "console/input_reader.hpp"
 #include "console/language.hpp"
 #include "game/game.hpp"
 #include "game/record.hpp"
@@ -46,11 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const szkolne::Story& story = *r.story;
     if (szkolne::unpack(szkolne::pack(story)) != story) std::abort();
     const szkolne::Word compass[] = {szkolne::Word::north, szkolne::Word::south, szkolne::Word::east, szkolne::Word::west};
-    for (const szkolne::Word a : compass) {
-        const std::string_view word = story.word(a);
-        if (word.empty() || word.find(' ') != std::string_view::npos) std::abort();
-        for (const szkolne::Word b : compass)
-            if (a != b && szkolne::in_ascii(word) == szkolne::in_ascii(story.word(b))) std::abort();
+    for (const bool ascii_only : {false, true}) {
+        for (const szkolne::Word a : compass) {
+            const std::string typed = szkolne::compass_typed(a, story.word(a), ascii_only);
+            if (typed.empty() || typed.find(' ') != std::string::npos || typed.size() > szkolne::InputReader::max_word)
+                std::abort();
+            for (const szkolne::Word b : compass)
+                if (a != b && typed == szkolne::compass_typed(b, story.word(b), ascii_only)) std::abort();
+        }
     }
 
     szkolne::test::ScriptedConsole con(input);
