@@ -6,6 +6,7 @@
 #include "game/balance.hpp"
 #include "game/check.hpp"
 #include "game/game.hpp"
+#include "game/results_table.hpp"
 #include "story/file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/terminal.hpp"
@@ -39,6 +40,12 @@ int main(int argc, char** argv) {
     if (start.balance) {
         const auto c = szkolne::balance_story(*start.balance, story_file(*start.balance), start.runs,
                                               start.seed.value_or(szkolne::fresh_seed()));
+        return answer(c.out, c.err, c.status);
+    }
+    if (start.results) {
+        const bool from_input = !start.codes || *start.codes == "-";
+        const auto codes = from_input ? szkolne::read_story_file(stdin, "-") : story_file(*start.codes);
+        const auto c = szkolne::results_of(*start.results, story_file(*start.results), codes, start.csv);
         return answer(c.out, c.err, c.status);
     }
     // A story of the player's own, or the game's; one with errors is refused before anything is kept.

@@ -17,6 +17,7 @@ constexpr std::string_view usage =
     "                   [--seed=N] [--story FILE]\n"
     "       szkolne-rpg --check FILE\n"
     "       szkolne-rpg --balance FILE [--runs=N] [--seed=N]\n"
+    "       szkolne-rpg --results FILE [CODES] [--csv]\n"
     "       szkolne-rpg --help | --version\n"
     "\n"
     "A small text role-playing game set in a school whose teachers have turned\n"
@@ -47,6 +48,12 @@ constexpr std::string_view usage =
     "                        with random moves and answers: per class, defeats,\n"
     "                        length and endings, and the lines no one saw\n"
     "      --runs=N          how many games --balance plays, from 1 to 100000\n"
+    "      --results FILE    read the pupils' results codes found in the text of\n"
+    "                        CODES (standard input without it, or with -) against\n"
+    "                        the story in FILE: a row per pupil, a row per\n"
+    "                        question, hardest first, and the codes set apart\n"
+    "                        (another story, older questions, a typo) with why\n"
+    "      --csv             with --results: the pupils' rows as CSV (UTF-8)\n"
     "      --seed=N          draw the duels' blows from seed N, a whole number from\n"
     "                        0 to 18446744073709551615: the same on every run and\n"
     "                        platform, so with --new the same answers replay the\n"
@@ -65,12 +72,13 @@ constexpr std::string_view usage =
     "\n"
     "Exit status:\n"
     "  0  you left through the menu, or the input ended\n"
-    "  1  the output could no longer be written; --check: the story has errors\n"
+    "  1  the output could no longer be written; --check: the story has errors;\n"
+    "     --results: the story has errors or the codes could not be read\n"
     "  2  a command-line argument the game does not know, or a story refused\n";
 
 // The options that take a file, by the argument that gives one ("--check", "--check=FILE").
 std::optional<std::string_view> file_option(std::string_view arg) {
-    for (const std::string_view option : {"--story", "--check", "--balance"})
+    for (const std::string_view option : {"--story", "--check", "--balance", "--results"})
         if (arg == option || (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '='))
             return option;
     return std::nullopt;
@@ -98,7 +106,15 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
                 return refuse(tr("option '%s' needs a file", {*option}));
             const std::string_view file = arg == *option ? args[++i] : arg.substr(option->size() + 1);
             if (file.empty()) return refuse(tr("option '%s' needs a file", {*option}));
-            (*option == "--check" ? start.check : *option == "--story" ? start.story : start.balance) = std::string(file);
+            (*option == "--check"   ? start.check
+             : *option == "--story" ? start.story
+             : *option == "--results" ? start.results
+                                      : start.balance) = std::string(file);
+            // The codes' file may follow the story's.
+            if (*option == "--results" && i + 1 < args.size() && (args[i + 1] == "-" || !args[i + 1].starts_with("-")))
+                start.codes = std::string(args[++i]);
+        } else if (arg == "--csv") {
+            start.csv = true;
         } else if (arg == "--runs" || arg.starts_with("--runs=")) {
             if (arg == "--runs" && i + 1 == args.size()) return refuse(tr("option '--runs' needs a value"));
             const std::string_view value = arg == "--runs" ? args[++i] : arg.substr(7);
@@ -120,6 +136,7 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
             return refuse(tr("unknown argument '%s'", {arg}));
         }
     }
+    if (start.csv && !start.results && !help && !version) return refuse(tr("option '--csv' goes with '--results'"));
     if (help) return Answer{tr(usage), {}, 0};
     if (version) return Answer{"szkolne-rpg " SZKOLNE_VERSION "\n", {}, 0};
     return std::nullopt;

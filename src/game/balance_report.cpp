@@ -12,33 +12,6 @@ namespace szkolne {
 
 namespace {
 
-int cells_of(std::string_view text) {
-    int n = 0;
-    for (std::size_t i = 0; i < text.size();) n += cells(next_char(text, i));
-    return n;
-}
-// Cut to `width` cells (a cut shown by "~"), then blanks up to it: on the left, or on the right for numbers.
-std::string fit_cells(std::string_view text, int width, bool right = false) {
-    std::string out;
-    int used = 0;
-    if (cells_of(text) > width) {
-        for (std::size_t i = 0; i < text.size();) {
-            const std::size_t from = i;
-            const int w = cells(next_char(text, i));
-            if (used + w > width - 1) break;
-            out += text.substr(from, i - from);
-            used += w;
-        }
-        out += '~';
-        ++used;
-    } else {
-        out = text;
-        used = cells_of(text);
-    }
-    const std::string blanks(static_cast<std::size_t>(std::max(0, width - used)), ' ');
-    return right ? blanks + out : out + blanks;
-}
-
 std::string odds_cell(const DuelOdds& o) {
     if (!o.computed) return fit_cells(tr("(not computed)"), 27, true);
     if (o.endless) return fit_cells(tr("(never ends)"), 27, true);
