@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     }
     if (start.balance) {
         const auto c = szkolne::balance_story(*start.balance, story_file(*start.balance), start.runs,
-                                              start.seed.value_or(szkolne::fresh_seed()));
+                                              start.seed.value_or(szkolne::fresh_seed()),
+                                              start.answers ? std::optional<double>(*start.answers / 100.0) : std::nullopt);
         return answer(c.out, c.err, c.status);
     }
     if (start.results) {

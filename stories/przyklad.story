@@ -57,9 +57,14 @@ defeat Niestety, {teacher} wygrywa ten pojedynek :(
 try_again Spróbuj jeszcze raz od początku!
 victory_frame =================================================================
 victory Gratulacje! {teacher} ustępuje ci z drogi, a dzień toczy się dalej.
+question_number Pytanie {number}:
+option_item {number}) {option}
+answer_right Dobrze!
+answer_wrong Źle.
+right_answer Poprawna odpowiedź: {answer}
 
-// Klasy postaci (od 1 do 9): nazwa, zdrowie i obrażenia. Cios zadaje
-// od 0 do obrażeń minus 1; tak samo u nauczycieli.
+// Klasy postaci (od 1 do 9): nazwa, zdrowie i obrażenia. W pojedynku na
+// kości cios zadaje od 0 do obrażeń minus 1; tak samo u nauczycieli.
 *class Ścisłowiec
 *health 30
 *damage 6
@@ -85,14 +90,67 @@ Woźny kiwa głową i szepcze: "Uważaj, dziś wszyscy są jacyś inni."
 
 // *teacher IMIĘ to nauczyciel (imię można pominąć; wtedy słowa gry nazywają
 // go nazwą miejsca): zdrowie, obrażenia, scena i pojedynek, który toczy się sam.
+// Nauczyciel z pytaniami (*question pod sceną) walczy pytaniami: co wymianę
+// zadaje jedno, każde raz, zanim któreś wróci. Dobra odpowiedź rani tylko
+// nauczyciela, zła tylko gracza, za 1 do obrażeń tego, kto trafia.
 *place 1 1 Pracownia chemiczna
 *teacher Pani Różańska
-*health 15
+*health 8
 *damage 3
 W pracowni bulgoczą kolby, a zapach siarki wyciska łzy z oczu.
 Pani Różańska odwraca się od tablicy: "Znowu bez fartucha? Źle zaczynasz dzień."
-Rzuca w ciebie probówką z żółtym płynem. Uchylasz się i stajesz do walki!
+"Siadaj. Dziś walczymy wiedzą: odpowiadaj, a każda dobra odpowiedź to cios."
 *pause 5000
+// Odpowiedź słowna: każdy *answer to jedna przyjęta pisownia. Wielkość liter,
+// polskie znaki, spacje na brzegach i kropka na końcu nie mają znaczenia.
+*question
+Jak nazywa się związek H2O?
+*answer woda
+*answer tlenek wodoru
+// Pod *right i *wrong: co nauczyciel mówi po dobrej i po złej odpowiedzi.
+*right
+"Tak. Dwa atomy wodoru i jeden tlenu."
+*wrong
+"Nie. H2O to woda: dwa atomy wodoru i jeden tlenu."
+// Odpowiedź liczbowa, z tolerancją albo bez; przecinek i kropka liczą się tak samo.
+*question
+Ile wynosi pH czystej wody? (z dokładnością do pół)
+*number 7 within 0.5
+*wrong
+"Czysta woda jest obojętna: pH 7."
+*question
+Ile protonów ma atom węgla?
+*number 6
+*right
+"Właśnie dlatego węgiel stoi w układzie okresowym na szóstym miejscu."
+// Wybór: *offer to opcja (numerowana od 1), *pick numer tej dobrej.
+*question
+Który gaz gasi płomień?
+*offer tlen
+*offer dwutlenek węgla
+*offer wodór
+*pick 2
+*wrong
+"Tlen podsyca ogień, a wodór sam się pali. Gasi dwutlenek węgla."
+// *strict letters: tu liczy się pisownia (polskie znaki też); *strict case:
+// wielkość liter. Przed pierwszym *place działa dla całej historii.
+*question
+Jak nazywa się pierwiastek o symbolu Ag? (pisownia się liczy)
+*answer srebro
+*strict letters
+*question
+Jak potocznie nazywa się chlorek sodu?
+*answer sól
+*answer sól kuchenna
+*answer sól kamienna
+*question
+Ile atomów tlenu ma cząsteczka CO2?
+*offer jeden
+*offer dwa
+*offer trzy
+*pick 2
+*right
+"Dwa: stąd „dwu” w dwutlenku węgla."
 
 *place 2 2 Sala gimnastyczna
 *teacher Pan Wróbel
@@ -115,6 +173,22 @@ Gwiżdże tak, że drżą szyby, i krzyczy:
 Drzwi gabinetu otwierają się same. Za biurkiem siedzi dyrektor Żółkiewski.
 "Słyszałem, że pokonałeś moich nauczycieli. Teraz porozmawiasz ze mną."
 *pause 2000
+// Pytanie w finale prowadzi dalej: *ifright KROK po dobrej, *ifwrong KROK po złej.
+*step zagadka
+"Najpierw pytanie kontrolne."
+*question
+Ile to jest 7 razy 8?
+*number 56
+*right
+"No proszę. Tabliczkę mnożenia jeszcze pamiętasz."
+*ifright pytanie
+*ifwrong powtórka
+
+*step powtórka
+"Wróć, kiedy się nauczysz."
+*pause 1500
+*goto wstęp
+
 // Krok bez *choice, *goto ani *end przechodzi od razu do następnego.
 *step pytanie
 Co robisz? Wpisz numer i Enter.

@@ -16,7 +16,7 @@ constexpr std::string_view usage =
     "Usage: szkolne-rpg [--new] [--speed=SPEED] [--whole-lines | --no-whole-lines]\n"
     "                   [--seed=N] [--story FILE]\n"
     "       szkolne-rpg --check FILE\n"
-    "       szkolne-rpg --balance FILE [--runs=N] [--seed=N]\n"
+    "       szkolne-rpg --balance FILE [--runs=N] [--seed=N] [--answers=P]\n"
     "       szkolne-rpg --results FILE [CODES] [--csv]\n"
     "       szkolne-rpg --help | --version\n"
     "\n"
@@ -48,6 +48,9 @@ constexpr std::string_view usage =
     "                        with random moves and answers: per class, defeats,\n"
     "                        length and endings, and the lines no one saw\n"
     "      --runs=N          how many games --balance plays, from 1 to 100000\n"
+    "      --answers=P       --balance's pupil answers a question right P% of the\n"
+    "                        time, P from 0 to 100 (by default the question duels\n"
+    "                        are weighed at 50, 70 and 90, and the games at 70)\n"
     "      --results FILE    read the pupils' results codes found in the text of\n"
     "                        CODES (standard input without it, or with -) against\n"
     "                        the story in FILE: a row per pupil, a row per\n"
@@ -122,6 +125,13 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
             if (!n || *n < 1 || *n > 100000)
                 return refuse(tr("not a number of games '%s' (a whole number from 1 to 100000)", {value}));
             start.runs = static_cast<int>(*n);
+        } else if (arg == "--answers" || arg.starts_with("--answers=")) {
+            if (arg == "--answers" && i + 1 == args.size()) return refuse(tr("option '--answers' needs a value"));
+            const std::string_view value = arg == "--answers" ? args[++i] : arg.substr(10);
+            const auto n = seed_named(value);
+            if (!n || *n > 100)
+                return refuse(tr("not a share of right answers '%s' (a whole number from 0 to 100)", {value}));
+            start.answers = static_cast<int>(*n);
         } else if (arg == "--speed" || arg.starts_with("--speed=")) {
             if (arg == "--speed" && i + 1 == args.size()) return refuse(tr("option '--speed' needs a value"));
             const std::string_view value = arg == "--speed" ? args[++i] : arg.substr(8);

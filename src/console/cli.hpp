@@ -33,6 +33,7 @@ struct Start {
     std::optional<std::string> results;
     std::optional<std::string> codes;
     bool csv = false;  // --csv: the pupils' table as CSV
+    std::optional<int> answers;          // --answers P: --balance's pupil answers right P% of the time
     // --seed=N: the blows drawn from this seed, the same on every platform (a replay).
     std::optional<std::uint64_t> seed;
 };

@@ -61,6 +61,20 @@ public:
         return typed(n);
     }
     std::string read_word() override { return typed(walk_on()); }  // the story's own compass words, as typed
+    std::string read_line(std::size_t) override {
+        if (++answers_ > max_answers) throw InputEnded();
+        const Question* q = nullptr;
+        std::size_t asking = 0;
+        if (activity_ == Activity::ermold) {
+            asking = walk(at_);
+            q = &story_.finale[asking].question.front();
+        } else {
+            q = &story_.at(st_->x, st_->y)->questions[static_cast<std::size_t>(st_->asking - 1)];
+        }
+        const bool right = choices_.next() < o_.right_chance * 4294967296.0;
+        if (activity_ == Activity::ermold) at_ = right ? story_.finale[asking].target : story_.finale[asking].otherwise;
+        return typed(right ? typed_right(*q) : typed_wrong(*q));
+    }
     std::uint32_t random() override { return dice_.next(); }
     void notice(std::string_view) override {}
 
@@ -89,7 +103,7 @@ private:
         for (std::size_t n = 0; n <= story_.finale.size(); ++n) {
             steps_played[i] = true;
             const Step& st = story_.finale[i];
-            if (st.exit == Step::Exit::choose || st.exit == Step::Exit::end) break;
+            if (st.exit == Step::Exit::choose || st.exit == Step::Exit::ask || st.exit == Step::Exit::end) break;
             i = st.exit == Step::Exit::next ? i + 1 : st.target;
             if (i == 0) break;
         }
@@ -206,10 +220,13 @@ Playthrough play_through(const Story& story, const PlayOptions& options) {
     return p;
 }
 
-Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work) {
+Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work, double right_chance) {
     Playthroughs all;
     all.seed = seed;
     all.runs = runs;
+    all.right_chance = right_chance;
+    all.asked = std::any_of(story.places.begin(), story.places.end(), [](const Place& p) { return !p.questions.empty(); }) ||
+                std::any_of(story.finale.begin(), story.finale.end(), [](const Step& s) { return !s.question.empty(); });
     const std::size_t classes = story.classes.size();
     all.classes.resize(classes);
     for (ClassFigures& f : all.classes) f.endings.resize(story.finale.size());
@@ -226,6 +243,7 @@ Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::ui
         const std::uint64_t high = seeds.next();  // in this order on every compiler
         o.seed = (high << 32) | seeds.next();
         o.work = work;
+        o.right_chance = right_chance;
         const Playthrough p = play_through(story, o);
         if (p.out_of_work) break;  // this run is left out, and every one after it
         work -= p.work;

@@ -12,10 +12,11 @@ Reading StoryReader::duels() {
         d.classes.push_back({std::move(s_.classes[i].name), classes_[i].hp, classes_[i].dmg});
         sources.classes.push_back(classes_[i].line);
     }
-    for (const PlaceNode& p : places_) {
+    for (PlaceNode& p : places_) {
         if (p.kind != Place::Kind::teacher) continue;
         Place t;
         t.x = p.x, t.y = p.y, t.kind = p.kind, t.teacher = static_cast<int>(d.places.size()) + 1, t.hp = p.hp, t.dmg = p.dmg;
+        t.questions = std::move(p.questions);
         d.places.push_back(std::move(t));
         sources.places.push_back(p.line);
     }

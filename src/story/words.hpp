@@ -43,8 +43,13 @@ enum class Word : unsigned char {
     try_again,
     victory_frame,
     victory,
+    question_number,
+    option_item,
+    answer_right,
+    answer_wrong,
+    right_answer,
 };
-inline constexpr std::size_t word_count = static_cast<std::size_t>(Word::victory) + 1;
+inline constexpr std::size_t word_count = static_cast<std::size_t>(Word::right_answer) + 1;
 
 // A word's name in a story's `*words`, its default (the game's own text,
 // byte for byte) and the placeholders its text may hold, blank-separated.
