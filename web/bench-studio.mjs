@@ -1,8 +1,10 @@
 // The story studio's figures for `make bench`, in Chromium, at the size of
 // the game's own story: from the last keystroke to the problems shown (the
-// check's 300 ms wait included), the same for a story of 100 KB, replaying
-// 100 answers after a change, and the bytes of a first visit on the wire (gzip);
-// and the size of the studio in one file, szkolne-studio.html (gzip).
+// check's 300 ms wait included), the same for a story of 100 KB, from a
+// key to the frame that shows it in a story of 1 MB and of 4 MB (the draft
+// kept as typing goes on), replaying 100 answers after a change, and the
+// bytes of a first visit on the wire (gzip); and the size of the studio in
+// one file, szkolne-studio.html (gzip).
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
@@ -23,15 +25,16 @@ async function withStory(page, story, welcome) {
 }
 
 // A story of about 100 KB that checks clean: a 9 x 9 school with a teacher
-// in every room but the locked one, each with a scene of a dozen lines.
-function schoolOf100KB() {
+// in every room but the locked one, each with a scene of a dozen lines
+// (`lines` of them, for a larger one).
+function schoolOf100KB(lines = 12) {
   let s = "*title Wielka szkola\n*welcome Witaj w wielkiej szkole!\n*about\nO grze\n*class Uczen\n*health 30\n*damage 6\n" +
           "*map 9 9\n*start 1 1\n*place 9 9 Gabinet\n*locked\n*step start\nKoniec?\n*choice\n" +
           "*option 1 end\n*otherwise start\n*step end\nKoniec.\n*end\n";
   const line = "Idziesz korytarzem, mijasz schody, tlumy uczniow i plakaty wiszace na scianach, az widzisz nauczyciela.\n";
   for (let y = 1; y <= 9; ++y) {
     for (let x = 1; x <= 9; ++x) {
-      if (x < 9 || y < 9) s += `*place ${x} ${y} Sala ${x * 10 + y}\n*teacher\n*health 20\n*damage 3\n${line.repeat(12)}*pause 5000\n`;
+      if (x < 9 || y < 9) s += `*place ${x} ${y} Sala ${x * 10 + y}\n*teacher\n*health 20\n*damage 3\n${line.repeat(lines)}*pause 5000\n`;
     }
   }
   return s;
@@ -56,6 +59,34 @@ async function keystrokeToProblems(page, times) {
     await page.waitForFunction(() => window.shown !== null, null, { timeout: 5000, polling: 10 });
     ms.push(await page.evaluate(() => window.shown - window.lastKey));
     await pause(100);
+  }
+  return median(ms);
+}
+
+// ms from a key typed at the end of the story to the frame that shows it
+// (the first task after that frame's callbacks), keys and Backspaces in
+// turn, each after the last one's frame, as fast as a writer types.
+async function keyToFrame(page, times) {
+  await page.evaluate(() => {
+    const { view } = window.szkolneStudio;
+    view.dispatch({ selection: { anchor: view.state.doc.length } });
+    view.focus();
+    document.addEventListener("keydown", (e) => {
+      const typed = e.timeStamp;
+      requestAnimationFrame(() => {
+        const after = new MessageChannel();
+        after.port1.onmessage = () => { window.framed = performance.now() - typed; };
+        after.port2.postMessage(null);
+      });
+    }, true);
+  });
+  const ms = [];
+  for (let i = 0; i < times; ++i) {
+    await page.evaluate(() => { window.framed = null; });
+    await page.keyboard.press(i % 2 === 0 ? "x" : "Backspace");
+    await page.waitForFunction(() => window.framed !== null, null, { timeout: 5000, polling: 5 });
+    ms.push(await page.evaluate(() => window.framed));
+    await pause(60);
   }
   return median(ms);
 }
@@ -110,6 +141,16 @@ export async function studioFigures(browser, root, build) {
   await withStory(big, bigStory, "Witaj w wielkiej szkole!");
   const bigCheck = await keystrokeToProblems(big, 16);
   await big.close();
+  // A writer's keys in a story of 1 MB and of 4 MB (the reader's bound).
+  const typing = [];
+  for (const lines of [125, 470]) {
+    const tab = await browser.newPage({ viewport: { width: 1100, height: 750 } });
+    await tab.goto(`${server.url}studio.html`);
+    const text = schoolOf100KB(lines);
+    await withStory(tab, text, "Witaj w wielkiej szkole!");
+    typing.push([text.length, await keyToFrame(tab, 40)]);
+    await tab.close();
+  }
   await withStory(page, story, "Witaj w grze");
   const check = await keystrokeToProblems(page, 16);
   const replay = await replay100(page, 15);
@@ -123,9 +164,10 @@ export async function studioFigures(browser, root, build) {
   row("measure", "value", "target", true);
   row("last keystroke to the problems shown (ms)", check.toFixed(0), "<= 400", check <= 400);
   row(`... a story of ${kb(bigStory.length)}`, bigCheck.toFixed(0), "<= 1000", bigCheck <= 1000);
+  for (const [size, ms] of typing) row(`a key to its frame, a story of ${(size / 1e6).toFixed(1)} MB (ms)`, ms.toFixed(0), "<= 20", ms <= 20);
   row("replaying 100 answers after a change (ms)", replay.toFixed(0), "<= 150", replay <= 150);
   row("first visit on the wire (gzip), until it plays", kb(ready), "<= 150 KB", ready <= 150000);
   row("... and until its offline worker is active", kb(withWorker), "(shown)", true);
   row("single file szkolne-studio.html (gzip)", kb(single), "<= 400 KB", single <= 400000);
-  return check <= 400 && bigCheck <= 1000 && replay <= 150 && ready <= 150000 && single <= 400000;
+  return check <= 400 && bigCheck <= 1000 && typing.every(([, ms]) => ms <= 20) && replay <= 150 && ready <= 150000 && single <= 400000;
 }

@@ -43,6 +43,14 @@ const polish = /^pl/.test([process.env.LANGUAGE, process.env.LC_ALL, process.env
   .find((v) => v) ?? "");
 const reader = gameInNode({ story: () => ({ text: storyBytes, own: false }) }, studioWasm);
 const checked = reader.story(polish);
+// A story that reads clean has duels to weigh: its problems then are the
+// balance's wasm's, the duels' warnings among them, as the studio shows them.
+if (checked.title !== null) {
+  const balanceWasm = readFileSync(join(build, "szkolne-studio-balance.wasm"));
+  Object.assign(runtime, { self: runtime, console, performance, fetch: async () => ({ arrayBuffer: async () => balanceWasm }) });
+  vm.runInContext(readFileSync(join(web, "studio", "balance-worker.js"), "utf8"), runtime);
+  checked.problems = (await runtime.storyBalance(storyBytes, false, polish)).problems;
+}
 for (const p of checked.problems) {
   const warning = p.warning ? (polish ? "ostrzeżenie: " : "warning: ") : "";
   console.error(`${storyPath}:${p.line}:${p.column}: ${warning}${p.message}`);

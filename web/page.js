@@ -320,19 +320,7 @@ function start() {
   const speed = $("speed");
   ui = { $, transcript, input, field, speed, notice: $("notice") };
 
-  // A button types its word into the line and sends it, without taking the
-  // focus: a phone's keyboard stays as it was.
-  for (const button of document.querySelectorAll("#keys button")) {
-    button.addEventListener("pointerdown", (e) => e.preventDefault());
-    button.addEventListener("click", () => {
-      if (input.keyWait) {
-        input.endKeyWait();
-        return;
-      }
-      if (button.dataset.line !== undefined) field.value = button.dataset.line;
-      input.submit();
-    });
-  }
+  sendingButtons(document.querySelectorAll("#keys button"), input);
   $("retry").addEventListener("click", () => location.reload());
   // Takes effect from the next line, and stays for the next visits.
   try { speed.value = localStorage.getItem(speedKey); } catch { /* the default */ }

@@ -138,6 +138,24 @@ function cut(value, at, text) {
 // but for the page's own `controls` and the keys it `keeps`. The players'
 // page gives it all the page; the studio its play pane, whose Escape skips
 // the pauses, and whose editor beside it keeps every key.
+// Buttons that type their word (data-line) into the input's field and send
+// it, or (data-enter) send the field as it stands, without taking the
+// focus: a phone's keyboard stays as it was. During a key wait, any of them
+// is the key.
+function sendingButtons(buttons, input) {
+  for (const button of buttons) {
+    button.addEventListener("pointerdown", (e) => e.preventDefault());
+    button.addEventListener("click", () => {
+      if (input.keyWait) {
+        input.endKeyWait();
+        return;
+      }
+      if (button.dataset.line !== undefined) input.field.value = button.dataset.line;
+      input.submit();
+    });
+  }
+}
+
 class Input {
   constructor(field, { relay, scope = document, controls = "button, select, #speed-label", keeps = [] } = {}) {
     this.field = field;

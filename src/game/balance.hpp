@@ -143,6 +143,10 @@ std::string minutes_seconds(double ms);
 // longer than ten minutes, a teacher some class beats less than one time in
 // twenty, a class that wins none of its duels more often than not.
 std::vector<Problem> balance_warnings(const Story& story, const Sources& sources, const DuelTable& table);
+// The reader's problems of a story that reads clean (`clean`), with those
+// warnings put among them in the order of the file, listed as the reader
+// lists them: what `--check` says, and the studio too.
+void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean, const DuelTable& table);
 
 // `--balance FILE [--runs N] [--seed N]`: both reports on standard output,
 // or the story's errors (status 1) as the check gives them.

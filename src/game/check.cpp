@@ -9,12 +9,8 @@
 
 namespace szkolne {
 
-namespace {
-
-// The duels' warnings of a story that reads clean, among the reader's own
-// problems in the order of the file, listed as the reader lists them: past
-// listed_problems, one last line says how many more there are.
-void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean) {
+// Past listed_problems, one last line says how many more there are.
+void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean, const DuelTable& table) {
     const auto earlier = [](const Problem& a, const Problem& b) { return std::tie(a.line, a.column) < std::tie(b.line, b.column); };
     // A list cut already: its last line's count goes on, from where it stood
     // or from the first warning that no longer fits, whichever comes first.
@@ -23,7 +19,7 @@ void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean) 
         cut = std::move(problems.back());
         problems.pop_back();
     }
-    for (Problem& p : balance_warnings(*clean.story, clean.sources, duel_table(*clean.story))) problems.push_back(std::move(p));
+    for (Problem& p : balance_warnings(*clean.story, clean.sources, table)) problems.push_back(std::move(p));
     std::stable_sort(problems.begin(), problems.end(), earlier);
     if (problems.size() <= listed_problems && !cut) return;
     std::size_t more = cut ? cut->more : 0;
@@ -37,14 +33,12 @@ void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean) 
     problems.push_back(more_problems(first_left_out, more, false));
 }
 
-}  // namespace
-
 CheckResult check_story(std::string_view path, const StoryFile& file) {
     if (!file.bytes) return {{}, "szkolne-rpg: " + file.why + "\n", 1};
     Reading r = read_story(*file.bytes, Keep::problems);
     const bool refused = std::any_of(r.problems.begin(), r.problems.end(), [](const Problem& p) { return !p.warning; });
     // Only a story that plays has duels to weigh.
-    if (r.story) add_balance_warnings(r.problems, r);
+    if (r.story) add_balance_warnings(r.problems, r, duel_table(*r.story));
     return {describe(path, r.problems), {}, refused ? 1 : 0};
 }
 

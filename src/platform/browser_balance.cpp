@@ -2,7 +2,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/language.hpp"
 #include "game/balance.hpp"
 #include "platform/browser_story.hpp"
 
@@ -32,8 +34,7 @@ std::string grid(const std::vector<std::vector<szkolne::DuelOdds>>& table) {
     return out + "]";
 }
 
-std::string duels(const szkolne::Story& story) {
-    const szkolne::DuelTable table = szkolne::duel_table(story);
+std::string duels(const szkolne::Story& story, const szkolne::DuelTable& table) {
     std::string out = std::string("{\"complete\":") + (table.complete ? "true" : "false") + ",\"classes\":[";
     for (std::size_t c = 0; c < story.classes.size(); ++c)
         out += (c ? "," : "") + side(story.classes[c].name, story.classes[c].hp, story.classes[c].dmg);
@@ -50,6 +51,18 @@ std::string duels(const szkolne::Story& story) {
     out += "],\"asked\":[";
     for (std::size_t k = 0; k < table.asked.size(); ++k) out += (k ? "," : "") + grid(table.asked[k]);
     return out + "]}";
+}
+
+// The story's problems as `--check` gives them, the duels' warnings among them.
+std::string problems(const szkolne::Reading& r, const szkolne::DuelTable& table) {
+    std::vector<szkolne::Problem> all = r.problems;
+    szkolne::add_balance_warnings(all, r, table);
+    std::string out = "[";
+    for (std::size_t i = 0; i < all.size(); ++i)
+        out += std::string(i ? "," : "") + "{\"line\":" + std::to_string(all[i].line) + ",\"column\":" +
+               std::to_string(all[i].column) + ",\"message\":" + szkolne::json_text(all[i].message) +
+               ",\"warning\":" + (all[i].warning ? "true" : "false") + "}";
+    return out + "]";
 }
 
 std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& sources, int runs, std::uint64_t seed) {
@@ -83,18 +96,25 @@ std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& so
 // The page's story weighed (freed by the page): with no `runs`, { duels: {
 // complete, classes: [{ name, hp, dmg }], teachers: [{ name, hp, dmg,
 // questions }], odds: [class][teacher], chances: ["50%", ...], asked:
-// [chance][class][teacher] } }, each duel's figures as the terminal prints
-// them (and its chance as a number), { endless } or, past the time allowed,
-// {}; a teacher who asks has its question duel in `asked`, for a pupil right
-// that often, and in `odds` for the first of the chances;
+// [chance][class][teacher] }, problems }, each duel's figures as the
+// terminal prints them (and its chance as a number), { endless } or, past
+// the time allowed, {}; a teacher who asks has its question duel in
+// `asked`, for a pupil right that often, and in `odds` for the first of
+// the chances; and every problem ({ line, column, message, warning }, in
+// Polish when `polish`, else in English) as `--check` lists them, its
+// duels' warnings too;
 // otherwise { plays }: `runs` playthroughs from `seed`, per class, and the
 // lines none showed, which take far longer. Null when the story has errors.
-extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed) {
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed, int polish) {
+    szkolne::set_speech({polish != 0 ? szkolne::Language::polish : szkolne::Language::english, true});
     int size = 0, own = 0;
     char* bytes = page_story(&size, &own);
     const szkolne::Reading r = szkolne::read_story(std::string_view(bytes, static_cast<std::size_t>(size)));
     std::free(bytes);
     if (!r.story) return nullptr;
-    if (runs == 0) return szkolne::page_string("{\"duels\":" + duels(*r.story) + "}");
+    if (runs == 0) {
+        const szkolne::DuelTable table = szkolne::duel_table(*r.story);
+        return szkolne::page_string("{\"duels\":" + duels(*r.story, table) + ",\"problems\":" + problems(r, table) + "}");
+    }
     return szkolne::page_string("{\"plays\":" + playthroughs(*r.story, r.sources, runs, seed) + "}");
 }

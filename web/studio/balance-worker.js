@@ -16,10 +16,11 @@ const balanceSeed = 1;
 const balanceCode = () => (self.szkolneBalanceCode
   ? Promise.resolve(Uint8Array.from(atob(self.szkolneBalanceCode), (c) => c.charCodeAt(0)))
   : fetch("studio-balance.wasm").then((r) => r.arrayBuffer()));
-// A story's duels, or with `plays` its playthroughs, as szkolne_balance gives
+// A story's duels and its problems as `--check` gives them (in Polish when
+// `polish`), or with `plays` its playthroughs, as szkolne_balance gives
 // them (see browser_balance.cpp); null when it has errors (or the wasm
-// could not be had).
-async function storyBalance(story, plays) {
+// could not be had). `make web STORY=` runs this too, under Node.
+async function storyBalance(story, plays, polish) {
   balanceGame ??= balanceCode().then((code) => {
     const runtime = szkolneRuntime({ story: () => ({ text: balanceText, own: false }) });
     // The duels stop when their time runs out, on this clock (in nanoseconds).
@@ -42,7 +43,7 @@ async function storyBalance(story, plays) {
     return null;
   }
   balanceText = story;
-  const at = wasm.szkolne_balance(plays ? balanceRuns : 0, balanceSeed);
+  const at = wasm.szkolne_balance(plays ? balanceRuns : 0, balanceSeed, polish ? 1 : 0);
   balanceText = "";
   if (!at) return null;
   const bytes = new Uint8Array(wasm.memory.buffer);

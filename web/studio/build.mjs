@@ -74,7 +74,24 @@ function withWords(html, words) {
   return out;
 }
 
-const studioPage = withWords(readFileSync(join(here, "studio.html"), "utf8"), studioWords.pl);
+// The play pane's touch buttons are the players' page's own.
+function withKeys(html) {
+  const [, buttons] = /<nav id="keys"[^>]*>([\s\S]*?)<\/nav>/.exec(readFileSync(join(here, "..", "index.html"), "utf8")) ?? [];
+  if (!buttons) throw new Error("index.html has no touch buttons");
+  return html.replace(/(<nav id="keys"[^>]*>)(<\/nav>)/, (_, open, close) => `${open}${buttons}    ${close}`);
+}
+
+// The page as it is sent: its comments, which are for whoever reads
+// studio.html, left out, and its style minified (a first visit is held to
+// its budget).
+async function minifiedPage(html) {
+  const style = /<style>([\s\S]*?)<\/style>/.exec(html);
+  if (!style) throw new Error("studio.html has no <style>");
+  const css = (await esbuild.transform(style[1], { loader: "css", minify: true })).code.trim();
+  return html.replace(/<!--[\s\S]*?-->\n?/g, "").replace(style[0], () => `<style>${css}</style>`);
+}
+
+const studioPage = await minifiedPage(withWords(withKeys(readFileSync(join(here, "studio.html"), "utf8")), studioWords.pl));
 const files = {
   "studio.html": Buffer.from(studioPage),
   "studio.js": Buffer.from(script),

@@ -6,7 +6,8 @@
 
 // The first message is the wasm's bytes; every other one a story (text, or
 // a file's bytes), answered with its title (null: it has errors), its
-// problems (in Polish when `polish`, else in English) and, when asked, what publishing needs: its pack and the keys a
+// problems (in Polish when `polish`, else in English), a clean story's page
+// words (its language and compass among them) and, when asked, what publishing needs: its pack and the keys a
 // players' page keeps its game under (as another story, and as the game's own);
 // or, asked for a story's balance, its duels or its playthroughs
 // (balance-worker.js, loaded then).
@@ -19,7 +20,7 @@ self.onmessage = async ({ data }) => {
   }
   if (data.balance) {
     if (!self.storyBalance) importScripts("studio-balance.js");
-    self.postMessage(await storyBalance(data.story, data.balance === "plays"));
+    self.postMessage(await storyBalance(data.story, data.balance === "plays", data.polish));
     return;
   }
   story = data.story;
@@ -30,5 +31,6 @@ self.onmessage = async ({ data }) => {
     title, problems,
     pack: publishing ? reader.pack() : null,
     keys: publishing ? [reader.keptKey(false), reader.keptKey(true)] : null,
+    words: title !== null ? reader.pageWords() : null,
   });
 };

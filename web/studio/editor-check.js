@@ -123,3 +123,6 @@ export function forceLinting(view) {
 }
 
 export const lintGutter = () => [problems, gutter({ class: "cm-gutter-lint", markers: (view) => view.state.field(problems).markers }), theme];
+
+// Problems found later than the check that ran (the duels' warnings), shown in its place.
+export const showDiagnostics = (view, found) => view.dispatch({ effects: setProblems.of(found) });

@@ -68,8 +68,10 @@ function parts(text, inWords) {
     body = 1;
     marks.push([0, 1, "mark"]);
   }
-  // Placeholders ({{ and }} write a brace), then the marks at the end: <>, \<> or \.
-  for (let i = body; i < text.length; ++i) {
+  // Placeholders ({{ and }} write a brace), only in a word's text: the game
+  // fills them there alone, and prints any other line's braces as typed.
+  // Then the marks at the end: <>, \<> or \.
+  for (let i = body; kind === "word" && i < text.length; ++i) {
     if ((text[i] === "{" || text[i] === "}") && text[i + 1] === text[i]) ++i;
     else if (text[i] === "{") {
       const end = text.indexOf("}", i);
@@ -85,14 +87,15 @@ function parts(text, inWords) {
 
 // A word's default and placeholders, after its line (the line with the cursor).
 class WordHint extends WidgetType {
-  constructor(word, label) {
+  constructor(word, label, quoted) {
     super();
     this.word = word;
     this.label = label;
+    this.quoted = quoted;
   }
 
   eq(other) {
-    return other.word === this.word && other.label === this.label;
+    return other.word === this.word && other.label === this.label && other.quoted === this.quoted;
   }
 
   toDOM() {
@@ -100,7 +103,7 @@ class WordHint extends WidgetType {
     hint.className = "cm-story-hint";
     hint.setAttribute("aria-hidden", "true");  // the list of words says the same
     const placeholders = this.word.placeholders.map((p) => `{${p}}`).join(" ");
-    hint.textContent = ` ← ${this.label}: „${this.word.text}”${placeholders && ` · ${placeholders}`}`;
+    hint.textContent = ` ← ${this.label}: ${this.quoted(this.word.text)}${placeholders && ` · ${placeholders}`}`;
     return hint;
   }
 }
@@ -110,7 +113,7 @@ const line = Object.fromEntries(["comment", "command", "text", "word", "continue
 const mark = Object.fromEntries(["keyword", "name", "mark", "placeholder"]
   .map((k) => [k, Decoration.mark({ class: `cm-story-${k}` })]));
 
-// The studio's words in its language now (`wordList`, `wordDefault`), as storyFormat() was given them.
+// The studio's words in its language now (`wordList`, `wordDefault`, `quoted`), as storyFormat() was given them.
 const said = Facet.define({ combine: (given) => given[0] });
 
 // The visible lines' decorations, from the start of each visible range.
@@ -132,7 +135,8 @@ function decorations(view) {
       if (kind) built.add(l.from, l.from, line[kind]);
       for (const [a, b, k] of marks) built.add(l.from + a, l.from + b, mark[k]);
       const word = kind === "word" && cursor >= l.from && cursor <= l.to && words.get(l.text.split(" ")[0]);
-      if (word) built.add(l.to, l.to, Decoration.widget({ widget: new WordHint(word, view.state.facet(said)().wordDefault), side: 1 }));
+      const { wordDefault, quoted } = view.state.facet(said)();
+      if (word) built.add(l.to, l.to, Decoration.widget({ widget: new WordHint(word, wordDefault, quoted), side: 1 }));
     }
   }
   return built.finish();

@@ -34,6 +34,12 @@ const pl = {
   skip: "Pomiń pauzy",
   transcript: "Przebieg gry",
   answer: "Twoja odpowiedź",
+  keys: "Przyciski ruchu i wyboru",
+  // What failed to load, and what to do.
+  loadFailed: (file, lost) => `Nie wczytano ${file}: ${lost}. Wczytaj stronę ponownie; jeśli nie pomoże, serwer nie podaje tego pliku.`,
+  engineLost: "historia nie jest sprawdzana ani grana",
+  checkLost: "problemy nie są pokazywane, a gry nie da się pobrać",
+  publishUnloaded: "Nie można pobrać gry: studio nie wczytało się całe.",
   // The draft's notice line.
   draftOlder: "Ostatnich zmian szkicu nie udało się zachować, bo pamięć przeglądarki była pełna: to jego ostatnia zachowana wersja.",
   draftFollowed: "Szkic zmieniono w innej karcie studia: tu jest jego najnowsza wersja.",
@@ -77,6 +83,7 @@ const pl = {
   // The editor's list of the story's words, and what it says beside a word.
   wordList: "Słowa historii",
   wordDefault: "domyślnie",
+  quoted: (text) => `„${text}”`,
   // A browser that keeps nothing for the page (a file opened from disk in some, a private window).
   draftNoStorage: "Ta przeglądarka nie zachowuje niczego dla tej strony: szkic zniknie po zamknięciu karty. Zapisuj go na dysk:",
   // A first visit's offer.
@@ -109,6 +116,11 @@ const en = {
   skip: "Skip pauses",
   transcript: "Game transcript",
   answer: "Your answer",
+  keys: "Movement and choice buttons",
+  loadFailed: (file, lost) => `${file} did not load: ${lost}. Reload the page; if that fails, the server does not serve that file.`,
+  engineLost: "the story is neither checked nor played",
+  checkLost: "no problems are shown and the game cannot be downloaded",
+  publishUnloaded: "The game cannot be downloaded: the studio did not load whole.",
   draftOlder: "The draft's latest changes could not be kept, as the browser's storage was full: this is the last version that was kept.",
   draftFollowed: "The draft was changed in another tab of the studio: this is its newest version.",
   draftFull: "The browser's storage is full: the draft is no longer kept, and closing the tab would bring back an older version. Save it to disk (“Save to disk”).",
@@ -147,6 +159,7 @@ const en = {
   copyRefused: "The browser did not allow copying; use “Download game (HTML)”.",
   wordList: "The story's words",
   wordDefault: "default",
+  quoted: (text) => `“${text}”`,
   draftNoStorage: "This browser keeps nothing for this page: the draft is lost when the tab closes. Save it to disk:",
   startOffer: "Start from the example story, or from an empty one with only the commands it needs:",
   startExample: "Example",

@@ -8,12 +8,12 @@ import { EditorView, highlightActiveLine, highlightActiveLineGutter, keymap, lin
 // indents through @codemirror/language, which would add a fifth to the first
 // load for nothing a story uses. Arrows, deleting and the rest are the browser's own.
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
-import { forceLinting, linter, lintGutter } from "./editor-check.js";
+import { forceLinting, linter, lintGutter, showDiagnostics } from "./editor-check.js";
 import { giveWords, storyFormat } from "./editor-format.js";
 import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
 import { studioWords } from "./studio-words.mjs";
 
-/* global szkolneGame, Transcript, Input, szkolneBalance */
+/* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance */
 
 // The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
 const wasmFile = "studio.wasm";
@@ -28,9 +28,12 @@ const keys = {
   name: "szkolne-studio-plik",      // that file's name
   speed: "szkolne-studio-tempo",
   seed: "szkolne-studio-los",
-  language: "szkolne-studio-jezyk",  // the language the writer chose: "pl" or "en"
+  language: "szkolne-studio-jezyk",  // the language the writer chose: "pl" or "en" ("--": none yet)
   probe: "szkolne-studio-proba",    // written and taken back at once, to learn whether anything is kept
+  saveAs: "szkolne-studio-plik-zapis", // how that file was written: "crlf" and "bom", as it had them
+  panels: "szkolne-studio-panele",  // "0": the problems and the balance folded
 };
+const draftDelayMs = 500;  // the draft is written once typing pauses this long
 const $ = (id) => document.getElementById(id);
 
 // The studio's other files: beside its page when it is served, or inside it
@@ -73,6 +76,9 @@ function firstLanguage() {
   return wanted.map((tag) => tag.toLowerCase().split("-")[0]).find(speaks) ?? "en";
 }
 let language = firstLanguage();
+// The language's key is written at once, as "--" (no choice yet) when the
+// writer has made none: a choice made once storage is full then still fits.
+if (stored(keys.language) === null) store(keys.language, "--");
 let words = studioWords[language];
 // What the studio says in its notice lines, each kept as made from the words
 // (a function of them), so that a new language says it again at once.
@@ -127,14 +133,59 @@ class Draft {
     this.follow = follow;
     this.tab = crypto.getRandomValues(new Uint32Array(1))[0].toString(16).padStart(8, "0");
     this.count = 0;
-    const state = stored(keys.draftState);
-    this.seen = state?.slice(1) ?? null;
+    let state = stored(keys.draftState);
     this.unstored = false;  // this tab has text that storage lacks
     this.choosing = false;
+    this.later = null;  // the write that waits for typing to pause: its timer and the text's getter
+    // A first visit writes the state at once, the draft being the example
+    // (no text): a storage already full would take no state later either,
+    // and the first edits would be lost on a reload unsaid.
+    if (state === null) {
+      const version = this.nextVersion();
+      try {
+        localStorage.setItem(keys.draftState, `k${version}`);
+        state = `k${version}`;
+      } catch (e) {
+        this.unstored = true;
+        this.say(this.refusal(e));
+      }
+    }
+    this.seen = state?.slice(1) ?? null;
     if (state?.[0] === "s") say((w) => w.draftOlder);
     addEventListener("storage", (e) => {
       if (e.key === keys.draftState || e.key === null) this.otherTabWrote();
     });
+    // The last keys, written before the page goes.
+    const now = () => this.flush();
+    addEventListener("pagehide", now);
+    addEventListener("beforeunload", now);
+    document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") now(); });
+  }
+
+  nextVersion() {
+    return `${this.tab}${(++this.count).toString(16).padStart(8, "0")}`;
+  }
+
+  // What to say when storage refuses a write.
+  refusal(e) {
+    const full = storageFull(e);
+    return (w) => (full ? w.draftFull : w.draftRefused);
+  }
+
+  // The writer's text, as typed (`text()` gives it), written once typing pauses.
+  keepLater(text) {
+    if (this.choosing) return;
+    clearTimeout(this.later?.timer);
+    this.later = { text, timer: setTimeout(() => this.flush(), draftDelayMs) };
+  }
+
+  // The write that waits, now.
+  flush() {
+    const later = this.later;
+    if (!later) return;
+    clearTimeout(later.timer);
+    this.later = null;
+    this.keep(later.text());
   }
 
   text() {
@@ -145,7 +196,9 @@ class Draft {
     const state = stored(keys.draftState);
     // Nothing new (an event that comes late, or this page's own, written before a reload).
     if (this.choosing || (state !== null && state.slice(1) === this.seen)) return;
-    if (this.unstored || state?.[0] !== "k") {
+    if (this.unstored || this.later || state?.[0] !== "k") {
+      clearTimeout(this.later?.timer);
+      this.later = null;
       this.choose();
       return;
     }
@@ -154,7 +207,7 @@ class Draft {
     this.say((w) => w.draftFollowed);
   }
 
-  // The writer's text, as typed.
+  // The writer's text, written now.
   keep(text) {
     if (this.choosing) return;
     const state = stored(keys.draftState);
@@ -162,7 +215,7 @@ class Draft {
       this.choose();
       return;
     }
-    const version = `${this.tab}${(++this.count).toString(16).padStart(8, "0")}`;
+    const version = this.nextVersion();
     try {
       localStorage.setItem(keys.draft, text);
       localStorage.setItem(keys.draftState, `k${version}`);
@@ -176,8 +229,7 @@ class Draft {
         this.seen = version;
       } catch { /* storage refused altogether */ }
       this.unstored = true;
-      const full = storageFull(e);
-      this.say((w) => (full ? w.draftFull : w.draftRefused));
+      this.say(this.refusal(e));
     }
   }
 
@@ -265,7 +317,7 @@ const languageChosen = Annotation.define();
 // instance and memory go (a promise that never settled would keep each one).
 const leftBehind = new Error("the game was left for a new one");
 const ended = () => Promise.reject(leftBehind);
-const trace = {};  // when the last game started, and when it ended its replay (for the benchmark)
+const trace = {};  // when the last game started, when it ended its replay, when the last check was shown (for the benchmark and the tests)
 
 // The game's wasm, fetched once; each game runs in an instance of its own
 // (game.js's szkolneGame, as the players' page starts it), so that a game left
@@ -285,11 +337,19 @@ async function loadEngine() {
 // read is stopped with its worker (a new worker takes over), each answered
 // null. So however long a story takes, the newest text is read next. The
 // problems come in the studio's language at the time the story is read.
-function storyChecker(code) {
+// A worker that fails (its script not loaded, say) fails every check, the
+// waiting ones too, after `failed(error)`.
+function storyChecker(code, failed) {
   let worker = null;
   const waiting = [];
   let reading = null;
+  let broken = null;
   const next = () => {
+    if (broken) {
+      for (const job of [reading, ...waiting.splice(0)]) job?.reject(broken);
+      reading = null;
+      return;
+    }
     if (reading || !waiting.length) return;
     reading = waiting.shift();
     worker.postMessage({ story: reading.story, pack: reading.pack, balance: reading.balance, polish: language === "pl" });
@@ -302,10 +362,15 @@ function storyChecker(code) {
       reading = null;
       next();
     };
-    worker.onerror = (e) => console.error("szkolne-rpg studio: the check's worker failed:", e.message);
+    worker.onerror = (e) => {
+      console.error("szkolne-rpg studio: the check's worker failed:", e.message);
+      broken = new Error(`the check's worker failed: ${e.message}`);
+      failed(broken);
+      next();
+    };
   };
   begin();
-  return (story, { pack = false, latest = false, balance = false } = {}) => new Promise((resolve) => {
+  return (story, { pack = false, latest = false, balance = false } = {}) => new Promise((resolve, reject) => {
     if (latest) {
       const older = waiting.findIndex((job) => job.latest);
       if (older >= 0) waiting.splice(older, 1)[0].resolve(null);
@@ -316,7 +381,7 @@ function storyChecker(code) {
         begin();
       }
     }
-    waiting.push({ story, pack, latest, balance, resolve });
+    waiting.push({ story, pack, latest, balance, resolve, reject });
     next();
   });
 }
@@ -429,6 +494,16 @@ class Player {
     transcript.clear();
     say(notice, null);
     say(status, replay.length ? (w) => w.replaying : null);
+    // The answers replayed and what the game wrote before them are the
+    // writer's already: the log says nothing of them, and speaks again from
+    // where the replay ends (the status says how far it came).
+    const log = transcript.log;
+    const speak = (on) => {
+      log.setAttribute("aria-live", on ? "polite" : "off");
+      if (on) log.removeAttribute("aria-busy");
+      else log.setAttribute("aria-busy", "true");
+    };
+    speak(!replay.length);
     const live = () => this.game === game;
     let pending = replay.slice();
     const fastForward = () => pending.length > 0 || this.skipping;
@@ -437,12 +512,14 @@ class Player {
     let offset = 0;
     const stop = (why) => {
       pending = [];
+      speak(true);
       const mark = transcript.add(words.replayStopMark(why(words)), "stop");
       const done = game.answers.length;
       say(status, (w) => w.replayStopped(done, replay.length, why(w)));
       mark.scrollIntoView({ block: "nearest" });
     };
     const replayed = () => {
+      speak(true);
       trace.replayed = performance.now();
       say(status, (w) => w.replayed(replay.length));
     };
@@ -543,6 +620,12 @@ async function publishedPage(engine, { text, title, pack, keptKey }) {
   return inLanguage(html, pageWords(engine, text), own);
 }
 
+// A story's title as the name of a file on any system: without the
+// characters Windows refuses, control characters, and blanks and dots at
+// either end; at most 100 characters.
+const fileNameOf = (title) => [...title.replace(/[<>:"/\\|?*\u0000-\u001f\u007f]+/g, " ").replace(/\s+/g, " ")]
+  .slice(0, 100).join("").replace(/^[\s.]+|[\s.]+$/g, "");
+
 function download(name, text, type) {
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([text], { type }));
@@ -603,12 +686,45 @@ async function start() {
   let pageFor = null;  // the players' page for a story that checks clean
   let played = null;  // the story the pane plays: its text and pack
   let balanced = null;  // the story the balance panel shows: its text and figures
+  // What failed to load is said at once, with what to do; publishing then says why it cannot.
+  const loadStatus = $("load-status");
+  let unloaded = null;
+  const failed = (file, lost, e) => {
+    console.error(`szkolne-rpg studio: ${file} failed:`, e);
+    unloaded ??= [file, lost];
+    say(loadStatus, (w) => w.loadFailed(unloaded[0], w[unloaded[1]]));
+    say(ui.status, null);
+  };
   const ready = loading.then(({ code, engine }) => {
-    check = storyChecker(code);
+    // A server's error page, or a visit cut short, is no wasm.
+    if (!WebAssembly.validate(code)) throw new Error(`${wasmFile} is no WebAssembly (${code.length} bytes)`);
+    check = storyChecker(code, (e) => failed(checkWorkerFile, "checkLost", e));
     pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, keptKey: (own) => keys[own ? 1 : 0] });
     player = new Player(engine, ui);
+    return code;
+  }).catch((e) => {
+    failed(wasmFile, "engineLost", e);
+    throw e;
   });
+  ready.catch(() => {});  // said above
   tabs(() => player?.game?.ended ?? true);
+  // The panes are tab panels only while the tab list shows (studio.html's phone width).
+  const narrow = matchMedia("(max-width: 700px)");
+  const paneRoles = () => {
+    for (const pane of ["edit", "play"]) {
+      const section = $(`pane-${pane}`);
+      if (narrow.matches) {
+        section.setAttribute("role", "tabpanel");
+        section.setAttribute("aria-labelledby", `tab-${pane}`);
+      } else {
+        section.removeAttribute("role");
+        section.removeAttribute("aria-labelledby");
+      }
+    }
+  };
+  paneRoles();
+  narrow.addEventListener("change", paneRoles);
+  sendingButtons(document.querySelectorAll("#keys button"), ui.input);
 
   let checkedOnce;
   const firstCheck = new Promise((resolve) => { checkedOnce = resolve; });
@@ -620,6 +736,35 @@ async function start() {
     script.onload = resolve;
     document.head.append(script);
   }));
+  // The story's language, the text's (from its last clean check): the
+  // transcript's and the editor's, so each is read in its own voice.
+  // (The editor leaves alone an attribute of its text that it was not given.)
+  const speakIn = (view, tag) => {
+    if (!tag) return;
+    $("transcript").lang = tag;
+    view.contentDOM.lang = tag;
+  };
+  // The touch buttons' compass, in the story's words.
+  const compassKeys = [...document.querySelectorAll("#keys [data-line]")].slice(0, 4);
+  const compassIn = (words) => compassKeys.forEach((button, i) => {
+    const word = words[["north", "south", "east", "west"][i]];
+    button.dataset.line = word;
+    if (button.textContent !== word) button.textContent = word;
+  });
+  // The problems as the editor's diagnostics.
+  const diagnostics = (doc, problems) => problems.map((p) => {
+    const from = position(doc, p.line, p.column);
+    const end = doc.lineAt(from).to;
+    return { from, to: Math.max(end, from), severity: p.warning ? "warning" : "error", message: p.message };
+  });
+  // The problems of a clean text as `--check` gives them, the duels'
+  // warnings among them, which come with the duels (from the balance's
+  // wasm): shown, unless the text has changed since.
+  const withWarnings = (view, doc, problems) => {
+    if (view.state.doc !== doc) return;
+    showProblems(view, problems);
+    showDiagnostics(view, diagnostics(doc, problems));
+  };
   // The check: the reader's problems as the editor's diagnostics and the
   // list; a story that checks clean and changed is played again. A check
   // whose text has changed since is dropped: the newer text's check follows.
@@ -629,38 +774,58 @@ async function start() {
     const text = doc.toString();
     const checked = await check(text, { latest: true, pack: true });
     if (checked === null || view.state.doc !== doc) return [];
-    const { title, problems } = checked;
+    const { title } = checked;
+    let { problems } = checked;
+    // The duels of each clean text, after its check (with its problems as
+    // `--check` gives them), then its playthroughs, which take longer (the
+    // first once the studio plays and is idle: a first visit fetches nothing
+    // of them before it plays); a newer text drops them unread, so a text
+    // come back to may still lack its playthroughs.
+    const weighed = title !== null && balanced?.text === text && balanced.language === language;
+    if (weighed) problems = balanced.figures.problems;
     showProblems(view, problems);
-    // The duels of each clean text, after its check, then its playthroughs,
-    // which take longer (the first once the studio plays and is idle: a first
-    // visit fetches nothing of them before it plays); a newer text drops them
-    // unread, so a text come back to may still lack its playthroughs.
-    if (title !== null && (text !== balanced?.text || !balanced.figures.plays)) {
-      panelLater.then(() => (view.state.doc === doc ? check(text, { latest: true, balance: "duels" }) : null)).then((figures) => {
+    if (title !== null && (!weighed || !balanced.figures.plays)) {
+      panelLater.then(() => {
+        if (weighed) return balanced.figures;
+        return view.state.doc === doc ? check(text, { latest: true, balance: "duels" }) : null;
+      }).then((figures) => {
         if (figures === null) return null;
-        balanced = { text, figures };
-        szkolneBalance(figures, false, language);
+        if (!weighed) {
+          // The same text in another language keeps its playthroughs.
+          const plays = balanced?.text === text ? balanced.figures.plays : undefined;
+          balanced = { text, language, figures: plays ? { ...figures, plays } : figures };
+          withWarnings(view, doc, figures.problems);
+          szkolneBalance(balanced.figures, false, language);
+          if (plays) return null;
+        }
         return check(text, { latest: true, balance: "plays" });
       }).then((plays) => {
-        if (plays === null || balanced?.text !== text) return;
+        if (!plays || balanced?.text !== text) return;
         balanced.figures = { ...balanced.figures, ...plays };
         szkolneBalance(balanced.figures, false, language);
-      });
-    } else if (title === null && balanced !== null) szkolneBalance(balanced.figures, true, language);
-    else if (balanced !== null) szkolneBalance(balanced.figures, false, language);
-    // While the story has errors the pane goes on with the last version that had none, and says so.
+      }).catch(() => { /* the check's worker failed: said at the top */ });
+    }
+    if (title === null && balanced !== null) szkolneBalance(balanced.figures, true, language);
+    else if (weighed) szkolneBalance(balanced.figures, false, language);
+    if (checked.words) {
+      speakIn(view, checked.words.language);
+      compassIn(checked.words);
+    }
+    // While the story has errors the pane goes on with the last version that
+    // had none, and says so. A change that leaves the game as it was (a
+    // comment, say) leaves the game where it is.
     if (title === null) say(ui.status, played === null ? (w) => w.noGameYet : staleGame);
-    else if (text !== played?.text) {
+    else if (checked.pack !== played?.pack) {
       played = { text, pack: checked.pack };
       player.start(played.pack, seed, player.game?.answers ?? []);
-    } else if (sayings.get(ui.status) === staleGame) say(ui.status, null);
+    } else {
+      played.text = text;
+      if (sayings.get(ui.status) === staleGame) say(ui.status, null);
+    }
     document.body.dataset.ready = "1";
+    trace.checked = performance.now();
     checkedOnce();
-    return problems.map((p) => {
-      const from = position(view.state.doc, p.line, p.column);
-      const end = view.state.doc.lineAt(from).to;
-      return { from, to: Math.max(end, from), severity: p.warning ? "warning" : "error", message: p.message };
-    });
+    return diagnostics(view.state.doc, problems);
   };
 
   // The draft's notice line, and the writer's choice when two tabs wrote.
@@ -677,7 +842,9 @@ async function start() {
       return button;
     })]),
     // Only what changed, so the cursor and the view stay where they are.
+    // (No text: the other tab has written none yet, only its state.)
     follow: (text) => {
+      if (text === null) return;
       const now = view.state.doc.toString();
       let from = 0;
       while (from < now.length && from < text.length && now[from] === text[from]) ++from;
@@ -713,17 +880,29 @@ async function start() {
           ".cm-content ::selection": { backgroundColor: "#3a4a6a" },
           ".cm-tooltip": { backgroundColor: "#2c2c2c", color: "#f0f0f0" },
         }, { dark: true }),
-        // The draft is kept as it is typed.
+        // The draft is kept once typing pauses; what was said of the game
+        // published is of the text before.
         EditorView.updateListener.of((update) => {
-          if (update.docChanged && !update.transactions.some((t) => t.annotation(followed))) draft.keep(update.state.doc.toString());
-          if (update.docChanged && !update.transactions.some((t) => t.annotation(startPut))) offer?.typed();
+          if (!update.docChanged) return;
+          if (!update.transactions.some((t) => t.annotation(followed))) draft.keepLater(() => update.view.state.doc.toString());
+          if (!update.transactions.some((t) => t.annotation(startPut))) offer?.typed();
+          say($("publish-status"), null);
         }),
       ],
     }),
   });
   forceLinting(view);
+  // The line being typed stays in sight when the editor's height changes
+  // (the problems listed under it, a phone's keyboard, the panels folded).
+  new ResizeObserver(() => {
+    if (view.hasFocus) view.dispatch({ effects: EditorView.scrollIntoView(view.state.selection.main.head, { y: "nearest" }) });
+  }).observe(view.scrollDOM);
+  // The problems and the balance under the editor fold away, and stay so.
+  const panels = $("panels");
+  panels.open = stored(keys.panels) !== "0";
+  panels.addEventListener("toggle", () => store(keys.panels, panels.open ? "1" : "0"));
   if (kept === null) offer = offerStart(view, $("start-offer"));
-  loading.then(({ code }) => giveWords(view, code));
+  ready.then((code) => giveWords(view, code), () => {});
 
   // The language chosen in the header: kept, the page said in it, and the
   // story checked again, so that its problems come in it at once.
@@ -769,8 +948,12 @@ async function start() {
     }
     if (await changed() && !confirm(words.openOverDraft)) return;
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
-    store(keys.savedPrint, fingerprint(text));
+    store(keys.savedPrint, fingerprint(view.state.doc.toString()));
     store(keys.name, file.name);
+    // The editor's lines end in LF; the file is saved again as it came, its
+    // byte order mark (which the decoder took off) and CR LF kept.
+    const bom = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
+    store(keys.saveAs, [text.includes("\r\n") && "crlf", bom && "bom"].filter(Boolean).join(" "));
     say(fileStatus, (w) => w.fileOpened(file.name));
   };
   // A file dropped anywhere, the editor too, is opened (caught before the
@@ -791,7 +974,9 @@ async function start() {
   const fileName = () => stored(keys.name) ?? `${words.fileName}.story`;
   $("save").addEventListener("click", () => {
     const text = view.state.doc.toString();
-    download(fileName(), text, "text/plain;charset=utf-8");
+    const as = (stored(keys.saveAs) ?? "").split(" ");
+    download(fileName(), `${as.includes("bom") ? "\ufeff" : ""}${as.includes("crlf") ? text.replace(/\n/g, "\r\n") : text}`,
+             "text/plain;charset=utf-8");
     store(keys.savedPrint, fingerprint(text));
     const name = fileName();
     say(fileStatus, (w) => w.fileSaved(name));
@@ -800,14 +985,21 @@ async function start() {
   // Publishing: the players' page with this story, as a file or as the text of an embed.
   const publishStatus = $("publish-status");
   const publish = async () => {
-    await ready;
     const text = view.state.doc.toString();
-    const { title, pack, keys } = await check(text, { pack: true });
+    let checked;
+    try {
+      await ready;
+      checked = await check(text, { pack: true });
+    } catch {
+      say(publishStatus, (w) => w.publishUnloaded);
+      return null;
+    }
+    const { title, pack, keys } = checked;
     if (title === null) {
       say(publishStatus, (w) => w.publishErrors);
       return null;
     }
-    return { html: await pageFor({ text, title, pack, keys }), name: `${fileName().replace(/\.[^.]*$/, "")}.html` };
+    return { html: await pageFor({ text, title, pack, keys }), name: `${fileNameOf(title) || words.fileName}.html` };
   };
   $("download").addEventListener("click", async () => {
     const page = await publish();

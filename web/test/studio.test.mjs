@@ -13,8 +13,8 @@
 // studio's Polish and English words name the same texts.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -180,6 +180,8 @@ async function writeAndPlay(engine) {
     assert.deepEqual(await problemsSay(tab), ["Brak problemów."]);
     await panelAgrees(tab, engine.name === "Chromium");
     await noViolations(tab, "the studio opened");
+    // On a desktop the tab list is hidden: the panes are no tab panels.
+    assert.equal(await tab.run(() => document.querySelector("[role=tabpanel]")), null);
 
     // A mistake typed on line 1: marked at its line, in the list with its line and column.
     await cursorAt(tab, 0);
@@ -197,9 +199,14 @@ async function writeAndPlay(engine) {
     const replaySays = () => tab.run(() => document.getElementById("replay").textContent);
     assert.equal(await replaySays(), "Historia ma błędy: obok gra jej ostatnia wersja bez nich.");
 
-    // By keyboard alone: Tab leaves the editor for the problem, Enter takes the cursor to it.
+    // By keyboard alone: Tab leaves the editor for the problems (the fold
+    // over them first, and in Firefox their scrolled box before it), and
+    // Enter takes the cursor to the problem.
     await cursorAt(tab, 200);
-    await tab.key("Tab");
+    for (let tabs = 0; tabs < 3 && await tab.run(() => document.activeElement?.closest("#problems") === null); ++tabs) {
+      await tab.key("Tab");
+      assert.equal(await tab.run(() => document.activeElement?.closest("#panels") !== null), true, "Tab left the editor for another place");
+    }
     assert.equal(await tab.run(() => document.activeElement?.textContent), problem);
     await tab.key("Enter");
     assert.deepEqual(await cursor(tab), { line: 1, column: 1, focused: true });
@@ -235,6 +242,10 @@ async function writeAndPlay(engine) {
       checkNow();
     }, many));
     await until(tab, () => document.querySelectorAll("#problems button").length === 101, "a cut list", 3000);
+    // However long the list, the editor keeps the largest part of the page
+    // (of Firefox's 800 × 600 too, where the header takes two lines).
+    const share = await tab.run(() => document.getElementById("editor").getBoundingClientRect().height / innerHeight);
+    assert.ok(share >= 0.4, `the editor has ${share.toFixed(2)} of the page under 101 problems`);
     const [cutCount, ...cutList] = await problemsSay(tab);
     assert.equal(cutCount, "Ponad 100 problemów: ostatni wiersz mówi, ile jeszcze.");
     assert.match(cutList.at(-1), /^wiersz 101, kolumna 1: dalszych problemów od tego miejsca, niewymienionych: 50;/);
@@ -247,10 +258,36 @@ async function writeAndPlay(engine) {
     await shows(tab, "Humanista");
     await tab.send("1");
     await shows(tab, entrance);
+    // The replay is the writer's already: the log says nothing of it, and
+    // speaks again from where it ends. Each line added, and whether the log
+    // was live then, in the order they came.
+    await tab.run(() => {
+      const log = document.getElementById("transcript");
+      window.spoken = [];
+      new MutationObserver((records) => {
+        for (const r of records) {
+          if (r.type === "attributes") window.spoken.push(r.oldValue === "off" ? "live" : "quiet");
+          else for (const node of r.addedNodes) window.spoken.push(node.textContent);
+        }
+      }).observe(log, { childList: true, attributes: true, attributeFilter: ["aria-live"], attributeOldValue: true });
+    });
     await replace(tab, "Wchodzisz do szkoły.", "Wchodzisz do liceum.");
     await shows(tab, "Wchodzisz do liceum.", 3000);
     assert.equal(await replaySays(), "Odtworzono 2 odpowiedzi.");
     assert.doesNotMatch(await tab.text(), /Wchodzisz do szkoły/);
+    const spoken = await tab.run(() => window.spoken);
+    assert.deepEqual(spoken.filter((s) => s === "quiet" || s === "live"), ["quiet", "live"], "the log was not quiet for the replay alone");
+    const quiet = spoken.slice(spoken.indexOf("quiet"), spoken.indexOf("live"));
+    assert.ok(quiet.some((line) => line.includes(welcome)), `the replay's lines: ${quiet}`);
+    assert.ok(!spoken.slice(spoken.indexOf("live")).some((line) => line.includes(welcome)), "the menu was said again");
+    assert.equal(await tab.run(() => document.getElementById("transcript").getAttribute("aria-live")), "polite");
+    // A change that leaves the game as it was (a comment) leaves it where it is.
+    const game = await tab.run(() => ({ started: window.szkolneStudio.trace.started, checked: window.szkolneStudio.trace.checked }));
+    await replace(tab, "// Przykładowa historia", "// Nasza historia");
+    await until(tab, call((t) => window.szkolneStudio.trace.checked > t, game.checked), "the comment checked", 3000);
+    assert.equal(await tab.run(() => window.szkolneStudio.trace.started), game.started, "a comment restarted the game");
+    assert.equal(await tab.run(() => window.szkolneStudio.answers()), 2);
+    assert.equal(await replaySays(), "Odtworzono 2 odpowiedzi.");
 
     // The game's own story in the editor: its duels as the terminal's; and
     // again when a teacher's health changes, in place of the old ones.
@@ -268,10 +305,11 @@ async function writeAndPlay(engine) {
     await setText(example);
     await panelAgrees(tab, engine.name === "Chromium");
 
-    // The draft comes back after a reload.
+    // The draft comes back after a reload, its last keys too, typed just before it.
+    await replace(tab, "// Nasza historia", "// Nasza ostatnia historia");
     await tab.reload();
     await studioReady(tab);
-    assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /Wchodzisz do liceum\./);
+    assert.match(await tab.run(() => window.szkolneStudio.view.state.doc.toString()), /^\/\/ Nasza ostatnia historia[\s\S]*Wchodzisz do liceum\./);
     await shows(tab, welcome);
 
     // Published: the players' page with this story, which plays from disk.
@@ -355,6 +393,32 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
     test("a mistake is marked and listed, reached by keyboard and fixed; a change replays two answers; the draft stays; the published page plays",
          () => writeAndPlay(engine));
 
+    // A server without the file (as one that answers 404 for .wasm, or a
+    // first visit cut short): the studio says what failed and what to do,
+    // and "Download game" says why it cannot.
+    test("a studio whose wasm or check's worker does not load says so, and why it cannot publish", async () => {
+      // In the language the studio opened in (the browser's).
+      const saying = (name, ...args) => Object.values(studioWords).map((w) => (args.length ? w[name](...args.map((a) => w[a] ?? a)) : w[name]));
+      for (const [missing, lost] of [["studio.wasm", "engineLost"], ["studio-check.js", "checkLost"]]) {
+        const copy = join(files, `bez-${missing}`);
+        cpSync(site, copy, { recursive: true });
+        rmSync(join(copy, missing));
+        const broken = await serve(copy);
+        const tab = await engine.open(`${broken.url}studio.html`);
+        try {
+          await until(tab, call((t) => t.includes(document.getElementById("load-status").textContent), saying("loadFailed", missing, lost)),
+                      `the studio saying ${missing} failed`);
+          await tab.run(() => document.getElementById("download").click());
+          await until(tab, call((t) => t.includes(document.getElementById("publish-status").textContent), saying("publishUnloaded")),
+                      "the download saying why it cannot");
+          assert.equal(await tab.run(() => document.getElementById("problems-count").textContent), "");
+        } finally {
+          await tab.close();
+          broken.close();
+        }
+      }
+    });
+
     if (name !== "Chromium") return;
 
     test("the download plays from disk, and the copied HTML inside a frame sandboxed with scripts alone", async () => {
@@ -362,13 +426,20 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
       await studioReady(tab);
       const [download] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#download")]);
-      assert.equal(download.suggestedFilename(), "historia.html");
+      // Named after the story's title, so that a second story's game is not "historia (1).html".
+      assert.equal(download.suggestedFilename(), "Przykładowa szkoła.html");
+      assert.equal(await tab.run(() => document.getElementById("publish-status").textContent), "Pobrano grę jako Przykładowa szkoła.html.");
       const file = join(files, "pobrana.html");
       await download.saveAs(file);
       await tab.page.click("#copy");
       await until(tab, () => document.getElementById("publish-status").textContent.startsWith("Skopiowano"), "copied");
       const copied = await tab.page.evaluate(() => navigator.clipboard.readText());
       assert.equal(copied, readFileSync(file, "utf8"), "the copy and the download differ");
+      // What was said of the game published goes with the next change, which it no longer is.
+      await replace(tab, "Przykładowa szkoła", "Szkoła: <nowa>/2b");
+      assert.equal(await tab.run(() => document.getElementById("publish-status").textContent), "");
+      const [renamed] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#download")]);
+      assert.equal(renamed.suggestedFilename(), "Szkoła nowa 2b.html");
 
       const player = await engine.open(pathToFileURL(file).href);
       await until(player, call((t) => document.getElementById("transcript").textContent.includes(t), welcome), "the downloaded page's menu");
@@ -389,6 +460,108 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.close();
     });
 
+    test("a teacher no class can beat gives the same warnings in the terminal, the studio and the page's build", async () => {
+      const tab = await engine.open(`${server.url}studio.html`, { viewport: { width: 1100, height: 750 }, locale: "en-US" });
+      await studioReady(tab);
+      const web = process.env.SZKOLNE_WEB_SOURCE;
+      assert.ok(web, "SZKOLNE_WEB_SOURCE names no web/ folder");
+      // The Polish example, its two classes against a teacher at health 999.
+      const example = readFileSync(join(web, "..", "stories", "przyklad.story"), "utf8");
+      const text = example.replace("*health 15\n", "*health 999\n");
+      assert.notEqual(text, example);
+      const story = join(files, "silny.story");
+      writeFileSync(story, text);
+      const english = { ...process.env, LANG: "C", LANGUAGE: "", LC_ALL: "C", LC_MESSAGES: "" };
+      // FILE:LINE:COLUMN: warning: message, as the terminal and the build say it.
+      const said = (out) => out.trim().split("\n").map((line) => line.slice(story.length + 1));
+      const terminal = said(execFileSync(process.env.SZKOLNE_TESTCLOCK_BINARY, ["--check", story], { env: english, encoding: "utf8" }));
+      assert.equal(terminal.length, 2, terminal.join("\n"));
+      assert.ok(terminal.every((line) => /^\d+:\d+: warning: class .* less than 1 in 20$/.test(line)), terminal.join("\n"));
+      const built = spawnSync(process.execPath, [join(web, "bundle.mjs"), build, story, join(files, "silny")], { env: english, encoding: "utf8" });
+      assert.equal(built.status, 0, built.stderr);
+      assert.deepEqual(said(built.stderr), terminal);
+      // The studio: the same two, once the duels are weighed, each listed and marked at its line.
+      await tab.run(call((t) => {
+        const { view } = window.szkolneStudio;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: t } });
+      }, text));
+      await until(tab, () => document.getElementById("problems-count").textContent === "2 problems", "the duels' warnings", 15000);
+      const listed = (await problemsSay(tab)).slice(1).map((line) => line.replace(/^line (\d+), column (\d+): /, "$1:$2: "));
+      assert.deepEqual(listed, terminal);
+      await tab.page.click("#problems button");
+      assert.equal((await cursor(tab)).line, Number(terminal[0].split(":")[0]));
+      await until(tab, () => document.querySelectorAll(".cm-gutter-lint .cm-lint-marker-warning").length === 1, "the warnings marked beside their line");
+      // In Polish too, as the terminal speaks it.
+      await tab.page.selectOption("#language", "pl");
+      await until(tab, () => document.querySelector("#problems button")?.textContent.startsWith("wiersz"), "the warnings in Polish", 15000);
+      const polish = { ...english, LANGUAGE: "pl", LC_ALL: "pl_PL.UTF-8" };
+      const inPolish = said(execFileSync(process.env.SZKOLNE_TESTCLOCK_BINARY, ["--check", story], { env: polish, encoding: "utf8" }));
+      assert.deepEqual((await problemsSay(tab)).slice(1).map((l) => l.replace(/^wiersz (\d+), kolumna (\d+): /, "$1:$2: ")), inPolish);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
+    test("the line being typed stays in sight under a growing list of problems: at 1366 × 768, on a phone, with its keyboard up", async () => {
+      // The caret within the editor's scrolled box, and that box on the screen.
+      const inSight = (tab) => tab.run(() => {
+        const { view } = window.szkolneStudio;
+        const caret = view.coordsAtPos(view.state.selection.main.head);
+        const box = view.scrollDOM.getBoundingClientRect();
+        return caret !== null && caret.top >= box.top - 1 && caret.bottom <= box.bottom + 1 && box.top >= 0 && box.bottom <= innerHeight;
+      });
+      const editorShare = (tab) => tab.run(() => document.getElementById("editor").getBoundingClientRect().height / innerHeight);
+      const own = readFileSync(process.env.SZKOLNE_OWN_STORY, "utf8");
+      for (const [where, options, least] of [
+        ["1366 × 768", { viewport: { width: 1366, height: 768 } }, 0.5],
+        ["a phone", { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 }, 0.4],
+      ]) {
+        const tab = await engine.open(`${server.url}studio.html`, options);
+        await studioReady(tab);
+        // The balance panel filled, as it stands under the problems.
+        await until(tab, () => document.querySelector("#balance #plays") !== null, "the balance panel's playthroughs", 15000);
+        // The writer at the end of a long story, typing mistakes: each line listed as it comes.
+        await tab.run(call((text) => {
+          const { view } = window.szkolneStudio;
+          view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, selection: { anchor: text.length }, scrollIntoView: true });
+          view.focus();
+        }, own));
+        for (let i = 0; i < 12; ++i) {
+          await tab.type("*zle");
+          await tab.key("Enter");
+        }
+        await tab.run(() => window.szkolneStudio.checkNow());
+        await until(tab, () => document.querySelectorAll("#problems button").length === 12, `the problems listed at ${where}`, 5000);
+        await until(tab, () => new Promise((r) => { requestAnimationFrame(() => requestAnimationFrame(() => r(true))); }), "two frames");
+        assert.ok(await inSight(tab), `the caret out of sight at ${where}`);
+        const share = await editorShare(tab);
+        assert.ok(share >= least, `the editor has ${share.toFixed(2)} of the screen at ${where}`);
+        if (where === "a phone") {
+          // The keyboard up: the page has 420 px left (interactive-widget=resizes-content).
+          await tab.page.setViewportSize({ width: 390, height: 420 });
+          await until(tab, () => new Promise((r) => { requestAnimationFrame(() => requestAnimationFrame(() => r(true))); }), "two frames");
+          assert.equal(await tab.run(() => document.getElementById("open").offsetParent), null, "the header's buttons stay while typing on a phone");
+          assert.ok(await inSight(tab), "the caret out of sight with the keyboard up");
+          const up = await editorShare(tab);
+          assert.ok(up >= 0.45, `the editor has ${up.toFixed(2)} of the screen with the keyboard up`);
+          await tab.page.setViewportSize({ width: 390, height: 844 });
+        } else {
+          // The problems folded away: the editor grows, and they stay folded.
+          const before = await editorShare(tab);
+          await tab.page.click("#panels summary");
+          await until(tab, () => !document.getElementById("panels").open, "the problems folded");
+          assert.ok(await editorShare(tab) > before, "folding the problems left the editor as it was");
+          await tab.run(() => window.szkolneStudio.view.focus());
+          assert.ok(await inSight(tab), "the caret out of sight once folded");
+          await tab.reload();
+          await studioReady(tab);
+          assert.equal(await tab.run(() => document.getElementById("panels").open), false, "the fold was not kept");
+          assert.equal(await tab.run(() => document.getElementById("problems-count").textContent), "12 problemów");
+        }
+        assert.deepEqual(tab.errors, []);
+        await tab.close();
+      }
+    });
+
     test("the editor colours each kind of line, and offers the story's words by name with their defaults", async () => {
       const tab = await engine.open(`${server.url}studio.html`);
       await studioReady(tab);
@@ -396,14 +569,15 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // writer reads them: only the first character counts.
       const cases = [
         ["// komentarz {x}", "comment", []],
-        ["*title Szkoła {x} \\", "command", [["keyword", "*title"], ["placeholder", "{x}"], ["mark", "\\"]]],
+        ["*title Szkoła {x} \\", "command", [["keyword", "*title"], ["mark", "\\"]]],
         ["Idziesz dalej <>", "text", [["mark", "<>"]]],
-        ["+i jeszcze {{nie}} {hp}", "continued", [["mark", "+"], ["placeholder", "{hp}"]]],
+        ["+i jeszcze {{nie}} {hp}", "continued", [["mark", "+"]]],
+        ["Masz {hp} zdrowia", "text", []],
         [" +blank first: a story line", "text", []],
         ["\\*gwiazdka", "text", [["mark", "\\"]]],
         ["*words", "command", [["keyword", "*words"]]],
         ["// a comment among the words", "comment", []],
-        ["status HP: {hp} // {dmg}", "word", [["name", "status"], ["placeholder", "{hp}"], ["placeholder", "{dmg}"]]],
+        ["status HP: {hp} // {dmg} {{x}}", "word", [["name", "status"], ["placeholder", "{hp}"], ["placeholder", "{dmg}"]]],
         ["+plus", "word", [["name", "+plus"]]],
         ["*about", "command", [["keyword", "*about"]]],
         ["status is a story line again", "text", []],
@@ -485,7 +659,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // The hint in the studio's language, once another is chosen.
       await cursorAt(tab, "*words\nclass_item".length);
       await tab.page.selectOption("#language", "en");
-      assert.equal(await hint(), " ← default: „{number}. {class}” · {number} {class} {hp} {dmg}");
+      assert.equal(await hint(), " ← default: “{number}. {class}” · {number} {class} {hp} {dmg}");
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });
@@ -547,11 +721,21 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       const saved = join(files, "zapisana.story");
       await download.saveAs(saved);
       assert.equal(readFileSync(saved, "utf8"), "*title Upuszczona\n");
+      // A file written on Windows is saved as it came: its byte order mark and CR LF kept.
+      const windows = Buffer.from("\ufeff*title Z Windows\r\n*welcome Witaj\r\n", "utf8");
+      await tab.page.setInputFiles("#file", { name: "windows.story", mimeType: "text/plain", buffer: windows });
+      await until(tab, () => window.szkolneStudio.view.state.doc.toString() === "*title Z Windows\n*welcome Witaj\n", "the Windows file opened");
+      const [again] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#save")]);
+      const savedAgain = join(files, "windows.story");
+      await again.saveAs(savedAgain);
+      assert.deepEqual(readFileSync(savedAgain), windows);
+      assert.equal(asked.length, 2);
       await tab.page.setInputFiles("#file", file);
       await until(tab, () => window.szkolneStudio.view.state.doc.toString().includes("*title Moja szkoła"), "the file opened again");
       assert.equal(asked.length, 2);
       // The studio of before kept the opened text whole beside the draft:
       // both are read, the copy as its fingerprint, and the copy dropped.
+      await until(tab, () => localStorage.getItem("szkolne-studio-szkic")?.includes("*title Moja szkoła"), "the draft written");
       await tab.run(() => {
         for (const key of ["szkolne-studio-zapisany-odcisk", "szkolne-studio-szkic-stan"]) localStorage.removeItem(key);
         for (const key of ["szkolne-studio-zapisany", "szkolne-studio-szkic"]) localStorage.setItem(key, "*title Dawna\n");
@@ -640,7 +824,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       });
       await until(first, () => window.szkolneStudio.view.state.doc.toString() === "*title Obca\n", "the first tab following");
       await replace(other, "z pierwszej karty", "z drugiej karty");
-      assert.match(await saysIn(other), /Szkic zmieniono też w innej karcie/);
+      await until(other, () => document.getElementById("draft-status").textContent.includes("Szkic zmieniono też w innej karcie"), "the choice asked");
       assert.equal(await kept(), "*title Obca\n");
       await second.click("text=Zostaw szkic z tej karty");
       assert.match(await kept(), /\*title Szkoła z drugiej karty/);
@@ -660,7 +844,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
         }
       });
       await replace(first, "z drugiej karty", "z pamięci, w której nie ma już miejsca");
-      assert.match(await saysIn(first), /^Pamięć przeglądarki jest pełna/);
+      await until(first, () => document.getElementById("draft-status").textContent.startsWith("Pamięć przeglądarki jest pełna"), "the full storage said");
       assert.match(await kept(), /z drugiej karty/);
       await first.reload();
       await studioReady(first);
@@ -669,10 +853,63 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // Room again: the next change is kept, and the notice goes.
       await first.run(() => { for (const key of Object.keys(localStorage)) if (key.startsWith("zapchajdziura-")) localStorage.removeItem(key); });
       await replace(first, "z drugiej karty", "z wolnej pamięci");
+      await until(first, () => localStorage.getItem("szkolne-studio-szkic").includes("z wolnej pamięci"), "the draft kept again");
       assert.equal(await saysIn(first), "");
-      assert.match(await kept(), /z wolnej pamięci/);
       assert.deepEqual(first.errors, []);
       await first.close();
+    });
+
+    test("a storage full before the first edit is said at once; the language chosen is kept in a storage full since; the draft is written once typing pauses", async () => {
+      const fill = () => {
+        for (let size = 1 << 22, i = 0; size >= 1;) {
+          try {
+            localStorage.setItem(`zapchajdziura-${i++}`, "x".repeat(size));
+          } catch {
+            size >>= 1;
+          }
+        }
+      };
+      const saysNow = (tab) => tab.run(() => document.getElementById("draft-status").textContent);
+      // Full before the studio's first visit (a page of the same site filled it).
+      const tab = await engine.open(`${server.url}icon.svg`);
+      await tab.run(fill);
+      await tab.page.goto(`${server.url}studio.html`);
+      await studioReady(tab);
+      assert.match(await saysNow(tab), /^Pamięć przeglądarki jest pełna/);
+      await replace(tab, "*title Przykładowa szkoła", "*title Szkoła, której nie ma gdzie zachować");
+      await tab.reload();
+      await studioReady(tab);
+      assert.match(await saysNow(tab), /^Pamięć przeglądarki jest pełna/);
+      await tab.close();
+
+      // Full since the first visit: the language chosen is still kept.
+      const later = await engine.open(`${server.url}studio.html`);
+      await studioReady(later);
+      assert.equal(await saysNow(later), "");
+      await later.run(fill);
+      await later.page.selectOption("#language", "en");
+      await later.reload();
+      await studioReady(later);
+      assert.equal(await later.run(() => document.getElementById("language").value), "en");
+      await later.run(() => { for (const key of Object.keys(localStorage)) if (key.startsWith("zapchajdziura-")) localStorage.removeItem(key); });
+
+      // Fifty keys at once: nothing written while they come, then the draft once.
+      const writes = await later.run(() => new Promise((resolve) => {
+        const { view } = window.szkolneStudio;
+        const written = [];
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function set(key, value) {
+          if (key === "szkolne-studio-szkic") written.push(value);
+          return setItem.call(this, key, value);
+        };
+        for (let i = 0; i < 50; ++i) view.dispatch({ changes: { from: 0, insert: "x" }, userEvent: "input.type" });
+        const during = written.length;
+        const check = () => (written.length ? resolve({ during, after: written.length, text: written[0].slice(0, 50) }) : setTimeout(check, 20));
+        check();
+      }));
+      assert.deepEqual(writes, { during: 0, after: 1, text: "x".repeat(50) });
+      assert.deepEqual(later.errors, []);
+      await later.close();
     });
 
     test("at the ordinary speed the scene is typed out, and Escape skips to the game's next question", async () => {
@@ -759,6 +996,19 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await cdp.detach();
       await tab.key("Enter");
       await shows(tab, "Humanista");
+      // The players' page's touch buttons: the compass in the story's words, and the numbers.
+      assert.deepEqual(await tab.run(() => [...document.querySelectorAll("#keys button")].map((b) => b.offsetParent && b.textContent)),
+                       ["PÓŁNOC", "POŁUDNIE", "WSCHÓD", "ZACHÓD", "1", "2", "3", "Enter"]);
+      await tab.page.tap("#keys [data-line='1']");
+      await shows(tab, entrance);
+      assert.equal(await tab.run(() => document.activeElement?.id), "line", "a button took the focus (and the phone's keyboard)");
+      // The panes are the tab list's panels here, and on a desktop nothing's.
+      assert.deepEqual(await tab.run(() => [...document.querySelectorAll("[role=tabpanel]")].map((p) => p.getAttribute("aria-labelledby"))),
+                       ["tab-edit", "tab-play"]);
+      await tab.page.setViewportSize({ width: 1100, height: 750 });
+      await until(tab, () => document.querySelector("[role=tabpanel]") === null, "no tab panels on a desktop");
+      await tab.page.setViewportSize({ width: 390, height: 844 });
+      await until(tab, () => document.querySelectorAll("[role=tabpanel]").length === 2, "the tab panels again");
       await tab.page.tap("#tab-edit");
       assert.deepEqual(await visible(), ["pane-edit"]);
       assert.deepEqual(tab.errors, []);
@@ -783,6 +1033,16 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // The balance panel, in English too, before a mistake.
       await until(tab, () => document.querySelector("#balance #plays") !== null, "the balance panel's playthroughs", 15000);
       assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher");
+      // A Polish story: its game and its text are read in a Polish voice,
+      // the studio around them in English; an English story in English.
+      const voices = () => tab.run(() => [document.documentElement.lang, document.getElementById("transcript").lang,
+                                          document.querySelector(".cm-content").lang]);
+      assert.deepEqual(await voices(), ["en", "en", "en"]);
+      await replace(tab, "*language en", "*language pl");
+      await until(tab, () => document.getElementById("transcript").lang === "pl", "the story's language followed");
+      assert.deepEqual(await voices(), ["en", "pl", "pl"]);
+      await replace(tab, "*language pl", "*language en");
+      await until(tab, () => document.getElementById("transcript").lang === "en", "the story's language back");
       await tab.run(() => window.szkolneStudio.view.dispatch({ changes: { from: 0, insert: "*zle\n" } }));
       await until(tab, () => document.querySelectorAll("#problems button").length > 0, "the problem listed", 3000);
       assert.deepEqual(await problemsSay(tab), ["1 problem", "line 1, column 1: unknown keyword '*zle'"]);
