@@ -9,19 +9,53 @@
 
 namespace szkolne {
 
+namespace {
+
+// What a question says first, for the table's row.
+std::string first_line(const Question& q) {
+    for (const Action& a : q.text)
+        if (!a.text.empty()) return a.text;
+    return {};
+}
+
+// All a question asks and accepts, each part on a line of its own.
+std::string question_text(const Question& q) {
+    std::string out;
+    for (const Action& a : q.text) out += a.text + "\n";
+    for (const auto* list : {&q.spellings, &q.options})
+        for (const std::string& w : *list) out += w + "\n";
+    for (const std::size_t pick : q.picks) out += std::to_string(pick) + "\n";
+    return out + q.told + "\n\n";
+}
+
+}  // namespace
+
 ResultsStory results_story(const Story& story) {
     ResultsStory s;
     std::vector<const Place*> teachers;
     for (const Place& p : story.places)
         if (p.kind == Place::Kind::teacher) teachers.push_back(&p);
     std::stable_sort(teachers.begin(), teachers.end(), [](const Place* a, const Place* b) { return a->teacher < b->teacher; });
-    for (const Place* p : teachers) s.teachers.emplace_back(Story::teacher_called(*p));
-    for (const Step& st : story.finale)
+    // The questions as play counts them: each teacher's in the story's order, then the finale's.
+    std::vector<const Question*> asked;
+    for (std::size_t t = 0; t < teachers.size(); ++t) {
+        s.teachers.emplace_back(Story::teacher_called(*teachers[t]));
+        for (const Question& q : teachers[t]->questions) {
+            asked.push_back(&q);
+            s.questions.push_back({t, q.line, first_line(q)});
+        }
+    }
+    for (const Step& st : story.finale) {
         if (st.exit == Step::Exit::end) s.endings.push_back(st.name.empty() ? tr("(unnamed)") : st.name);
-    // The shape names the story by its title, and its questions by their
-    // text in order (any change to one makes older codes older).
+        for (const Question& q : st.question) {
+            asked.push_back(&q);
+            s.questions.push_back({teachers.size(), q.line, first_line(q)});
+        }
+    }
+    // The shape names the story by its title, and its questions by what they
+    // ask and accept, in order: any change to one makes older codes older.
     s.shape.story = story.title;
-    for (const ResultsStory::Question& q : s.questions) s.shape.questions += q.text + "\n";
+    for (const Question* q : asked) s.shape.questions += question_text(*q);
     s.shape.question_count = s.questions.size();
     s.shape.duels = s.teachers.size();
     s.shape.endings = s.endings.size();
