@@ -44,7 +44,7 @@ TEST_P(ExampleQuestionDuel, EndsAsTheAnswersSay) {
     s.send("1\n");
     ASSERT_TRUE(s.expect("2. Humanista", 5s)) << s.output();
     s.send("2\n");
-    ASSERT_TRUE(s.expect("Gdzie chcesz i", 5s)) << s.output();
+    ASSERT_TRUE(s.expect("Gdzie chcesz i", 15s)) << s.output();  // after the entrance's pause
     s.send(std::string(c.west) + "\n");
     std::size_t from = 0;
     for (int n = 1;; ++n) {

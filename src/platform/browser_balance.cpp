@@ -98,11 +98,10 @@ std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& so
 // questions }], odds: [class][teacher], chances: ["50%", ...], asked:
 // [chance][class][teacher] }, problems }, each duel's figures as the
 // terminal prints them (and its chance as a number), { endless } or, past
-// the time allowed, {}; a teacher who asks has its question duel in
-// `asked`, for a pupil right that often, and in `odds` for the first of
-// the chances; and every problem ({ line, column, message, warning }, in
-// Polish when `polish`, else in English) as `--check` lists them, its
-// duels' warnings too;
+// the time allowed, {}; a teacher who asks has its question duel in `asked`,
+// for a pupil right that often, and in `odds` for the first of the chances;
+// and every problem ({ line, column, message, warning }, in Polish when
+// `polish`, else in English) as `--check` lists them, its duels' warnings too;
 // otherwise { plays }: `runs` playthroughs from `seed`, per class, and the
 // lines none showed, which take far longer. Null when the story has errors.
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed, int polish) {
