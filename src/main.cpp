@@ -6,6 +6,7 @@
 #include "game/balance.hpp"
 #include "game/check.hpp"
 #include "game/game.hpp"
+#include "game/results_play.hpp"
 #include "game/results_table.hpp"
 #include "story/file.hpp"
 #include "platform/file_io.hpp"
@@ -67,5 +68,14 @@ int main(int argc, char** argv) {
     const auto storage = szkolne::make_storage(story);
     szkolne::Game game{szkolne::fresh_state(story), *console, 0, storage.get(), {}, story};
     const szkolne::Activity first = szkolne::begin(game, start.fresh);
+    // A story that asks questions keeps the pupil's results beside its game.
+    szkolne::PupilResults results(szkolne::results_story(story));
+    std::unique_ptr<szkolne::Storage> results_storage;
+    if (!results.story.questions.empty() && game.storage != nullptr) {
+        results_storage = szkolne::make_results_storage(story);
+        const std::string told = szkolne::begin_results(results, results_storage.get(), start.fresh, szkolne::today());
+        if (!told.empty()) szkolne::tell(*console, told);
+        game.results = &results;
+    }
     return szkolne::run(game, first);
 }

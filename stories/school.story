@@ -58,6 +58,9 @@ option_item {number}) {option}
 answer_right Right!
 answer_wrong Wrong.
 right_answer The right answer: {answer}
+results_heading Your results (attempt {attempt}): right at the first answer {right} of {asked}
+results_teacher   {teacher}: {right} of {asked}
+results_code Results code for your teacher: {code}
 
 // The classes a player chooses from: name, health and damage. A blow does
 // from 0 up to one less than the damage; the same goes for the teachers.

@@ -17,9 +17,14 @@ namespace {
 ResultsStory small_story() {
     ResultsStory s;
     s.teachers = {"Pani Zofia", "Pan Józef", "Pani Ewa"};
-    s.questions = {{0, 10, "Ile to 3/4 + 1/4?"}, {0, 12, "Stolica Polski?"},   {1, 20, "Rzeka w Krakowie?"},
-                   {1, 22, "Ile nóg ma pająk?"},  {2, 30, "Who wrote Hamlet?"}, {2, 32, "Pierwiastek z 81?"},
-                   {3, 40, "Rok chrztu Polski?"}};
+    const std::pair<std::size_t, const char*> questions[] = {
+        {0, "Ile to 3/4 + 1/4?"}, {0, "Stolica Polski?"},   {1, "Rzeka w Krakowie?"}, {1, "Ile nóg ma pająk?"},
+        {2, "Who wrote Hamlet?"}, {2, "Pierwiastek z 81?"}, {3, "Rok chrztu Polski?"}};
+    int line = 10;
+    for (const auto& [teacher, text] : questions) {
+        s.questions.push_back({teacher, line, text});
+        line += 2;
+    }
     s.endings = {"Dobre zakończenie", "Złe zakończenie"};
     s.shape.story = "Szkoła próby";
     for (const auto& q : s.questions) s.shape.questions += q.text + "\n";

@@ -14,6 +14,18 @@ namespace szkolne {
 // and the loop in run() starts it, so play of any length keeps one stack frame.
 enum class Activity { menu, klasa, gra, fight, ermold, quit };
 
+struct Game;
+
+// What play tells of the pupil's results as it goes (results_play.hpp keeps
+// them): a build that never keeps results never links them.
+class ResultsNotes {
+public:
+    virtual ~ResultsNotes() = default;
+    virtual void answer(Game& g, const Question& q, bool right) = 0;
+    virtual void duel(Game& g, bool won) = 0;  // with the teacher where the player stands
+    virtual void ending(Game& g, std::size_t step) = 0;  // then the results are shown
+};
+
 struct Game {
     State st;
     Console& con;
@@ -23,6 +35,7 @@ struct Game {
     const Story& story = builtin_story();  // what is played
     int failed_stores = 0;        // hand-overs in a row whose store failed
     bool told_retry = false;      // the player has heard that a store is tried again
+    ResultsNotes* results = nullptr;  // the pupil's results, for a story that asks; none: not noted
 };
 
 // Word `w` as the story says it, its placeholders filled with `values`.

@@ -42,14 +42,14 @@ ResultsStory results_story(const Story& story) {
         s.teachers.emplace_back(Story::teacher_called(*teachers[t]));
         for (const Question& q : teachers[t]->questions) {
             asked.push_back(&q);
-            s.questions.push_back({t, q.line, first_line(q)});
+            s.questions.push_back({t, q.line, first_line(q), &q});
         }
     }
     for (const Step& st : story.finale) {
         if (st.exit == Step::Exit::end) s.endings.push_back(st.name.empty() ? tr("(unnamed)") : st.name);
         for (const Question& q : st.question) {
             asked.push_back(&q);
-            s.questions.push_back({teachers.size(), q.line, first_line(q)});
+            s.questions.push_back({teachers.size(), q.line, first_line(q), &q});
         }
     }
     // The shape names the story by its title, and its questions by what they

@@ -21,6 +21,7 @@ struct ResultsStory {
         std::size_t teacher = 0;  // the teacher who asks it, or `teachers.size()` for the finale
         int line = 0;             // where it stands in the story file
         std::string text;         // its first line
+        const szkolne::Question* source = nullptr;  // the story's own, while the story lives
     };
     std::vector<Question> questions;
     std::vector<std::string> endings;  // per ending (a finale step that ends the story): its name

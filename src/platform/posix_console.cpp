@@ -18,6 +18,7 @@
 #include <string>
 
 #include "game/record.hpp"
+#include "game/results_record.hpp"
 #include "story/file.hpp"
 #include "platform/posix_storage.hpp"
 #include "platform/terminal.hpp"
@@ -335,6 +336,10 @@ std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
 std::unique_ptr<Storage> make_storage(const Story& story) {
     return std::make_unique<PosixStorage>(PosixStorage::default_folder(), keep_name(story), earlier_keep_name(story),
                                   [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
+}
+
+std::unique_ptr<Storage> make_results_storage(const Story& story) {
+    return std::make_unique<PosixStorage>(PosixStorage::default_folder(), keep_name(story) + std::string(results_suffix));
 }
 
 std::unique_ptr<SettingsStore> make_settings() {

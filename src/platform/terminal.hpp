@@ -35,6 +35,8 @@ std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed);
 // under the story's name (see keep_name()), taking over a game of the story
 // that the version before kept under its title alone.
 std::unique_ptr<Storage> make_storage(const Story& story);
+// Where it keeps the pupil's results for `story`, beside its game (see results_suffix).
+std::unique_ptr<Storage> make_results_storage(const Story& story);
 // Where this platform keeps the player's settings.
 std::unique_ptr<SettingsStore> make_settings();
 

@@ -15,6 +15,7 @@
 #include "console/paced_console.hpp"
 #include "console/text.hpp"
 #include "game/record.hpp"
+#include "game/results_record.hpp"
 #include "story/file.hpp"
 #include "platform/terminal.hpp"
 #include "platform/wide_text.hpp"
@@ -264,6 +265,10 @@ std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
 std::unique_ptr<Storage> make_storage(const Story& story) {
     return std::make_unique<WindowsStorage>(WindowsStorage::default_folder(), keep_name(story), earlier_keep_name(story),
                                   [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
+}
+
+std::unique_ptr<Storage> make_results_storage(const Story& story) {
+    return std::make_unique<WindowsStorage>(WindowsStorage::default_folder(), keep_name(story) + std::string(results_suffix));
 }
 
 std::unique_ptr<SettingsStore> make_settings() {
