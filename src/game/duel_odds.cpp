@@ -148,7 +148,7 @@ Half half(const Reach& fells, std::size_t fells_at, const Reach& stands, std::si
     const std::vector<double>& g = stands.chance[stands_at];
     for (std::size_t t = 1; t <= f.size(); ++t) {
         const double falls = f[t - 1] - (t < f.size() ? f[t] : 0.0);
-        if (falls <= 0) continue;
+        if (falls < gone) continue;
         const auto td = static_cast<double>(t);
         if (b <= 0) {  // every exchange is this side's
             h.chance += falls * g[0];
@@ -156,18 +156,21 @@ Half half(const Reach& fells, std::size_t fells_at, const Reach& stands, std::si
             continue;
         }
         // The other's blows before the t-th: negative binomial, summed from
-        // well below its mode to where its terms no longer count.
+        // where its terms begin to count (nine spreads below its mode, where
+        // they are below 1e-17 of it) to where they no longer do, each term
+        // from the one before.
         const double mode = (td - 1) * b / a, spread = std::sqrt(td * b) / a;
-        const auto from = static_cast<std::size_t>(std::max(0.0, std::floor(mode - 12 * spread - 1)));
-        double log_term = std::lgamma(td + static_cast<double>(from)) - std::lgamma(td) -
-                          std::lgamma(static_cast<double>(from) + 1) + td * log_a + static_cast<double>(from) * log_b;
+        const auto from = static_cast<std::size_t>(std::max(0.0, std::floor(mode - 9 * spread - 1)));
+        double term = std::exp(std::lgamma(td + static_cast<double>(from)) - std::lgamma(td) -
+                               std::lgamma(static_cast<double>(from) + 1) + td * log_a +
+                               static_cast<double>(from) * log_b);
         for (std::size_t m = from; m < g.size(); ++m) {
-            const double term = std::exp(log_term), v = falls * term * g[m];
+            const double v = falls * term * g[m];
             h.chance += v;
             h.strikes += v * td;
             h.misses += v * static_cast<double>(m);
             if (static_cast<double>(m) > mode && term < 1e-20) break;
-            log_term += std::log((td + static_cast<double>(m)) / (static_cast<double>(m) + 1)) + log_b;
+            term *= (td + static_cast<double>(m)) / (static_cast<double>(m) + 1) * b;
         }
     }
     return h;
