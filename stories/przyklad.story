@@ -62,6 +62,7 @@ option_item {number}) {option}
 answer_right Dobrze!
 answer_wrong Źle.
 right_answer Poprawna odpowiedź: {answer}
+resumed Gra toczy się dalej od zapisanego miejsca. Nowa gra od zera: {new_game}
 results_heading Twoje wyniki (podejście {attempt}): dobrze za pierwszym razem {right} z {asked}
 results_teacher   {teacher}: {right} z {asked}
 results_code Kod wyników dla nauczyciela: {code}

@@ -58,6 +58,8 @@ option_item {number}) {option}
 answer_right Right!
 answer_wrong Wrong.
 right_answer The right answer: {answer}
+// Said when a kept game goes on; {new_game} is how to start afresh instead.
+resumed Your saved game goes on. To start afresh: {new_game}
 results_heading Your results (attempt {attempt}): right at the first answer {right} of {asked}
 results_teacher   {teacher}: {right} of {asked}
 results_code Results code for your teacher: {code}

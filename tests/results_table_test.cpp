@@ -191,17 +191,17 @@ TEST(ResultsTable, AStoryGivesItsTeachersAndEndingsAndItsOwnCodesReadThroughResu
     r.endings.assign(s.endings.size(), false);
     r.endings.front() = true;
     const std::string code = code_of(r, s.shape);
-    const CheckResult table = results_of("school.story", file, {"Amy: " + code + "\n", {}}, false);
+    const CommandOutput table = results_of("school.story", file, {"Amy: " + code + "\n", {}}, false);
     EXPECT_EQ(table.status, 0);
     EXPECT_NE(table.out.find("Results of \"Northfield School\": 1 pupils, 0 codes set apart."), std::string::npos)
         << table.out;
     EXPECT_NE(table.out.find("  Amy  "), std::string::npos) << table.out;
-    const CheckResult csv = results_of("school.story", file, {code, {}}, true);
+    const CommandOutput csv = results_of("school.story", file, {code, {}}, true);
     EXPECT_NE(csv.out.find("\r\nAmy,1,2026-12-18,"), std::string::npos) << csv.out;
 
     // A story that does not read, or codes that could not be, is status 1 and says so.
     EXPECT_EQ(results_of("bad.story", {"*title\n", {}}, {code, {}}, false).status, 1);
-    const CheckResult unread = results_of("school.story", file, {std::nullopt, "cannot open kody.txt"}, false);
+    const CommandOutput unread = results_of("school.story", file, {std::nullopt, "cannot open kody.txt"}, false);
     EXPECT_EQ(unread.status, 1);
     EXPECT_EQ(unread.err, "szkolne-rpg: cannot open kody.txt\n");
 }

@@ -14,6 +14,17 @@ namespace szkolne {
 // and the loop in run() starts it, so play of any length keeps one stack frame.
 enum class Activity { menu, klasa, gra, fight, ermold, quit };
 
+// Told of each step of the finale as the game plays it, before its actions:
+// what follows a game through its finale (the balance's playthroughs) reads
+// the steps from the game itself.
+class FinaleWatch {
+public:
+    virtual void step_played(std::size_t step) = 0;
+
+protected:
+    ~FinaleWatch() = default;
+};
+
 struct Game;
 
 // What play tells of the pupil's results as it goes (results_play.hpp keeps
@@ -35,6 +46,7 @@ struct Game {
     const Story& story = builtin_story();  // what is played
     int failed_stores = 0;        // hand-overs in a row whose store failed
     bool told_retry = false;      // the player has heard that a store is tried again
+    FinaleWatch* finale_watch = nullptr;
     ResultsNotes* results = nullptr;  // the pupil's results, for a story that asks; none: not noted
 };
 

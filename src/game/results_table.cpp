@@ -305,7 +305,7 @@ std::string results_csv(const ResultsStory& story, const ClassResults& found) {
     return out;
 }
 
-CheckResult results_of(std::string_view path, const StoryFile& file, const StoryFile& codes, bool csv) {
+CommandOutput results_of(std::string_view path, const StoryFile& file, const StoryFile& codes, bool csv) {
     if (!file.bytes) return {{}, "szkolne-rpg: " + file.why + "\n", 1};
     if (!codes.bytes) return {{}, "szkolne-rpg: " + codes.why + "\n", 1};
     if (codes.bytes->size() > max_story_bytes)

@@ -54,6 +54,6 @@ std::string results_csv(const ResultsStory& story, const ClassResults& found);
 
 // `--results FILE [CODES]`: the story in FILE, the codes' text (a file's or
 // standard input's) in `codes`; the tables, or the CSV when `csv`.
-CheckResult results_of(std::string_view path, const StoryFile& file, const StoryFile& codes, bool csv);
+CommandOutput results_of(std::string_view path, const StoryFile& file, const StoryFile& codes, bool csv);
 
 }  // namespace szkolne

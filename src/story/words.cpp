@@ -50,6 +50,7 @@ constexpr std::array<WordInfo, word_count> table{{
     {"answer_right", "Dobrze!", ""},
     {"answer_wrong", "Zle.", ""},
     {"right_answer", "Poprawna odpowiedz: {answer}", "answer"},
+    {"resumed", "Wczytano zapisana gre. Nowa gra od zera: {new_game}", "new_game"},
     {"results_heading", "Twoje wyniki (podejscie {attempt}): dobrze za pierwszym razem {right} z {asked}", "attempt right asked"},
     {"results_teacher", "  {teacher}: {right} z {asked}", "teacher right asked"},
     {"results_code", "Kod wynikow dla nauczyciela: {code}", "code"},
