@@ -1,10 +1,12 @@
 // Lays out the story studio beside the players' site in OUT_DIR/site/: its
 // page, one script (the game's runtime and play view, CodeMirror and the
-// studio, bundled by esbuild), the worker that checks the story, the game's
+// studio, bundled by esbuild and minified again by terser), the worker that checks the story, the game's
 // wasm, the players' single file it publishes from, and its offline worker;
+// publishing's script, loaded on its first use, named for its build;
 // and, loaded once the studio plays, the balance panel's script, and the same
 // wasm with each duel's odds and the few lines of the check's worker that run it;
-// the example story and the empty one a first visit offers, in each language.
+// the studio's words, the example story and the empty one a first visit
+// offers, in each language, of which a visit fetches the language it shows.
 // And BUILD_DIR/szkolne-studio.html: all of that in one file, which opens from a disk.
 // Nothing of the players' page changes.
 // Usage: node studio.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM   (after bundle.mjs has laid out BUILD_DIR/site)
@@ -19,7 +21,9 @@ import { studioWords } from "../studio/studio-words.mjs";
 const here = join(dirname(fileURLToPath(import.meta.url)), "..", "studio");
 const [build, wasmPath, nodeModules, balanceWasm] = process.argv.slice(2).map((p) => p && resolve(p));
 if (!balanceWasm) throw new Error("usage: node studio.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM");
-const esbuild = createRequire(join(nodeModules, "noop.js"))("esbuild");
+const packages = createRequire(join(nodeModules, "noop.js"));
+const esbuild = packages("esbuild");
+const { minify: terse } = packages("terser");
 const site = join(build, "site");
 
 // The parser library (@lezer/common) comes in with the editor's commands,
@@ -37,9 +41,8 @@ const definesOnly = {
   },
 };
 
-// The studio's module bundled whole for the browser; the example story comes
-// inside it as text, so the first visit has something to play without asking.
-// The balance panel likewise, with its words.
+// The studio's module bundled whole for the browser; the balance panel
+// likewise, with its words.
 const bundle = async (entry, define = {}) => (await esbuild.build({
   entryPoints: [join(here, entry)],
   bundle: true,
@@ -54,12 +57,33 @@ const bundle = async (entry, define = {}) => (await esbuild.build({
 })).outputFiles[0].text;
 // Publishing starts from this build's players' single file, under a name of
 // this build's (an open tab of an older build never gets a newer one's), and
-// only once its bytes are this build's (see publishedPage in studio.mjs).
+// only once its bytes are this build's (see publishedPage in publish.js).
 const player = readFileSync(join(build, "szkolne-rpg.html"));
 const sha256 = (body) => createHash("sha256").update(body).digest("hex");
 const template = { file: `studio-player-${sha256(player).slice(0, 16)}.html`, sha256: sha256(player) };
-const [studio, panel] = await Promise.all([bundle("studio.mjs", { szkolnePlayerTemplate: JSON.stringify(template) }),
-                                           bundle("balance-panel.js")]);
+// Publishing's script likewise under a name of this build's.
+const [panel, publishing] = await Promise.all([bundle("balance-panel.js"), bundle("publish.js")]);
+const publishFile = `studio-publish-${sha256(publishing).slice(0, 16)}.js`;
+const studioBundle = await bundle("studio.mjs", { szkolnePlayerTemplate: JSON.stringify(template), szkolnePublishing: JSON.stringify(publishFile) });
+// Each language's studio words, a script of their own (studio.mjs fetches
+// the one for the language it shows), which adds them to szkolneStudioWords.
+const wordsScript = async (lang) => (await esbuild.build({
+  stdin: {
+    contents: `import { studioWords${lang[0].toUpperCase()}${lang.slice(1)} as words } from "./studio-words.mjs";
+               (self.szkolneStudioWords ??= {})[${JSON.stringify(lang)}] = words;`,
+    resolveDir: here,
+  },
+  bundle: true,
+  minify: true,
+  format: "iife",
+  legalComments: "none",
+  write: false,
+})).outputFiles[0].text;
+const languages = Object.keys(studioWords);
+const wordsFiles = Object.fromEntries(await Promise.all(languages.map(async (lang) => [`studio-words-${lang}.js`, Buffer.from(await wordsScript(lang))])));
+// The studio's script, most of it the editor, minified once more by terser,
+// which finds more to shorten than esbuild: 1.8 KB less of a first visit (gzip).
+const studio = (await terse(studioBundle, { compress: { passes: 2 }, format: { comments: false } })).code;
 // game.js and play-view.js are plain scripts whose functions and classes are
 // global (minified as scripts, they keep their names); they go first, as in
 // the players' page. The check's worker is game.js too, and its own few lines.
@@ -113,6 +137,8 @@ const files = {
   "studio-balance.js": Buffer.from(balance),
   "studio-balance.wasm": readFileSync(balanceWasm),
   "studio-panel.js": Buffer.from(panel),
+  [publishFile]: Buffer.from(publishing),
+  ...wordsFiles,
   [template.file]: player,
   "studio-example-pl.story": readFileSync(join(here, "..", "..", "stories", "przyklad.story")),
   "studio-example-en.story": readFileSync(join(here, "..", "..", "stories", "school.story")),
@@ -143,6 +169,7 @@ const inside = {
   "studio.wasm": base64("studio.wasm"),
   "studio-check.js": `${text("studio-check.js")}\n${text("studio-balance.js")}\nvar szkolneBalanceCode = "${base64("studio-balance.wasm")}";`,
   "studio-panel.js": text("studio-panel.js"),
+  ...Object.fromEntries([publishFile, ...Object.keys(wordsFiles)].map((name) => [name, text(name)])),
   ...Object.fromEntries(Object.keys(files).filter((name) => /^studio-.*\.(html|story)$/.test(name)).map((name) => [name, text(name)])),
 };
 // In a script, nothing may read as its end or as a comment's start: every "<" in the JSON's strings escaped,

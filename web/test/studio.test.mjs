@@ -441,6 +441,37 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       }
     });
 
+    // Each language's words are a file of their own: without the Polish
+    // one, a studio where Polish was chosen opens in English, and says it
+    // cannot when Polish is chosen again.
+    test("a studio without one language's words opens in the other, and says so when that language is chosen", async () => {
+      const copy = join(files, "bez-slow");
+      cpSync(site, copy, { recursive: true });
+      rmSync(join(copy, "studio-words-pl.js"));
+      const broken = await serve(copy);
+      const tab = await engine.open(`${broken.url}studio.html`);
+      try {
+        await studioReady(tab);
+        await tab.run(() => localStorage.setItem("szkolne-studio-jezyk", "pl"));
+        await tab.reload();
+        await studioReady(tab);
+        const speaks = () => tab.run(() => [document.getElementById("language").value, document.documentElement.lang,
+                                            document.getElementById("open").textContent]);
+        assert.deepEqual(await speaks(), ["en", "en", studioWords.en.open]);
+        await tab.run(() => {
+          const chooser = document.getElementById("language");
+          chooser.value = "pl";
+          chooser.dispatchEvent(new Event("change"));
+        });
+        const said = studioWords.en.loadFailed("studio-words-pl.js", studioWords.en.wordsLost);
+        await until(tab, call((t) => document.getElementById("load-status").textContent === t, said), "the studio saying the words failed");
+        assert.deepEqual(await speaks(), ["en", "en", studioWords.en.open]);
+      } finally {
+        await tab.close();
+        broken.close();
+      }
+    });
+
     if (name !== "Chromium") return;
 
     test("the download plays from disk, and the copied HTML inside a frame sandboxed with scripts alone", async () => {
@@ -835,7 +866,8 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // The hint in the studio's language, once another is chosen.
       await cursorAt(tab, "*words\nclass_item".length);
       await tab.page.selectOption("#language", "en");
-      assert.equal(await hint(), " ← default: “{number}. {class}” · {number} {class} {hp} {dmg}");
+      await until(tab, call((t) => document.querySelector(".cm-story-hint")?.textContent === t, " ← default: “{number}. {class}” · {number} {class} {hp} {dmg}"),
+                  "the hint in English");
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });
