@@ -7,6 +7,8 @@
 #include "game/balance.hpp"
 #include "game/check.hpp"
 #include "game/game.hpp"
+#include "game/results_play.hpp"
+#include "game/results_table.hpp"
 #include "story/file.hpp"
 #include "platform/file_io.hpp"
 #include "platform/terminal.hpp"
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
                                               start.answers ? std::optional<double>(*start.answers / 100.0) : std::nullopt);
         return answer(c.out, c.err, c.status);
     }
+    if (start.results) {
+        const bool from_input = !start.codes || *start.codes == "-";
+        const auto codes = from_input ? szkolne::read_story_file(stdin, "-") : story_file(*start.codes);
+        const auto c = szkolne::results_of(*start.results, story_file(*start.results), codes, start.csv);
+        return answer(c.out, c.err, c.status);
+    }
     // A story of the player's own, or the game's; one with errors is refused before anything is kept.
     std::optional<szkolne::Story> own;
     if (start.story) {
@@ -63,5 +71,14 @@ int main(int argc, char** argv) {
     const auto storage = szkolne::make_storage(story, start.story);
     szkolne::Game game{szkolne::fresh_state(story), *console, 0, storage.get(), {}, story};
     const szkolne::Activity first = szkolne::begin(game, start.fresh);
+    // A story that asks questions keeps the pupil's results beside its game.
+    szkolne::PupilResults results(szkolne::results_story(story));
+    std::unique_ptr<szkolne::Storage> results_storage;
+    if (!results.story.questions.empty() && game.storage != nullptr) {
+        results_storage = szkolne::make_results_storage(story);
+        const std::string told = szkolne::begin_results(results, results_storage.get(), start.fresh, szkolne::today());
+        if (!told.empty()) szkolne::tell(*console, told);
+        game.results = &results;
+    }
     return szkolne::run(game, first);
 }

@@ -63,6 +63,9 @@ answer_right Dobrze!
 answer_wrong Źle.
 right_answer Poprawna odpowiedź: {answer}
 resumed Gra toczy się dalej od zapisanego miejsca. Nowa gra od zera: {new_game}
+results_heading Twoje wyniki (podejście {attempt}): dobrze za pierwszym razem {right} z {asked}
+results_teacher   {teacher}: {right} z {asked}
+results_code Kod wyników dla nauczyciela: {code}
 
 // Klasy postaci (od 1 do 9): nazwa, zdrowie i obrażenia. W pojedynku na
 // kości cios zadaje od 0 do obrażeń minus 1; tak samo u nauczycieli.

@@ -60,6 +60,9 @@ answer_wrong Wrong.
 right_answer The right answer: {answer}
 // Said when a kept game goes on; {new_game} is how to start afresh instead.
 resumed Your saved game goes on. To start afresh: {new_game}
+results_heading Your results (attempt {attempt}): right at the first answer {right} of {asked}
+results_teacher   {teacher}: {right} of {asked}
+results_code Results code for your teacher: {code}
 
 // The classes a player chooses from: name, health and damage. A blow does
 // from 0 up to one less than the damage; the same goes for the teachers.

@@ -12,6 +12,7 @@
 #include "console/language.hpp"
 #include "game/check.hpp"
 #include "game/record.hpp"
+#include "game/results_play.hpp"
 #include "story/story.hpp"
 #include "story/digest.hpp"
 #include "story/file.hpp"
@@ -1007,7 +1008,7 @@ INSTANTIATE_TEST_SUITE_P(
 // kept game resumed, a wrong option, the about screen, a wrong class, a wrong word, off the map,
 // the locked office, a duel lost (its teacher then counts as met), another
 // teacher's won by questions (one answer wrong, two right), the finale and
-// the farewell. The compass words it types are the story's own.
+// the farewell, and the results after the ending. The compass words it types are the story's own.
 struct EveryWord {
     std::string story;
     std::string input;
@@ -1021,8 +1022,12 @@ struct EveryWord {
         const Story s = *read_story(story).story;
         const auto go = [&](Word w) { return std::string(s.word(w)) + "\n"; };
         input = "9\n3\n1\n9\n1\nXYZ\n" + typed + go(Word::south) + go(Word::north) + go(Word::east) + go(Word::west) +
-                go(Word::north) + "1\n1\n" + go(Word::east) + "2\n1\n1\n" + go(Word::south) + "2\n2\n";
+                go(Word::north) + "1\n1\n" + go(Word::east) + "2\n1\n1\n" + go(Word::south) + "2\n\n2\n";
         StoryPlay p(story, input);
+        // The pupil's results, shown after the ending (a key then goes on).
+        PupilResults results(results_story(p.story));
+        begin_results(results, nullptr, false, 20'805);
+        p.sg.results = &results;
         // The first duel lost (the player hits 0, the teacher 1), the second
         // won: a wrong answer costs 2, the right ones strike 1 and 4.
         auto draws = std::make_shared<int>(0);
@@ -1055,6 +1060,7 @@ bool is_default(Word w, const std::string& said) {
         pattern += escaped.substr(at, static_cast<std::size_t>(it->position()) - at);
         const std::string name = (*it)[1];
         pattern += name == "class" || name == "place" || name == "teacher" || name == "option" || name == "answer" ||
+                       name == "code" ||
                            name == "new_game"
                        ? ".*"
                        : "-?[0-9]+";

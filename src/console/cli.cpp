@@ -18,6 +18,7 @@ constexpr std::string_view usage =
     "                   [--seed=N] [--story FILE]\n"
     "       szkolne-rpg --check FILE\n"
     "       szkolne-rpg --balance FILE [--runs=N] [--seed=N] [--answers=P]\n"
+    "       szkolne-rpg --results FILE [CODES] [--csv]\n"
     "       szkolne-rpg --help | --version\n"
     "\n"
     "A small text role-playing game set in a school whose teachers have turned\n"
@@ -55,6 +56,12 @@ constexpr std::string_view usage =
     "      --answers=P       --balance's pupil answers a question right P% of the\n"
     "                        time, P from 0 to 100 (by default the question duels\n"
     "                        are weighed at 50, 70 and 90, and the games at 70)\n"
+    "      --results FILE    read the pupils' results codes found in the text of\n"
+    "                        CODES (standard input without it, or with -) against\n"
+    "                        the story in FILE: a row per pupil, a row per\n"
+    "                        question, hardest first, and the codes set apart\n"
+    "                        (another story, older questions, a typo) with why\n"
+    "      --csv             with --results: the pupils' rows as CSV (UTF-8)\n"
     "      --seed=N          draw the duels' blows from seed N, a whole number from\n"
     "                        0 to 18446744073709551615: the same on every run and\n"
     "                        platform, so with --new the same answers replay the\n"
@@ -77,12 +84,13 @@ constexpr std::string_view usage =
     "Exit status:\n"
     "  0  you left through the menu, or the input ended\n"
     "  1  the output could no longer be written; --check and --balance: the\n"
-    "     story has errors\n"
+    "     story has errors; --results: the story has errors or the codes\n"
+    "     could not be read\n"
     "  2  a command-line argument the game does not know, or a story refused\n";
 
 // The options that take a file, by the argument that gives one ("--check", "--check=FILE").
 std::optional<std::string_view> file_option(std::string_view arg) {
-    for (const std::string_view option : {"--story", "--check", "--balance"})
+    for (const std::string_view option : {"--story", "--check", "--balance", "--results"})
         if (arg == option || (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '='))
             return option;
     return std::nullopt;
@@ -116,7 +124,15 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
             if (file_given && *file_given != *option)
                 return refuse(tr("options '%s' and '%s' cannot be used together", {*file_given, *option}));
             file_given = *option;
-            (*option == "--check" ? start.check : *option == "--story" ? start.story : start.balance) = std::string(file);
+            (*option == "--check"   ? start.check
+             : *option == "--story" ? start.story
+             : *option == "--results" ? start.results
+                                      : start.balance) = std::string(file);
+            // The codes' file may follow the story's.
+            if (*option == "--results" && i + 1 < args.size() && (args[i + 1] == "-" || !args[i + 1].starts_with("-")))
+                start.codes = std::string(args[++i]);
+        } else if (arg == "--csv") {
+            start.csv = true;
         } else if (arg == "--runs" || arg.starts_with("--runs=")) {
             if (arg == "--runs" && i + 1 == args.size()) return refuse(tr("option '--runs' needs a value"));
             const std::string_view value = arg == "--runs" ? args[++i] : arg.substr(7);
@@ -146,6 +162,7 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
             return refuse(tr("unknown argument '%s'", {arg}));
         }
     }
+    if (start.csv && !start.results && !help && !version) return refuse(tr("option '--csv' goes with '--results'"));
     if (help) return Answer{tr(usage), {}, 0};
     if (version) return Answer{"szkolne-rpg " SZKOLNE_VERSION "\n", {}, 0};
     if (runs && !start.balance) return refuse(tr("option '--runs' goes with '--balance' only"));

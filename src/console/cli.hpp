@@ -28,6 +28,11 @@ struct Start {
     std::optional<std::string> check;  // --check FILE: check it, and play nothing
     std::optional<std::string> balance;  // --balance FILE: weigh its numbers, and play nothing
     int runs = 1000;                     // --runs N: the playthroughs --balance plays
+    // --results FILE [CODES]: the class's codes read against the story, and no game;
+    // the codes from the file CODES, or standard input without one (or with "-").
+    std::optional<std::string> results;
+    std::optional<std::string> codes;
+    bool csv = false;  // --csv: the pupils' table as CSV
     std::optional<int> answers;          // --answers P: --balance's pupil answers right P% of the time
     // --seed=N: the blows drawn from this seed, the same on every platform (a replay).
     std::optional<std::uint64_t> seed;

@@ -1,6 +1,8 @@
 // Character decoding and cell widths from the C library.
 #include "console/text.hpp"
 
+#include <algorithm>
+
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <clocale>
 #include <cwchar>
@@ -181,5 +183,35 @@ int cells(char32_t c) {
 }
 
 #endif
+
+int cells_of(std::string_view text) {
+    int n = 0;
+    for (std::size_t i = 0; i < text.size();) n += cells(next_char(text, i));
+    return n;
+}
+
+std::string fit_cells(std::string_view story_text, int width, bool right) {
+    // Made visible first: a story's names and lines, a pupil's name, go in these cells.
+    const std::string shown = visible(story_text);
+    const std::string_view text = shown;
+    std::string out;
+    int used = 0;
+    if (cells_of(text) > width) {
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t from = i;
+            const int w = cells(next_char(text, i));
+            if (used + w > width - 1) break;
+            out += text.substr(from, i - from);
+            used += w;
+        }
+        out += '~';
+        ++used;
+    } else {
+        out = text;
+        used = cells_of(text);
+    }
+    const std::string blanks(static_cast<std::size_t>(std::max(0, width - used)), ' ');
+    return right ? blanks + out : out + blanks;
+}
 
 }  // namespace szkolne

@@ -31,6 +31,12 @@ std::size_t whole_characters(std::string_view text);
 // otherwise (also for control and unassigned characters, which the game never shows).
 int cells(char32_t c);
 
+// The cells a whole text takes, as cells() counts each character.
+int cells_of(std::string_view text);
+// A report's column: made visible (see visible()), cut to `width` cells (a
+// cut shown by "~"), then blanks up to it, on the right, or on the left
+// (`right`) for numbers.
+std::string fit_cells(std::string_view text, int width, bool right = false);
 // Bytes from outside the game (a file's, a file's name, an argument) as the
 // game quotes them: every character that would act on the terminal instead
 // of showing, or turn the line around, is written as its code. C0 controls,

@@ -21,6 +21,7 @@ bool ask(Game& g, const Question& q, int number, std::string_view teacher) {
     // A line of blanks is no answer: the question waits, as any read does.
     while (v == Verdict::empty) v = answers.judge(con.read_line(answer_bytes), screen);
     const bool right = v == Verdict::right;
+    if (g.results) g.results->answer(g, q, right);
     con.line(say(g, right ? Word::answer_right : Word::answer_wrong));
     play(con, right ? q.right : q.wrong);
     if (!right) con.line(say(g, Word::right_answer, {{"answer", q.told}}));

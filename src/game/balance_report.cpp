@@ -12,37 +12,6 @@ namespace szkolne {
 
 namespace {
 
-int cells_of(std::string_view text) {
-    int n = 0;
-    for (std::size_t i = 0; i < text.size();) n += cells(next_char(text, i));
-    return n;
-}
-// Made visible (a story's names and lines go in these cells), cut to `width`
-// cells (a cut shown by "~"), then blanks up to it: on the left, or on the
-// right for numbers.
-std::string fit_cells(std::string_view story_text, int width, bool right = false) {
-    const std::string shown = visible(story_text);
-    const std::string_view text = shown;
-    std::string out;
-    int used = 0;
-    if (cells_of(text) > width) {
-        for (std::size_t i = 0; i < text.size();) {
-            const std::size_t from = i;
-            const int w = cells(next_char(text, i));
-            if (used + w > width - 1) break;
-            out += text.substr(from, i - from);
-            used += w;
-        }
-        out += '~';
-        ++used;
-    } else {
-        out = text;
-        used = cells_of(text);
-    }
-    const std::string blanks(static_cast<std::size_t>(std::max(0, width - used)), ' ');
-    return right ? blanks + out : out + blanks;
-}
-
 // Made visible and cut to `width` cells, a cut shown by "~", and nothing
 // after it: for text at a line's end.
 std::string cut_cells(std::string_view story_text, int width) {

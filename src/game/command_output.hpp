@@ -1,4 +1,4 @@
-// What a command of the terminal tool (`--check`, `--balance`) prints, and the status it exits with.
+// What a command of the terminal tool (`--check`, `--balance`, `--results`) prints, and the status it exits with.
 #pragma once
 
 #include <string>

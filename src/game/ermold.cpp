@@ -16,7 +16,9 @@ Activity ermold(Game& g) {
         play(g.con, st.actions);
         switch (st.exit) {
             case Step::Exit::next: ++i; continue;
-            case Step::Exit::end: return Activity::menu;
+            case Step::Exit::end:
+                if (g.results) g.results->ending(g, i);
+                return Activity::menu;
             case Step::Exit::go: i = st.target; break;
             case Step::Exit::ask: i = ask(g, st.question.front(), 0, {}) ? st.target : st.otherwise; break;
             case Step::Exit::choose: {

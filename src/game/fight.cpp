@@ -16,6 +16,7 @@ std::string_view teacher(const Game& g) {
 }
 
 Activity defeat(Game& g) {
+    if (g.results) g.results->duel(g, false);
     g.con.line(say(g, Word::defeat, {{"teacher", teacher(g)}}));
     g.con.pause(1500);
     g.con.line(say(g, Word::try_again));
@@ -24,6 +25,7 @@ Activity defeat(Game& g) {
 }
 
 Activity victory(Game& g) {
+    if (g.results) g.results->duel(g, true);
     const std::string frame = say(g, Word::victory_frame);
     const Place* here = g.story.at(g.st.x, g.st.y);
     g.con.line(frame);

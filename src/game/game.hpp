@@ -25,6 +25,18 @@ protected:
     ~FinaleWatch() = default;
 };
 
+struct Game;
+
+// What play tells of the pupil's results as it goes (results_play.hpp keeps
+// them): a build that never keeps results never links them.
+class ResultsNotes {
+public:
+    virtual ~ResultsNotes() = default;
+    virtual void answer(Game& g, const Question& q, bool right) = 0;
+    virtual void duel(Game& g, bool won) = 0;  // with the teacher where the player stands
+    virtual void ending(Game& g, std::size_t step) = 0;  // then the results are shown
+};
+
 struct Game {
     State st;
     Console& con;
@@ -35,6 +47,7 @@ struct Game {
     int failed_stores = 0;        // hand-overs in a row whose store failed
     bool told_retry = false;      // the player has heard that a store is tried again
     FinaleWatch* finale_watch = nullptr;
+    ResultsNotes* results = nullptr;  // the pupil's results, for a story that asks; none: not noted
 };
 
 // Word `w` as the story says it, its placeholders filled with `values`.

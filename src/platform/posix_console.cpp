@@ -19,6 +19,7 @@
 #include <string>
 
 #include "game/record.hpp"
+#include "game/results_record.hpp"
 #include "story/file.hpp"
 #include "platform/posix_storage.hpp"
 #include "platform/terminal.hpp"
@@ -353,6 +354,10 @@ std::string shell_word(std::string_view word) {
     std::string out = "'";
     for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+std::unique_ptr<Storage> make_results_storage(const Story& story) {
+    return std::make_unique<PosixStorage>(PosixStorage::default_folder(), keep_name(story) + std::string(results_suffix));
 }
 
 std::unique_ptr<SettingsStore> make_settings() {

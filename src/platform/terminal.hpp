@@ -37,6 +37,8 @@ std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed);
 // earlier_keep_names()). `path`: the story file it was played from
 // (--story), which the command that starts it afresh names.
 std::unique_ptr<Storage> make_storage(const Story& story, const std::optional<std::string>& path);
+// Where it keeps the pupil's results for `story`, beside its game (see results_suffix).
+std::unique_ptr<Storage> make_results_storage(const Story& story);
 // `word` as this platform's shell reads it back as one word: as it is when
 // it holds nothing the shell would read otherwise, else quoted.
 std::string shell_word(std::string_view word);

@@ -15,6 +15,7 @@
 #include "console/paced_console.hpp"
 #include "console/text.hpp"
 #include "game/record.hpp"
+#include "game/results_record.hpp"
 #include "story/file.hpp"
 #include "platform/terminal.hpp"
 #include "platform/wide_text.hpp"
@@ -275,6 +276,10 @@ std::unique_ptr<Storage> make_storage(const Story& story, const std::optional<st
 std::string shell_word(std::string_view word) {
     const bool plain = !word.empty() && word.find_first_of(" \t&|<>^()%!;,=\"'`") == std::string_view::npos;
     return plain ? std::string(word) : "\"" + std::string(word) + "\"";
+}
+
+std::unique_ptr<Storage> make_results_storage(const Story& story) {
+    return std::make_unique<WindowsStorage>(WindowsStorage::default_folder(), keep_name(story) + std::string(results_suffix));
 }
 
 std::unique_ptr<SettingsStore> make_settings() {

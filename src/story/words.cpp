@@ -51,6 +51,9 @@ constexpr std::array<WordInfo, word_count> table{{
     {"answer_wrong", "Zle.", ""},
     {"right_answer", "Poprawna odpowiedz: {answer}", "answer"},
     {"resumed", "Wczytano zapisana gre. Nowa gra od zera: {new_game}", "new_game"},
+    {"results_heading", "Twoje wyniki (podejscie {attempt}): dobrze za pierwszym razem {right} z {asked}", "attempt right asked"},
+    {"results_teacher", "  {teacher}: {right} z {asked}", "teacher right asked"},
+    {"results_code", "Kod wynikow dla nauczyciela: {code}", "code"},
 }};
 
 // The defaults alone, drawn from the table while compiling: the players'

@@ -49,8 +49,11 @@ enum class Word : unsigned char {
     answer_wrong,
     right_answer,
     resumed,
+    results_heading,
+    results_teacher,
+    results_code,
 };
-inline constexpr std::size_t word_count = static_cast<std::size_t>(Word::resumed) + 1;
+inline constexpr std::size_t word_count = static_cast<std::size_t>(Word::results_code) + 1;
 
 // A word's name in a story's `*words`, its default (the game's own text,
 // byte for byte) and the placeholders its text may hold, blank-separated.

@@ -6,7 +6,9 @@
 // first byte odd, the bytes also make results (a name, each question's and
 // duel's fields, the endings): a code must come of them unless the name is
 // not one line of UTF-8, read back as them, and with any one character
-// changed, or two neighbours swapped, be caught.
+// changed, or two neighbours swapped, be caught. The text read as a kept
+// results record is taken or refused with a reason, and what is taken is
+// written back as the same record.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include "game/results_code.hpp"
+#include "game/results_record.hpp"
 
 namespace {
 
@@ -36,6 +39,8 @@ void read_back(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     read_back(text);
+    const szkolne::ParsedResults kept = szkolne::from_results_record(text, shape);
+    if (kept.results ? szkolne::to_results_record(*kept.results) != text : kept.why.empty()) std::abort();
     for (const szkolne::CodeSpan& found : szkolne::find_results_codes(text)) {
         if (found.length == 0 || found.offset + found.length > size) std::abort();
         read_back(text.substr(found.offset, found.length));
