@@ -90,16 +90,27 @@ Woźny kiwa głową i szepcze: "Uważaj, dziś wszyscy są jacyś inni."
 
 // *teacher IMIĘ to nauczyciel (imię można pominąć; wtedy słowa gry nazywają
 // go nazwą miejsca): zdrowie, obrażenia, scena i pojedynek, który toczy się sam.
-// Nauczyciel z pytaniami (*question pod sceną) walczy pytaniami: co wymianę
-// zadaje jedno, każde raz, zanim któreś wróci. Dobra odpowiedź rani tylko
-// nauczyciela, zła tylko gracza, za 1 do obrażeń tego, kto trafia.
 *place 1 1 Pracownia chemiczna
 *teacher Pani Różańska
-*health 8
+*health 15
 *damage 3
 W pracowni bulgoczą kolby, a zapach siarki wyciska łzy z oczu.
 Pani Różańska odwraca się od tablicy: "Znowu bez fartucha? Źle zaczynasz dzień."
-"Siadaj. Dziś walczymy wiedzą: odpowiadaj, a każda dobra odpowiedź to cios."
+Rzuca w ciebie probówką z żółtym płynem. Uchylasz się i stajesz do walki!
+*pause 5000
+
+// Nauczyciel z pytaniami (*question pod sceną) walczy pytaniami: co wymianę
+// zadaje jedno, każde raz, zanim któreś wróci. Dobra odpowiedź rani tylko
+// nauczyciela, zła tylko gracza, za 1 do obrażeń tego, kto trafia.
+*place 2 2 Sala gimnastyczna
+*teacher Pan Wróbel
+*health 8
+*damage 3
+Na środku sali stoi pan Wróbel z gwizdkiem w zębach.
+// Wiersz od + ciągnie wiersz nad nim, od nowej linii, jednym ciągiem.
+Gwiżdże tak, że drżą szyby, i krzyczy:
++"Pani Różańska jest chora, więc dziś ja robię sprawdzian z chemii!"
+"Każda dobra odpowiedź to cios. Każda zła to dwadzieścia pompek."
 *pause 5000
 // Odpowiedź słowna: każdy *answer to jedna przyjęta pisownia. Wielkość liter,
 // polskie znaki, spacje na brzegach i kropka na końcu nie mają znaczenia.
@@ -151,16 +162,6 @@ Ile atomów tlenu ma cząsteczka CO2?
 *pick 2
 *right
 "Dwa: stąd „dwu” w dwutlenku węgla."
-
-*place 2 2 Sala gimnastyczna
-*teacher Pan Wróbel
-*health 20
-*damage 3
-Na środku sali stoi pan Wróbel z gwizdkiem w zębach.
-// Wiersz od + ciągnie wiersz nad nim, od nowej linii, jednym ciągiem.
-Gwiżdże tak, że drżą szyby, i krzyczy:
-+"Dwadzieścia pompek! Kto nie ćwiczy, ten walczy!"
-*pause 5000
 
 // Miejsce bez niczego pod spodem to tylko nazwa. Pole 3 2 zostaje puste.
 *place 1 2 Biblioteka

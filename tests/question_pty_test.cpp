@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Each of the chemistry teacher's questions, by a piece of its text that is
+// Each of the PE teacher's questions (a chemistry test), by a piece of its text that is
 // the same on every screen, with an answer typed right and one typed wrong.
 struct Asked {
     const char* piece;
@@ -28,7 +28,7 @@ const std::vector<Asked> chemistry = {
 struct DuelCase {
     const char* name;
     const char* lang;
-    const char* west;  // the compass word, as this screen shows it
+    const char* north;  // the compass word, as this screen shows it
     bool right;        // every answer right, or every one wrong
     const char* end;   // the line the duel ends on
 };
@@ -45,7 +45,7 @@ TEST_P(ExampleQuestionDuel, EndsAsTheAnswersSay) {
     ASSERT_TRUE(s.expect("2. Humanista", 5s)) << s.output();
     s.send("2\n");
     ASSERT_TRUE(s.expect("Gdzie chcesz i", 15s)) << s.output();  // after the entrance's pause
-    s.send(std::string(c.west) + "\n");
+    s.send(std::string(c.north) + "\n");
     std::size_t from = 0;
     for (int n = 1;; ++n) {
         // The next question, or the duel's end.
@@ -77,10 +77,10 @@ TEST_P(ExampleQuestionDuel, EndsAsTheAnswersSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, ExampleQuestionDuel,
-    ::testing::Values(DuelCase{"won_utf8", "pl_PL.UTF-8", "ZACHÓD", true, "Gratulacje! Pani Różańska ustępuje"},
-                      DuelCase{"lost_utf8", "pl_PL.UTF-8", "ZACHÓD", false, "Niestety, Pani Różańska wygrywa"},
-                      DuelCase{"won_c", "C", "ZACHOD", true, "Gratulacje! Pani Rozanska ustepuje"},
-                      DuelCase{"lost_c", "C", "ZACHOD", false, "Niestety, Pani Rozanska wygrywa"}),
+    ::testing::Values(DuelCase{"won_utf8", "pl_PL.UTF-8", "PÓŁNOC", true, "Gratulacje! Pan Wróbel ustępuje"},
+                      DuelCase{"lost_utf8", "pl_PL.UTF-8", "PÓŁNOC", false, "Niestety, Pan Wróbel wygrywa"},
+                      DuelCase{"won_c", "C", "POLNOC", true, "Gratulacje! Pan Wrobel ustepuje"},
+                      DuelCase{"lost_c", "C", "POLNOC", false, "Niestety, Pan Wrobel wygrywa"}),
     NAMED_BY(p.name));
 
 }  // namespace

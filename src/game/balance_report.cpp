@@ -58,8 +58,10 @@ std::string duel_tables(const Story& story, const Sources& sources, const DuelTa
     if (!table.complete) out += tr("The time ran out: the duels marked '(not computed)' were left out.") + "\n";
     const bool asks = std::any_of(table.teachers.begin(), table.teachers.end(),
                                   [&](std::size_t i) { return !story.places[i].questions.empty(); });
-    if (asks)
-        out += tr("A teacher who asks questions: a row for each pupil, by how often they answer right.") + "\n";
+    if (asks && !table.chances.empty())
+        out += tr("A teacher who asks questions: its row is for a pupil right %s of the time,",
+                  {chance_percent(table.chances[0])}) +
+               "\n" + tr("each row under it for a pupil right as often as it says.") + "\n";
     for (std::size_t c = 0; c < story.classes.size(); ++c) {
         const PlayerClass& k = story.classes[c];
         out += "\n" + tr("Class %s (line %s): health %s, damage %s",
@@ -72,13 +74,9 @@ std::string duel_tables(const Story& story, const Sources& sources, const DuelTa
             const std::size_t i = table.teachers[j];
             const Place& p = story.places[i];
             out += "  " + fit_cells(p.name, 22) + fit_cells(num(sources.places[i]), 7, true) +
-                   fit_cells(num(p.hp), 8, true) + fit_cells(num(p.dmg), 10, true);
-            if (p.questions.empty()) {
-                out += odds_cell(table.odds[c][j]) + "\n";
-                continue;
-            }
-            out += "\n";
-            for (std::size_t k = 0; k < table.chances.size(); ++k)
+                   fit_cells(num(p.hp), 8, true) + fit_cells(num(p.dmg), 10, true) + odds_cell(table.odds[c][j]) + "\n";
+            if (p.questions.empty()) continue;
+            for (std::size_t k = 1; k < table.chances.size(); ++k)
                 out += "    " + fit_cells(tr("%s right", {chance_percent(table.chances[k])}), 45) +
                        odds_cell(table.asked[k][c][j]) + "\n";
         }
