@@ -678,6 +678,16 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
         ["Masz {hp} zdrowia", "text", []],
         [" +blank first: a story line", "text", []],
         ["\\*gwiazdka", "text", [["mark", "\\"]]],
+        // A question: its commands, their answers, numbers and step names in
+        // the command's colour (braces there are typed, never filled).
+        ["*question", "command", [["keyword", "*question"]]],
+        ["Ile to {x}?", "text", []],
+        ["*answer tlenek {x} wodoru", "command", [["keyword", "*answer"]]],
+        ["*number 3,5 within 0.1 <>", "command", [["keyword", "*number"], ["mark", "<>"]]],
+        ["*offer 1) tlen", "command", [["keyword", "*offer"]]],
+        ["*pick 2", "command", [["keyword", "*pick"]]],
+        ["*strict case letters", "command", [["keyword", "*strict"]]],
+        ["*ifwrong powtórka", "command", [["keyword", "*ifwrong"]]],
         ["*words", "command", [["keyword", "*words"]]],
         ["// a comment among the words", "comment", []],
         ["status HP: {hp} // {dmg} {{x}}", "word", [["name", "status"], ["placeholder", "{hp}"], ["placeholder", "{dmg}"]]],
