@@ -62,6 +62,7 @@ option_item {number}) {option}
 answer_right Dobrze!
 answer_wrong Źle.
 right_answer Poprawna odpowiedź: {answer}
+resumed Gra toczy się dalej od zapisanego miejsca. Nowa gra od zera: {new_game}
 
 // Klasy postaci (od 1 do 9): nazwa, zdrowie i obrażenia. W pojedynku na
 // kości cios zadaje od 0 do obrażeń minus 1; tak samo u nauczycieli.

@@ -58,6 +58,8 @@ option_item {number}) {option}
 answer_right Right!
 answer_wrong Wrong.
 right_answer The right answer: {answer}
+// Said when a kept game goes on; {new_game} is how to start afresh instead.
+resumed Your saved game goes on. To start afresh: {new_game}
 
 // The classes a player chooses from: name, health and damage. A blow does
 // from 0 up to one less than the damage; the same goes for the teachers.

@@ -22,7 +22,9 @@
 
 #include "console/dice.hpp"
 #include "game/record.hpp"
+#include "story/file.hpp"
 #include "memory_storage.hpp"
+#include "old_names.hpp"
 #include "pty_session.hpp"
 #include "scripted_console.hpp"
 
@@ -167,6 +169,10 @@ std::size_t count(const std::string& hay, const std::string& needle) {
 }
 
 const std::string restored = "Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --new\n";
+// The same line for a story played from `file`, whose command it names.
+std::string restored_from(const fs::path& file) {
+    return "Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --story " + file.string() + " --new\n";
+}
 
 TEST(KeptGame, ARunThatStoppedGoesOnWhereItWasAndNewStartsAfresh) {
     TempFolder t;
@@ -408,7 +414,7 @@ TEST(KeptGame, EachStoryKeepsAGameOfItsOwn) {
 
     Game again(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = args});
     EXPECT_EQ(exit_code(again.wait()), 0);
-    EXPECT_EQ(again.err(), restored);
+    EXPECT_EQ(again.err(), restored_from(story));
     EXPECT_TRUE(again.out().starts_with("Wybierz klase postaci! \n\n1. Uczen\n")) << again.out();
 }
 
@@ -464,7 +470,7 @@ TEST(KeptGame, AChangedStoryKeepsItsGameGoingUnlessItsMapChangedOrThePlayCannotG
     std::ofstream(story) << edited;  // texts and numbers
     Game tuned(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = args});
     EXPECT_EQ(exit_code(tuned.wait()), 0);
-    EXPECT_EQ(tuned.err(), restored);
+    EXPECT_EQ(tuned.err(), restored_from(story));
     EXPECT_TRUE(tuned.out().starts_with("Sala\nZ tym bosem juz wygrales!\n")) << tuned.out();
 
     std::ofstream(story) << school(false);  // the same title, another map: its own game
@@ -506,7 +512,7 @@ TEST(KeptGame, AGameKeptUnderTheTitleAloneGoesOnUnderTheStorysOwnName) {
 
     Game again(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = args});
     EXPECT_EQ(exit_code(again.wait()), 0);
-    EXPECT_EQ(again.err(), restored);
+    EXPECT_EQ(again.err(), restored_from(story));
     EXPECT_TRUE(again.out().starts_with("Wybierz klase postaci! \n")) << again.out();
     EXPECT_FALSE(fs::exists(before));
     EXPECT_EQ(school_records(t), ours);
@@ -521,15 +527,128 @@ TEST(KeptGame, ARecordWrittenByVersion100GoesOnInTheGamesOwnStoryAtTheSameTurn) 
         fs::create_directories(t.game());
         std::ofstream(t.game() / "zapis.txt", std::ios::binary) << record;
         Options o;
-        if (through_the_file) o.args = {"--story", std::string(SZKOLNE_SOURCE_DIR) + "/stories/szkolne-rpg.story"};
+        const std::string file = std::string(SZKOLNE_SOURCE_DIR) + "/stories/szkolne-rpg.story";
+        if (through_the_file) o.args = {"--story", file};
         Game g(SZKOLNE_BINARY, t.path, "", o);
         EXPECT_EQ(exit_code(g.wait()), 0);
-        EXPECT_EQ(g.err(), restored);
+        EXPECT_EQ(g.err(), through_the_file ? restored_from(file) : restored);
         const Parsed p = from_record(record);
         ASSERT_TRUE(p.kept) << p.why;
         EXPECT_EQ(g.out(), first_screen_of(record));
         EXPECT_TRUE(g.out().starts_with("Blok D\nZ tym bosem juz wygrales!\n")) << g.out();
     }
+}
+
+// The line a resumed game begins with is the story's, in its language
+// whatever the computer's, and the command it gives starts that story afresh
+// (quoted for a shell: its folder's name has blanks and a quote).
+TEST(KeptGame, TheResumedLineGivesTheCommandThatStartsThisStoryAfresh) {
+    TempFolder t;
+    const fs::path folder = t.path / "my school's games";
+    fs::create_directories(folder);
+    const fs::path story = folder / "small.story";
+    std::string english = school(true);
+    english.replace(english.find("*welcome"), 0, "*language en\n*words\nresumed Your game goes on. To start afresh: {new_game}\n");
+    std::ofstream(story) << english;
+    const std::vector<std::string> args = {"--story", story.string()};
+    Game first(SZKOLNE_BINARY, t.path, "1\n", {.args = args});  // the class selection is next
+    EXPECT_EQ(exit_code(first.wait()), 0);
+
+    Game again(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = args});  // on a Polish computer (LANG=pl_PL)
+    EXPECT_EQ(exit_code(again.wait()), 0);
+    const std::string quoted = "'" + (folder / "small.story").string() + "'";
+    const std::string command = "szkolne-rpg --story " + quoted.substr(0, quoted.find("school'") + 6) + "'\\''" +
+                                quoted.substr(quoted.find("school'") + 7) + " --new";
+    EXPECT_EQ(again.err(), "Your game goes on. To start afresh: " + command + "\n");
+    EXPECT_TRUE(again.out().starts_with("Wybierz klase postaci! \n")) << again.out();
+
+    // The command, as a shell reads it: this story from its menu, and its game the fresh one.
+    Game afresh("/bin/sh", t.path, "",
+                {.args = {"-c", std::string(SZKOLNE_BINARY) + command.substr(std::string("szkolne-rpg").size())}});
+    EXPECT_EQ(exit_code(afresh.wait()), 0);
+    EXPECT_TRUE(afresh.out().starts_with("Witaj w malej szkole!\n")) << afresh.out() << afresh.err();
+    Game after(SZKOLNE_BINARY, t.path, "", {.args = args});
+    EXPECT_EQ(exit_code(after.wait()), 0);
+    EXPECT_TRUE(after.out().starts_with("Witaj w malej szkole!\n")) << after.out();
+}
+
+// A copy of the game's own story with a typo fixed in a scene is the game's
+// own story still: its game is zapis.txt, whichever way it is started.
+TEST(KeptGame, AnEditedCopyOfTheGamesOwnStoryKeepsItsGame) {
+    TempFolder t;
+    std::string text = read_file(fs::path(SZKOLNE_SOURCE_DIR) / "stories" / "szkolne-rpg.story");
+    const std::string typo = "Okazuje sie ze cala";
+    ASSERT_NE(text.find(typo), std::string::npos);
+    text.replace(text.find(typo), typo.size(), "Okazuje sie, ze cala");  // the comma it lacked
+    const fs::path copy = t.path / "szkolne-rpg.story";
+    std::ofstream(copy, std::ios::binary) << text;
+
+    Game own(SZKOLNE_BINARY, t.path, "1\n");  // the game's own, at its class selection
+    EXPECT_EQ(exit_code(own.wait()), 0);
+    Game edited(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = {"--story", copy.string()}});
+    EXPECT_EQ(exit_code(edited.wait()), 0);
+    EXPECT_EQ(edited.err(), restored_from(copy));
+    EXPECT_TRUE(edited.out().starts_with("Wybierz klase postaci! \n")) << edited.out();
+    EXPECT_EQ(kept_files(t), (std::set<std::string>{"zapis.lock", "zapis.txt"}));
+}
+
+// Two stories whose names the version before made the same (their titles
+// share their first 32 letters, and the rest was made to collide in the
+// 32-bit hash) keep a game each. The version before's game under that name
+// goes to the story it fits, never to the other; a game that says it is
+// the other story's is left where it is, whatever its name.
+TEST(KeptGame, StoriesWhoseEarlierNamesCollideKeepAGameEach) {
+    TempFolder t;
+    const std::string prefix = "Mala szkola imienia Jana Kowalskiego w Krakowie ";
+    std::string ours_text = school(true), theirs_text = school(false);
+    ours_text.replace(ours_text.find("Mala szkola"), 11, prefix + "A");
+    const Story ours = *read_story(ours_text).story;
+    Story theirs = *read_story(theirs_text).story;
+    const auto title = colliding_title(prefix, theirs, old_hash(ours.title + old_map_part(ours)));
+    ASSERT_TRUE(title);
+    theirs_text.replace(theirs_text.find("Mala szkola"), 11, *title);
+    theirs = *read_story(theirs_text).story;
+    const std::string before = earlier_keep_names(ours)[0];
+    ASSERT_EQ(earlier_keep_names(theirs)[0], before);
+    const fs::path ours_file = t.path / "ours.story", theirs_file = t.path / "theirs.story";
+    std::ofstream(ours_file) << ours_text;
+    std::ofstream(theirs_file) << theirs_text;
+
+    // The version before's game of ours: Sala's duel under way, which the other map has no teacher for.
+    State st = fresh_state(ours);
+    st.walka1 = false;
+    st.wejsciex = false;
+    st.hp = 20;
+    st.dmg = 4;
+    st.y = 2;
+    st.ehp = 1;
+    st.edmg = 2;
+    const std::string duel = first_version(to_record(st, Activity::fight, ours));
+    fs::create_directories(t.game());
+    std::ofstream(t.game() / (before + ".txt"), std::ios::binary) << duel;
+
+    Game theirs_first(SZKOLNE_BINARY, t.path, "1\n", {.args = {"--story", theirs_file.string()}});
+    EXPECT_EQ(exit_code(theirs_first.wait()), 0);
+    EXPECT_EQ(theirs_first.err(), "");
+    EXPECT_EQ(read_file(t.game() / (before + ".txt")), duel) << "not theirs: left where it was";
+    Game ours_next(SZKOLNE_TEST_CLOCK_BINARY, t.path, "", {.args = {"--story", ours_file.string()}});
+    EXPECT_EQ(exit_code(ours_next.wait()), 0);
+    EXPECT_EQ(ours_next.err(), restored_from(ours_file));
+    EXPECT_TRUE(ours_next.out().starts_with("Rozpoczyna sie pojedynek!")) << ours_next.out();
+    EXPECT_FALSE(fs::exists(t.game() / (before + ".txt")));
+    const std::string ours_kept = read_file(t.game() / (keep_name(ours) + ".txt"));
+    const std::string theirs_kept = read_file(t.game() / (keep_name(theirs) + ".txt"));
+    EXPECT_NE(ours_kept.find("story=" + kept_id(ours) + "\n"), std::string::npos) << ours_kept;
+    EXPECT_NE(theirs_kept.find("story=" + kept_id(theirs) + "\nactivity=klasa\n"), std::string::npos) << theirs_kept;
+
+    // Their game where ours is kept: left alone, and ours plays without keeping.
+    std::ofstream(t.game() / (keep_name(ours) + ".txt"), std::ios::binary) << theirs_kept;
+    Game misplaced(SZKOLNE_BINARY, t.path, "1\n1\n", {.args = {"--story", ours_file.string()}});
+    EXPECT_EQ(exit_code(misplaced.wait()), 0);
+    EXPECT_EQ(misplaced.err(), "Zapisana tu gra nalezy do innej historii; grasz bez zapisywania.\n");
+    EXPECT_TRUE(misplaced.out().starts_with("Witaj w malej szkole!")) << misplaced.out();
+    EXPECT_EQ(read_file(t.game() / (keep_name(ours) + ".txt")), theirs_kept);
+    for (const std::string& f : kept_files(t)) EXPECT_EQ(f.find(".bad-"), std::string::npos) << f;
 }
 
 // A fresh game played by the test build from piped input with `--seed`: what it told.

@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "game/record.hpp"
+#include "story/file.hpp"
 #include "memory_storage.hpp"
+#include "old_names.hpp"
 #include "param_names.hpp"
 #include "test_play.hpp"
 
@@ -59,7 +61,7 @@ TEST(Record, ReadsBackWhatItWrote) {
     st.lvl = 3;
     for (Activity a : {Activity::menu, Activity::klasa, Activity::gra}) {
         const std::string r = to_record(st, a);
-        EXPECT_EQ(std::count(r.begin(), r.end(), '\n'), 27) << r;
+        EXPECT_EQ(std::count(r.begin(), r.end(), '\n'), 29) << r;
         const Parsed p = from_record(r);
         ASSERT_TRUE(p.kept) << p.why;
         EXPECT_EQ(p.kept->st, st);
@@ -89,7 +91,8 @@ TEST(Record, AcceptsAWordByteExactlyWhenTheReaderKeepsItInAWord) {
 
 TEST(Record, IsReadableAndItsChecksumIsZlibsCrc32) {
     const std::string r = to_record(at_a_turn(), Activity::gra);
-    EXPECT_TRUE(r.starts_with("szkolne-rpg=1\nactivity=gra\nplayer_code=0\ncommand=1\n")) << r;
+    EXPECT_TRUE(r.starts_with("szkolne-rpg=2\nstory=" + std::string(own_kept_id) +
+                              "\nactivity=gra\nteachers=2,2 1,1 3,3 1,3 2,3 1,2 3,2\nplayer_code=0\ncommand=1\n")) << r;
     EXPECT_NE(r.find("\nruch=NORTH\nhp=30\ndmg=6\n"), std::string::npos) << r;
     EXPECT_NE(r.find("\nexp=0\nnexp=100\nlvl=1\n"), std::string::npos) << r;
     EXPECT_EQ(crc32("123456789"), 0xCBF43926u);  // the standard check value
@@ -166,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"torn", good.substr(0, good.size() / 2), "niepelny"},
         BadCase{"torn_checksum", good.substr(0, good.size() - 4), "niepelny"},
         BadCase{"bad_checksum", flipped(good, "hp=30", "hp=31"), "suma kontrolna"},
-        BadCase{"unknown_version", flipped(good, "szkolne-rpg=1", "szkolne-rpg=2"), "wersja"},
+        BadCase{"unknown_version", flipped(good, "szkolne-rpg=2", "szkolne-rpg=3"), "wersja"},
         BadCase{"too_large", with(good, "ruch", std::string(5000, 'A')), "za duzy"},
         BadCase{"unknown_activity", with(good, "activity", "about"), "czynnosc"},
         BadCase{"unknown_field", with(flipped(good, "lvl=1\n", "lvl=1\nmana=3\n"), "x", "2"), "nieznane pole"},
@@ -182,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"hp_high", with(good, "hp", "55"), "pole hp poza zakresem"},
         BadCase{"hp_low", with(good, "hp", "-2"), "pole hp poza zakresem"},
         BadCase{"dmg_high", with(good, "dmg", "13"), "pole dmg poza zakresem"},
-        BadCase{"dmg_below_any_class", with(good, "dmg", "3"), "bez wybranej klasy"},
+        BadCase{"dmg_zero", with(good, "dmg", "0"), "pole dmg poza zakresem"},
         BadCase{"hp_past_32_bits_at_the_menu", with(with(good, "activity", "menu"), "hp", "2147483648"),
                 "pole hp poza zakresem"},
         BadCase{"fhp_past_32_bits", with(good, "fhp", "-2147483649"), "pole fhp poza zakresem"},
@@ -207,9 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"duel_edmg_not_the_teachers", with(good_fight, "edmg", "2"), "nie zgadza sie juz z nauczycielem"},
         BadCase{"duel_with_a_teacher_not_met", with(good_fight, "walka1", "1"), "pojedynek bez przeciwnika"},
         BadCase{"duel_at_the_entrance", with(good_fight, "y", "1"), "pojedynek bez przeciwnika"},
-        BadCase{"duel_without_a_class", with(good_fight, "dmg", "0"), "bez wybranej klasy"},
+        BadCase{"duel_without_a_class", with(good_fight, "hp", "0"), "bez wybranej klasy"},
         BadCase{"teacher_flag_missing_between", with(flipped(good, "walka3=1\n", ""), "x", "2"), "brak pola walka3"},
         BadCase{"word_with_a_blank", with(good, "ruch", "NO%20RTH"), "zla wartosc pola ruch"},
+        // Where the teachers stand: one cell each, as play writes them, every teacher once.
+        BadCase{"teachers_too_few", with(good, "teachers", "2,2 1,1"), "zla wartosc pola teachers"},
+        BadCase{"teachers_twice", with(good, "teachers", "2,2 2,2 3,3 1,3 2,3 1,2 3,2"), "zla wartosc pola teachers"},
+        BadCase{"teachers_malformed", with(good, "teachers", "2;2 1,1 3,3 1,3 2,3 1,2 3,2"), "zla wartosc pola teachers"},
+        BadCase{"teachers_past_the_map_digits", with(good, "teachers", "0,2 1,1 3,3 1,3 2,3 1,2 3,2"), "zla wartosc pola teachers"},
+        BadCase{"story_missing", with(flipped(good, "story=" + std::string(own_kept_id) + "\n", ""), "x", "2"), "brak pola story"},
         // What the activity about to begin needs: a duel with no boss would divide by zero.
         BadCase{"turn_without_a_class", with(with(good, "hp", "0"), "dmg", "0"), "bez wybranej klasy"},
         BadCase{"finale_too_early", with(good, "activity", "ermold"), "przed pokonaniem"}),
@@ -374,6 +383,18 @@ std::string changed_school(std::string_view change) {
     if (change == "lower") swap("*damage 3", "*damage 2");
     if (change == "more") swap("*place 3 2 Strych\n", "*place 3 2 Strych\n*teacher\n*health 4\n*damage 2\nDozorca!\n");
     if (change == "fewer") swap("*teacher\n*health 4\n*damage 2\nPan Nowak!\n", "");
+    // Pracownia's block above Sala's: the same school, its teachers in another order.
+    if (change == "reordered") {
+        const std::string pracownia = "*place 2 2 Pracownia\n*teacher\n*health 4\n*damage 2\nPan Nowak!\n";
+        swap(pracownia, "");
+        swap("*place 2 1 Sala\n", pracownia + "*place 2 1 Sala\n");
+    }
+    // The weakest class (here the only one) made stronger, as a writer tunes a school.
+    if (change == "stronger") swap("*damage 4\n", "*damage 5\n");
+    if (change == "first_gone") {
+        swap("*teacher\n*health 5\n*damage 3\nPani Kowalska!\n", "");
+        swap("*place 3 2 Strych\n", "*place 3 2 Strych\n*teacher\n*health 4\n*damage 2\nDozorca!\n");
+    }
     return s;
 }
 
@@ -426,10 +447,16 @@ TEST_P(ChangedStory, AKeptGameGoesOnWhereItsNextStepStillFits) {
     }
     ASSERT_TRUE(parsed.kept) << c.name << ": " << parsed.why;
     EXPECT_EQ(parsed.kept->next, kept.next);
-    // Every teacher the record knows as it was; one it does not is still to be met.
-    for (int n = 1; n <= story.bounds.teachers; ++n) EXPECT_EQ(parsed.kept->st.walka(n), n > 2 || kept.st.walka(n)) << n;
+    // Every teacher the record knows as it was, by its cell; one it does not is still to be met.
+    const Story before = *read_story(changed_school("")).story;
+    for (const Place& p : story.places) {
+        if (p.kind != Place::Kind::teacher) continue;
+        const Place* was = before.at(p.x, p.y);
+        const bool pending = was == nullptr || was->kind != Place::Kind::teacher || kept.st.walka(was->teacher);
+        EXPECT_EQ(parsed.kept->st.walka(p.teacher), pending) << c.name << ": " << p.name;
+    }
 
-    MemoryStorage storage;
+    MemoryStorage storage(story);
     storage.record = record;
     Play p("1\n1\nEAST\n", {3});  // at the menu, a class; in the hall, east to Sala, met
     Game g{fresh_state(story), p.con, 0, &storage, {}, story};
@@ -451,8 +478,67 @@ INSTANTIATE_TEST_SUITE_P(
         ChangedStoryCase{"more_teachers_at_a_turn", "more", Activity::gra, ""},
         ChangedStoryCase{"more_teachers_in_the_duel", "more", Activity::fight, ""},
         ChangedStoryCase{"fewer_teachers_at_a_turn", "fewer", Activity::gra, "zapis ma wiecej nauczycieli niz historia"},
-        ChangedStoryCase{"fewer_teachers_at_the_menu", "fewer", Activity::menu, "zapis ma wiecej nauczycieli niz historia"}),
+        ChangedStoryCase{"fewer_teachers_at_the_menu", "fewer", Activity::menu, "zapis ma wiecej nauczycieli niz historia"},
+        // Sala no longer a teacher's, Strych one: as many teachers, but the one met is gone.
+        ChangedStoryCase{"a_met_teachers_place_made_plain", "first_gone", Activity::gra,
+                         "zapis ma nauczyciela, ktorego nie ma juz w historii"},
+        ChangedStoryCase{"teachers_reordered_at_a_turn", "reordered", Activity::gra, ""},
+        ChangedStoryCase{"teachers_reordered_in_the_duel", "reordered", Activity::fight, ""},
+        ChangedStoryCase{"teachers_reordered_at_the_menu", "reordered", Activity::menu, ""},
+        ChangedStoryCase{"a_stronger_class_at_a_turn", "stronger", Activity::gra, ""},
+        ChangedStoryCase{"a_stronger_class_in_the_duel", "stronger", Activity::fight, ""}),
     NAMED_BY(p.name));
+
+// A record kept before records said whose they are and where each teacher
+// stands (version 1, as 1.0.0 on kept them) goes on as it always did: its
+// flags are the story's teachers in their order, and a story with fewer
+// teachers than it holds cannot go on from it.
+TEST(Record, OneOfTheFirstVersionGoesOnAsItAlwaysDid) {
+    const Story school = *read_story(changed_school("")).story;
+    for (const Activity next : {Activity::menu, Activity::gra, Activity::fight}) {
+        const Kept kept = kept_in_the_school(next);
+        const std::string record = test::first_version(to_record(kept.st, next, school));
+        ASSERT_TRUE(record.starts_with("szkolne-rpg=1\nactivity=")) << record;
+        const Parsed parsed = from_record(record, school);
+        ASSERT_TRUE(parsed.kept) << parsed.why;
+        EXPECT_EQ(parsed.kept->st, kept.st);
+        EXPECT_EQ(parsed.kept->next, next);
+        const Parsed fewer = from_record(record, *read_story(changed_school("fewer")).story);
+        EXPECT_TRUE(fewer.misfit);
+        EXPECT_EQ(fewer.why, "zapis ma wiecej nauczycieli niz historia");
+        // What a version 2 record alone may say is unknown to version 1.
+        EXPECT_EQ(from_record(with(flipped(record, "activity=", "story=" + kept_id(school) + "\nactivity="), "x", "2"), school).why,
+                  "nieznane pole story");
+    }
+}
+
+// A record says whose game it is: one of another story's, under this
+// story's name however it got there, is neither played, set aside nor
+// written over, and play goes on without keeping.
+TEST(Record, AnotherStorysGameIsLeftAsItIs) {
+    const Story school = *read_story(changed_school("")).story;
+    Story other = school;
+    other.title = "Inna szkola";
+    const Kept kept = kept_in_the_school(Activity::gra);
+    const std::string theirs = to_record(kept.st, kept.next, other);
+    const Parsed parsed = from_record(theirs, school);
+    EXPECT_FALSE(parsed.kept);
+    EXPECT_TRUE(parsed.other_story);
+    EXPECT_TRUE(from_record(theirs, other).kept);
+
+    MemoryStorage storage(school);
+    storage.record = theirs;
+    Play p("1\n1\nEAST\n", {3});
+    Game g{fresh_state(school), p.con, 0, &storage, {}, school};
+    EXPECT_EQ(begin(g, false), Activity::menu);
+    EXPECT_EQ(g.storage, nullptr);
+    EXPECT_EQ(p.con.notices(),
+              "Zapisana tu gra nalezy do innej historii; grasz bez zapisywania.\n");
+    EXPECT_EQ(run(g, Activity::menu), 0);
+    EXPECT_EQ(storage.record, theirs);
+    EXPECT_TRUE(storage.aside.empty());
+    EXPECT_TRUE(storage.stored.empty());
+}
 
 // One place of every kind that a whole game hands over at: what was kept
 // there, how much input and how many blows were used, and the events so far.
@@ -464,7 +550,7 @@ struct HandOver {
 
 class Recording final : public Storage {
 public:
-    explicit Recording(const ScriptedConsole& con) : con_(con) {}
+    explicit Recording(const ScriptedConsole& con) : con_(con) { story_id = std::string(own_kept_id); }
     std::vector<HandOver> seen;
     Claim claim(std::string&) override { return Claim::ours; }
     Loaded load() override { return Loaded::nothing(); }

@@ -80,13 +80,13 @@ protected:
 };
 
 TEST_F(Said, InEachLanguageWithAndWithoutDiacritics) {
-    const char* msg = "Saved game loaded. A new game from the start: %s";
+    const char* msg = "Cannot save the game (%s); playing on without saving.";
     set_speech({Language::english, true});
-    EXPECT_EQ(tr(msg, {"szkolne-rpg --new"}), "Saved game loaded. A new game from the start: szkolne-rpg --new");
+    EXPECT_EQ(tr(msg, {"ź"}), "Cannot save the game (ź); playing on without saving.");
     set_speech(polish_full);
-    EXPECT_EQ(tr(msg, {"szkolne-rpg --new"}), "Wczytano zapisaną grę. Nowa gra od zera: szkolne-rpg --new");
+    EXPECT_EQ(tr(msg, {"ź"}), "Nie można zapisać gry (ź); grasz dalej bez zapisu.");
     set_speech(polish_plain);
-    EXPECT_EQ(tr(msg, {"szkolne-rpg --new"}), "Wczytano zapisana gre. Nowa gra od zera: szkolne-rpg --new");
+    EXPECT_EQ(tr(msg, {"ź"}), "Nie mozna zapisac gry (ź); grasz dalej bez zapisu.");
     // What is put in is said as it is, diacritics or not; a text with no translation stays English.
     EXPECT_EQ(tr("error %s", {"ź"}), "blad ź");
     EXPECT_EQ(tr("no such message %s", {"x"}), "no such message x");

@@ -13,6 +13,9 @@ namespace szkolne::test {
 
 class MemoryStorage final : public Storage {
 public:
+    MemoryStorage() { story_id = std::string(own_kept_id); }
+    // The kept game of another story than the game's own.
+    explicit MemoryStorage(const Story& story) { story_id = kept_id(story); }
     std::optional<std::string> record;
     std::vector<std::string> stored;   // every record stored, in order
     std::vector<std::string> aside;    // records moved aside

@@ -14,6 +14,7 @@
 #include "console/language.hpp"
 #include "game/record.hpp"
 #include "story/file.hpp"
+#include "old_names.hpp"
 #include "param_names.hpp"
 #include "platform/posix_storage.hpp"
 
@@ -91,37 +92,37 @@ TEST(SettingsFile, TwoRunsStoringAtOnceNeverFailAndLeaveOneWhole) {
 
 struct LinkCase {
     const char* name;
-    // Where the link leads, from the settings folder (relative) or absolute
-    // under the test's folder; the file it finally names.
+    // Makes the link (in the file's place or the folder's) and returns the
+    // file it finally leads to.
     std::function<fs::path(const TempFolder&)> make;
-    bool already_there;  // the file the link names holds settings already
+    bool already_there;  // the file the link leads to exists (and holds settings)
 };
 
 class SettingsLink : public ::testing::TestWithParam<LinkCase> {};
 
-// A dotfile manager links the settings file to its own copy: the settings
-// are read through the link, and stored into the file it names, the link
-// staying a link.
-TEST_P(SettingsLink, IsReadAndStoredThroughAndStays) {
+// A link where the settings file or its folder should be may lead to any
+// file of the player's: the settings are neither read nor stored through it,
+// the link stays as it is, and the file it leads to is never written.
+TEST_P(SettingsLink, IsNeitherFollowedNorReplaced) {
     const LinkCase& c = GetParam();
     TempFolder t;
-    fs::create_directories(t.settings_folder());
     fs::create_directories(t.path / "dotfiles");
     const fs::path target = c.make(t);
     if (c.already_there) std::ofstream(target, std::ios::binary) << fast;
+    const fs::path link = fs::is_symlink(t.settings_folder()) ? t.settings_folder() : t.settings();
     PosixSettings settings(t.settings_folder().string());
     const Loaded found = settings.load();
-    if (c.already_there) {
-        ASSERT_EQ(found.kind, Loaded::Kind::found) << found.why;
-        EXPECT_EQ(found.bytes, fast);
-    } else {
-        EXPECT_EQ(found.kind, Loaded::Kind::none);
-    }
+    EXPECT_EQ(found.kind, Loaded::Kind::unreadable);
+    EXPECT_EQ(found.why, "dowiazanie, za ktorym gra tu nie idzie");
     std::string why;
-    ASSERT_TRUE(settings.store(instant, why)) << why;
-    EXPECT_TRUE(fs::is_symlink(t.settings())) << "the link was replaced";
-    EXPECT_EQ(read_file(target), instant);
-    EXPECT_EQ(settings.load().bytes, instant);
+    EXPECT_FALSE(settings.store(instant, why));
+    EXPECT_EQ(why, "dowiazanie, za ktorym gra tu nie idzie");
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+    if (c.already_there) {
+        EXPECT_EQ(read_file(target), fast);
+    } else {
+        EXPECT_FALSE(fs::exists(target)) << "a file made through the link";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,18 +130,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkCase{"absolute",
                  [](const TempFolder& t) {
+                     fs::create_directories(t.settings_folder());
                      fs::create_symlink(t.path / "dotfiles" / "ustawienia.txt", t.settings());
                      return t.path / "dotfiles" / "ustawienia.txt";
                  },
                  true},
         LinkCase{"relative",
                  [](const TempFolder& t) {
+                     fs::create_directories(t.settings_folder());
                      fs::create_symlink("../dotfiles/u.txt", t.settings());
                      return t.path / "dotfiles" / "u.txt";
                  },
                  true},
         LinkCase{"to_a_link",
                  [](const TempFolder& t) {
+                     fs::create_directories(t.settings_folder());
                      fs::create_symlink("u.txt", t.path / "dotfiles" / "link.txt");
                      fs::create_symlink(t.path / "dotfiles" / "link.txt", t.settings());
                      return t.path / "dotfiles" / "u.txt";
@@ -148,10 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         LinkCase{"to_a_file_not_made_yet",
                  [](const TempFolder& t) {
+                     fs::create_directories(t.settings_folder());
                      fs::create_symlink(t.path / "dotfiles" / "u.txt", t.settings());
                      return t.path / "dotfiles" / "u.txt";
                  },
-                 false}),
+                 false},
+        LinkCase{"in_the_folders_place",
+                 [](const TempFolder& t) {
+                     fs::create_directory_symlink(t.path / "dotfiles", t.settings_folder());
+                     return t.path / "dotfiles" / "ustawienia.txt";
+                 },
+                 true}),
     NAMED_BY(p.name));
 
 // The kept game keeps its own rule: a link in the record's place is none of
@@ -178,35 +189,39 @@ Story two_rooms(const std::string& hall, const std::string& room) {
 
 // The storage of a story's kept game, as the game makes it for `story`.
 PosixStorage storage_of(const std::string& folder, const Story& story) {
-    return PosixStorage(folder, keep_name(story), earlier_keep_name(story),
+    return PosixStorage(folder, keep_name(story), earlier_keep_names(story),
                         [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
 }
 
 struct EarlierCase {
     const char* name;
     const char* own;      // the record under the story's own name, or none
-    const char* earlier;  // under the title alone, as the version before kept it: "ours", "theirs" or bytes
+    const char* earlier;  // under the title alone, as an earlier version kept it: "ours", "theirs",
+                          // "theirs_now" (a record of today's) or bytes
     bool taken;
 };
 
 class EarlierRecord : public ::testing::TestWithParam<EarlierCase> {};
 
 // Two stories of one title and two maps keep two games side by side. The
-// record the version before kept under their title is taken over by the
+// record an earlier version kept under their title is taken over by the
 // story it fits, moved to that story's name, and never over a record there;
-// a record the story could not have left stays where it is.
+// a record the story could not have left, or one that says it is the other
+// story's, stays where it is.
 TEST_P(EarlierRecord, IsTakenOverByTheStoryItFitsAndNeverOverARecord) {
     const EarlierCase& c = GetParam();
     TempFolder t;
     const std::string folder = (t.path / "stan").string();
     const Story ours = two_rooms("Hol", "Sala"), theirs = two_rooms("Szatnia", "Sala");
-    ASSERT_EQ(earlier_keep_name(ours), earlier_keep_name(theirs));
+    ASSERT_EQ(earlier_keep_names(ours)[1], earlier_keep_names(theirs)[1]);
     ASSERT_NE(keep_name(ours), keep_name(theirs));
     State met = fresh_state(ours);
     met.walka1 = false;
     const std::string our_game = to_record(met, Activity::menu, ours);
-    const std::map<std::string, std::string> records = {{"ours", our_game}, {"theirs", to_record(met, Activity::gra, theirs)}};
-    const fs::path before = t.path / "stan" / (earlier_keep_name(ours) + ".txt");
+    const std::map<std::string, std::string> records = {{"ours", test::first_version(our_game)},
+                                                        {"theirs", test::first_version(to_record(met, Activity::gra, theirs))},
+                                                        {"theirs_now", to_record(met, Activity::menu, theirs)}};
+    const fs::path before = t.path / "stan" / (earlier_keep_names(ours)[1] + ".txt");
     const fs::path own = t.path / "stan" / (keep_name(ours) + ".txt");
 
     PosixStorage a = storage_of(folder, ours), b = storage_of(folder, theirs);
@@ -233,6 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EarlierRecord,
     ::testing::Values(EarlierCase{"fits", nullptr, "ours", true},
                       EarlierCase{"one_this_story_cannot_go_on_from", nullptr, "theirs", false},
+                      EarlierCase{"the_other_storys_by_its_record", nullptr, "theirs_now", false},
                       EarlierCase{"damaged", nullptr, "szkolne-rpg=1\nhp=", false},
                       EarlierCase{"beside_a_record_of_its_own", "its own game", "ours", false}),
     NAMED_BY(p.name));
@@ -274,18 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"a_file_in_the_folders_place",
                    [](const TempFolder& t) { std::ofstream(t.settings_folder()) << "x"; }, nullptr,
                    "plik w miejscu katalogu"},
-        ReasonCase{"a_link_into_a_missing_folder",
-                   [](const TempFolder& t) {
-                       fs::create_directories(t.settings_folder());
-                       fs::create_symlink(t.path / "gone" / "u.txt", t.settings());
-                   },
-                   nullptr, "brak katalogu po drodze"},
-        ReasonCase{"links_in_a_circle",
+        ReasonCase{"a_link_in_a_circle",
                    [](const TempFolder& t) {
                        fs::create_directories(t.settings_folder());
                        fs::create_symlink("ustawienia.txt", t.settings());
                    },
-                   "dowiazania prowadza w kolo", "dowiazania prowadza w kolo"}),
+                   "dowiazanie, za ktorym gra tu nie idzie", "dowiazanie, za ktorym gra tu nie idzie"}),
     NAMED_BY(p.name));
 
 // A folder in the record's place is no damaged record: it cannot be read,

@@ -13,10 +13,12 @@
 #include "game/check.hpp"
 #include "game/record.hpp"
 #include "story/story.hpp"
+#include "story/digest.hpp"
 #include "story/file.hpp"
 #include "story/pack.hpp"
 #include "story/page_words.hpp"
 #include "memory_storage.hpp"
+#include "old_names.hpp"
 #include "param_names.hpp"
 #include "refused_story.hpp"
 #include "test_play.hpp"
@@ -645,13 +647,13 @@ TEST_F(StoryTest, AFileLargerThanAnyStoryIsRefusedWithoutReadingItWhole) {
     ASSERT_TRUE(file.bytes);
     EXPECT_GT(file.bytes->size(), max_story_bytes);  // read just past the bound, and no further
     EXPECT_LE(file.bytes->size(), max_story_bytes + 65536);
-    const CheckResult c = check_story("huge.story", file);
+    const CommandOutput c = check_story("huge.story", file);
     EXPECT_EQ(c.status, 1);
     EXPECT_EQ(c.out, "huge.story:1:1: the story is larger than 4 MB\n");
     std::remove(path.c_str());
 
     const std::string none = ::testing::TempDir() + "/none.story";
-    const CheckResult missing = check_story("none.story", read_story_file(std::fopen(none.c_str(), "rb"), none));
+    const CommandOutput missing = check_story("none.story", read_story_file(std::fopen(none.c_str(), "rb"), none));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
     EXPECT_EQ(check_story("ok.story", StoryFile{small, {}}).out, "");
@@ -675,10 +677,16 @@ TEST_P(KeptName, FollowsTheTitleAndTheMapAlone) {
     const Story before = *read_story(small).story;
     const Reading r = read_story(with_line(c.line, c.with));
     ASSERT_TRUE(r.story) << describe("story", r.problems);
+    EXPECT_EQ(kept_id(*r.story) == kept_id(before), c.same) << c.name;
     for (const KeptIn where : {KeptIn::file, KeptIn::page}) {
         EXPECT_EQ(keep_name(*r.story, where) == keep_name(before, where), c.same) << c.name << ": " << keep_name(before, where);
-        // The version before knew the title alone.
-        EXPECT_EQ(earlier_keep_name(*r.story, where) == earlier_keep_name(before, where), c.line != 2) << c.name;
+        // The names before had the same parts, in 32 bits; on a terminal, before that the title alone.
+        const std::vector<std::string> earlier = earlier_keep_names(*r.story, where), was = earlier_keep_names(before, where);
+        ASSERT_EQ(earlier.size(), where == KeptIn::file ? 2u : 1u);
+        EXPECT_EQ(earlier[0] == was[0], c.same) << c.name;
+        if (where == KeptIn::file) {
+            EXPECT_EQ(earlier[1] == was[1], c.line != 2) << c.name;
+        }
     }
 }
 
@@ -700,19 +708,53 @@ TEST_F(StoryTest, EachStoryIsKeptUnderANameOfItsOwn) {
     Story a = *read_story(small).story;
     Story b = a;
     b.title = "Mała szkoła!";
+    EXPECT_EQ(kept_id(builtin_story()), own_kept_id);
     EXPECT_EQ(keep_name(builtin_story()), "zapis");
     EXPECT_EQ(keep_name(builtin_story(), KeptIn::page), "szkolne-rpg");
-    EXPECT_EQ(earlier_keep_name(builtin_story(), KeptIn::page), "");  // it never moved
     EXPECT_TRUE(keep_name(a).starts_with("zapis-mala-szkola-")) << keep_name(a);
     EXPECT_TRUE(keep_name(b).starts_with("zapis-mala-szkola-")) << keep_name(b);
-    EXPECT_NE(keep_name(a), keep_name(b));  // alike in their letters, apart by the hash
-    EXPECT_EQ(keep_name(a, KeptIn::page), "szkolne-rpg-" + keep_name(a).substr(keep_name(a).size() - 8));
-    // The version before's names: the FNV-1a of the title alone.
-    EXPECT_EQ(earlier_keep_name(a), "zapis-mala-szkola-ed5c4cf0");
-    EXPECT_EQ(earlier_keep_name(a, KeptIn::page), "szkolne-rpg-ed5c4cf0");
+    EXPECT_NE(keep_name(a), keep_name(b));  // alike in their letters, apart by the id
+    EXPECT_EQ(kept_id(a).size(), 32u);
+    EXPECT_EQ(keep_name(a), "zapis-mala-szkola-" + kept_id(a));
+    EXPECT_EQ(keep_name(a, KeptIn::page), "szkolne-rpg-" + kept_id(a));
+    // The names before: the FNV-1a of the title and the map, and before that of the title alone.
+    EXPECT_EQ(earlier_keep_names(a), (std::vector<std::string>{"zapis-mala-szkola-" + earlier_keep_names(a, KeptIn::page)[0].substr(12),
+                                                               "zapis-mala-szkola-ed5c4cf0"}));
+    EXPECT_EQ(earlier_keep_names(a, KeptIn::page)[0].size(), 12u + 8u);
     Story c = a;
     c.title = "Szkolne RPG";  // the game's own title does not make a story the game's own
     EXPECT_NE(keep_name(c), "zapis");
+}
+
+// Two stories whose earlier names are the same, because a title was made to
+// collide with the other's (as anyone can in a second with 32 bits), are
+// two stories now: their ids, file names and page keys all differ.
+TEST_F(StoryTest, StoriesWhoseEarlierNamesCollideAreKeptApart) {
+    const Story ours = *read_story(small).story;
+    const std::uint32_t target = test::old_hash(ours.title + test::old_map_part(ours));
+    ASSERT_EQ(earlier_keep_names(ours, KeptIn::page)[0], "szkolne-rpg-" + hex32(target)) << "the old hash as it was";
+    Story theirs = ours;
+    const auto title = test::colliding_title("Quiz ", ours, target);
+    ASSERT_TRUE(title);
+    theirs.title = *title;
+    EXPECT_EQ(earlier_keep_names(theirs, KeptIn::page)[0], earlier_keep_names(ours, KeptIn::page)[0]);
+    EXPECT_NE(kept_id(theirs), kept_id(ours));
+    for (const KeptIn where : {KeptIn::file, KeptIn::page}) EXPECT_NE(keep_name(theirs, where), keep_name(ours, where));
+}
+
+// The digest every kept game's name rests on, against the standard's own examples.
+TEST(Digest, IsSha256) {
+    const auto hex = [](std::string_view bytes) {
+        std::string out;
+        for (const std::uint8_t b : sha256(bytes)) out += hex32(b).substr(6);
+        return out;
+    };
+    EXPECT_EQ(hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // 56 bytes: the length no longer fits the block, which takes a second one.
+    EXPECT_EQ(hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 // A story played through the engine on the scripted console.
@@ -753,7 +795,7 @@ TEST_F(StoryTest, AWrongAnswerPlaysTheWrongStepAndStartsTheFinaleAgainAsAHandOve
     p.sg.st.walka1 = false;
     p.sg.st.x = 2;
     p.sg.st.y = 1;
-    test::MemoryStorage storage;
+    test::MemoryStorage storage(p.story);
     p.sg.storage = &storage;
     p.from(Activity::ermold);
     EXPECT_NE(p.con.output().find("Dyrektor czeka.\nNie ma takiej opcji"), std::string::npos) << p.con.output();
@@ -783,7 +825,7 @@ TEST_F(StoryTest, TeachersPastTheSeventhAreMetAndKeptLikeTheFirstSeven) {
     for (int i = 0; i < 8; ++i) input += "EAST\n";
     input += "NORTH\n";
     StoryPlay p(nine_teachers(), input, {8, 0});
-    test::MemoryStorage storage;
+    test::MemoryStorage storage(p.story);
     p.sg.storage = &storage;
     p.from();
     EXPECT_TRUE(p.sg.st.all_met(9));
@@ -804,20 +846,23 @@ TEST_F(StoryTest, ARecordThatNoLongerFitsItsChangedStoryIsSetAsideWithTheReason)
     st.walka(9) = false;
     st.hp = 99;
     st.dmg = 9;
-    const std::string record = to_record(st, Activity::gra, nine);
+    // As the version before kept it, which knew the teachers by their order alone.
+    const std::string record = test::first_version(to_record(st, Activity::gra, nine));
 
-    // The same story with its last teacher gone.
+    // The same story with its last teacher gone, and its place with it: to
+    // this version, with another map, another story.
     std::string fewer = nine_teachers();
     fewer = fewer.substr(0, fewer.find("*place 9 1"));
     Story eight = *read_story(fewer).story;
     EXPECT_EQ(eight.bounds.teachers, 8);
+    EXPECT_TRUE(from_record(to_record(st, Activity::gra, nine), eight).other_story);
     const Parsed p = from_record(record, eight);
     EXPECT_FALSE(p.kept);
     EXPECT_TRUE(p.misfit);
     EXPECT_EQ(p.why, "the save has more teachers than the story");
 
     StoryPlay play(fewer, "");
-    test::MemoryStorage storage;
+    test::MemoryStorage storage(play.story);
     storage.record = record;
     play.sg.storage = &storage;
     EXPECT_EQ(begin(play.sg, false), Activity::menu);
@@ -959,7 +1004,7 @@ INSTANTIATE_TEST_SUITE_P(
     NAMED_BY(p.name));
 
 // A game on `small` that makes the engine say every one of its words: a
-// wrong option, the about screen, a wrong class, a wrong word, off the map,
+// kept game resumed, a wrong option, the about screen, a wrong class, a wrong word, off the map,
 // the locked office, a duel lost (its teacher then counts as met), another
 // teacher's won by questions (one answer wrong, two right), the finale and
 // the farewell. The compass words it types are the story's own.
@@ -985,10 +1030,13 @@ struct EveryWord {
             const int n = (*draws)++;
             return n < 40 ? static_cast<std::uint32_t>(n % 2) : (n % 2 == 0 ? 3u : 0u);
         });
-        p.from();
+        test::MemoryStorage storage(p.story);
+        storage.record = to_record(fresh_state(s), Activity::menu, s);
+        p.sg.storage = &storage;
+        p.from(begin(p.sg, false));
         output = p.con.output();
         for (const auto& e : p.con.events()) {
-            if (e.kind == ScriptedConsole::Kind::write) writes.push_back(e);
+            if (e.kind == ScriptedConsole::Kind::write || e.kind == ScriptedConsole::Kind::notice) writes.push_back(e);
             if (e.kind == ScriptedConsole::Kind::word) words.push_back(e);
         }
     }
@@ -1006,7 +1054,8 @@ bool is_default(Word w, const std::string& said) {
     for (; it != end; ++it) {
         pattern += escaped.substr(at, static_cast<std::size_t>(it->position()) - at);
         const std::string name = (*it)[1];
-        pattern += name == "class" || name == "place" || name == "teacher" || name == "option" || name == "answer"
+        pattern += name == "class" || name == "place" || name == "teacher" || name == "option" || name == "answer" ||
+                           name == "new_game"
                        ? ".*"
                        : "-?[0-9]+";
         at = static_cast<std::size_t>(it->position() + it->length());

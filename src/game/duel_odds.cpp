@@ -69,7 +69,8 @@ struct Reach {
 };
 constexpr double gone = 1e-18;
 
-std::optional<Reach> reach(Blows blows, const std::vector<int>& thresholds, std::chrono::steady_clock::time_point deadline) {
+// `work` counts the sums taken, and runs out at 0.
+std::optional<Reach> reach(Blows blows, const std::vector<int>& thresholds, std::uint64_t& work) {
     Reach r;
     r.chance.resize(thresholds.size());
     if (blows.most == 0) {
@@ -84,8 +85,9 @@ std::optional<Reach> reach(Blows blows, const std::vector<int>& thresholds, std:
     p[0] = 1.0;  // no blow yet: a sum of 0
     const double each = 1.0 / (blows.most - blows.least + 1);
     const auto least = static_cast<std::size_t>(blows.least), most = static_cast<std::size_t>(blows.most);
-    for (long n = 0;; ++n) {
-        if ((n & 63) == 63 && std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    for (;;) {
+        if (work < 2 * p.size()) return std::nullopt;
+        work -= 2 * p.size();
         double below = 0;  // the chance of a sum up to s
         std::size_t k = 0;
         for (std::size_t s = 0; s < p.size(); ++s) {
@@ -111,7 +113,8 @@ std::optional<Reach> reach(Blows blows, const std::vector<int>& thresholds, std:
 //   the player wins in exchange n with the chance G(n) * (F(n-1) - F(n)),
 //   (the defeat is tested first: the player must still stand after it), and
 //   the duel lasts past n exchanges with the chance G(n) * F(n).
-DuelOdds odds_of(const Reach& player, std::size_t player_at, const Reach& teacher, std::size_t teacher_at) {
+DuelOdds odds_of(const Reach& player, std::size_t player_at, const Reach& teacher, std::size_t teacher_at,
+                 std::uint64_t& work) {
     if (player.never_hits && teacher.never_hits) return {true, true};
     const auto at = [](const Reach& r, std::size_t i, std::size_t n) {
         if (r.never_hits) return 1.0;
@@ -120,6 +123,8 @@ DuelOdds odds_of(const Reach& player, std::size_t player_at, const Reach& teache
     };
     const std::size_t length = std::max(player.never_hits ? 0 : player.chance[player_at].size(),
                                         teacher.never_hits ? 0 : teacher.chance[teacher_at].size());
+    if (work < length) return {};
+    work -= length;
     double win = 0, exchanges = 0;
     for (std::size_t n = 0; n < length; ++n) {
         const double standing = at(teacher, teacher_at, n), left = at(player, player_at, n);
@@ -223,9 +228,9 @@ QuestionTiming question_timing(const Story& story, const Place& teacher) {
 
 DuelOdds question_odds(int hp, int dmg, int teacher_hp, int teacher_dmg, double right_chance,
                        const QuestionTiming& timing) {
-    const auto forever = std::chrono::steady_clock::time_point::max();
-    return question_odds_of(*reach(question_blows(dmg), {teacher_hp - 1}, forever), 0,
-                            *reach(question_blows(teacher_dmg), {hp - 1}, forever), 0, right_chance, timing);
+    std::uint64_t endless = UINT64_MAX;
+    return question_odds_of(*reach(question_blows(dmg), {teacher_hp - 1}, endless), 0,
+                            *reach(question_blows(teacher_dmg), {hp - 1}, endless), 0, right_chance, timing);
 }
 
 const DuelTiming& duel_timing() {
@@ -240,18 +245,26 @@ const DuelTiming& duel_timing() {
 }
 
 DuelOdds duel_odds(int hp, int dmg, int teacher_hp, int teacher_dmg) {
-    const auto forever = std::chrono::steady_clock::time_point::max();
-    return odds_of(*reach(dice_blows(dmg), {teacher_hp - 1}, forever), 0,
-                   *reach(dice_blows(teacher_dmg), {hp - 1}, forever), 0);
+    std::uint64_t endless = UINT64_MAX;
+    return odds_of(*reach(dice_blows(dmg), {teacher_hp - 1}, endless), 0,
+                   *reach(dice_blows(teacher_dmg), {hp - 1}, endless), 0, endless);
 }
 
-DuelTable duel_table(const Story& story, std::chrono::milliseconds budget, const std::vector<double>& chances) {
-    const auto deadline = std::chrono::steady_clock::now() + budget;
-    DuelTable t;
+std::vector<std::size_t> teachers_of(const Story& story) {
+    std::vector<std::size_t> out;
     for (std::size_t i = 0; i < story.places.size(); ++i)
-        if (story.places[i].kind == Place::Kind::teacher) t.teachers.push_back(i);
-    std::sort(t.teachers.begin(), t.teachers.end(),
-              [&](std::size_t a, std::size_t b) { return story.places[a].teacher < story.places[b].teacher; });
+        if (story.places[i].kind == Place::Kind::teacher) out.push_back(i);
+    std::sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return story.places[a].teacher < story.places[b].teacher; });
+    return out;
+}
+
+std::string teacher_label(const Place& p) {
+    return p.teacher_name.empty() ? p.name : p.teacher_name + " (" + p.name + ")";
+}
+
+DuelTable duel_table(const Story& story, std::uint64_t work, const std::vector<double>& chances) {
+    DuelTable t;
+    t.teachers = teachers_of(story);
     t.odds.assign(story.classes.size(), std::vector<DuelOdds>(t.teachers.size()));
     if (t.teachers.empty()) return t;
     // One reach per damage, shared by every duel with it: the players' up
@@ -270,7 +283,7 @@ DuelTable duel_table(const Story& story, std::chrono::milliseconds budget, const
                               const std::vector<int>& hps) -> const Reach* {
         const std::pair<bool, int> key{asks, dmg};
         if (!made.contains(key)) {
-            auto r = reach(asks ? question_blows(dmg) : dice_blows(dmg), hps, deadline);
+            auto r = reach(asks ? question_blows(dmg) : dice_blows(dmg), hps, work);
             if (!r) return nullptr;
             made[key] = std::move(*r);
         }
@@ -285,7 +298,7 @@ DuelTable duel_table(const Story& story, std::chrono::milliseconds budget, const
             const Reach* teacher = player ? reached(teachers, asks, p.dmg, class_hps) : nullptr;
             if (!teacher) break;
             if (!asks) {
-                t.odds[c][j] = odds_of(*player, j, *teacher, c);
+                t.odds[c][j] = odds_of(*player, j, *teacher, c, work);
                 continue;
             }
             for (std::size_t k = 0; k < chances.size(); ++k)

@@ -64,10 +64,15 @@ Activity begin(Game& g, bool fresh) {
     if (found.kind == Loaded::Kind::none) {
         // Nothing kept: the world as it starts needs no record, so the first
         // one is written at the first change, and the menu is up at once.
-        g.kept = to_record(g.st, Activity::menu, g.story);
+        g.kept = to_record(g.st, Activity::menu, g.story, g.storage->story_id);
         return Activity::menu;
     }
-    const Parsed parsed = from_record(found.bytes, g.story);
+    const Parsed parsed = from_record(found.bytes, g.story, g.storage->story_id);
+    if (parsed.other_story) {
+        // Never set aside nor written over: it is that story's game, not damage.
+        stop_keeping(g, tr("The saved game here is another story's; playing without saving."));
+        return Activity::menu;
+    }
     if (!parsed.kept) {
         const std::string aside = g.storage->set_aside();
         if (parsed.misfit && !g.story.builtin) {
@@ -90,13 +95,14 @@ Activity begin(Game& g, bool fresh) {
     }
     g.st = parsed.kept->st;
     g.kept = found.bytes;
-    tell(g, tr("Saved game loaded. A new game from the start: %s", {g.storage->fresh_hint()}));
+    // The story's own line: the player reads it in the story's language.
+    tell(g, say(g, Word::resumed, {{"new_game", g.storage->fresh_hint()}}));
     return parsed.kept->next;
 }
 
 void keep(Game& g, Activity next) {
     if (g.storage == nullptr) return;
-    std::string record = to_record(g.st, next, g.story);
+    std::string record = to_record(g.st, next, g.story, g.storage->story_id);
     if (record == g.kept) return;
     std::string why;
     if (g.storage->store(record, why)) {

@@ -5,28 +5,42 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "console/language.hpp"
 #include "console/input_reader.hpp"
+#include "console/text.hpp"
+#include "story/file.hpp"
 
 namespace szkolne {
 
 namespace {
 
-constexpr std::string_view version_line = "szkolne-rpg=1";
+// Version 2 says whose the record is (story=) and where each teacher stands
+// (teachers=); a version 1 record (1.0.0 on) has neither, and its teachers
+// are the story's in their order.
+constexpr std::string_view version_line = "szkolne-rpg=2\n";
+constexpr std::string_view first_version_line = "szkolne-rpg=1\n";
 constexpr std::string_view version_key = "szkolne-rpg=";
 constexpr std::string_view checksum_key = "checksum=";
+constexpr std::string_view walka_key = "walka";
 
 // Every field of State, in its order, with the values play can give it.
 //
 // A record is judged by what the step it hands over to will read, so that a
-// game that can go on, goes on, also after its story changed:
+// game that can go on, goes on, also after its story changed. Its flag
+// walkaN is the teacher at the N-th cell of teachers=, wherever that
+// teacher's block now stands in the file; a cell where the story has no
+// teacher any more is a game this story cannot go on with.
 //   - the flags, level and experience are read by every step that follows,
 //     and always held to their ranges and to tie T below;
 //   - health and damage are read by a turn, a duel and the finale (gra,
 //     fight, ermold); the menu and the class selection never read them (a
 //     class chosen sets both), so there they are whatever the last game left
 //     (a lost duel leaves health at 0 or below) and may be any 32-bit number;
+//     in play a duel needs health of 1 or more and a damage bound of 1 or
+//     more, and 2 or more where a teacher only ever strikes 0 (else that duel
+//     never ends); how the classes start no longer matters once one is chosen;
 //   - the teacher's health and damage are read only by a duel under way,
 //     which must be the one its scene began: the teacher where the player
 //     stands, met, with its numbers as the story gives them now;
@@ -89,8 +103,8 @@ struct Fields {
 };
 
 // The highest health and damage a player can reach in the story.
-std::int64_t hp_cap(const Bounds& b) { return b.class_hp_max + 8 * (b.max_level - 1); }
-std::int64_t dmg_cap(const Bounds& b) { return b.class_dmg_max + 2 * (b.max_level - 1); }
+std::int64_t hp_cap(const Bounds& b) { return b.class_hp_max + level_hp * (b.max_level - 1); }
+std::int64_t dmg_cap(const Bounds& b) { return b.class_dmg_max + level_dmg * (b.max_level - 1); }
 
 Fields fields_of(const Story& story) {
     const Bounds& b = story.bounds;
@@ -107,8 +121,8 @@ Fields fields_of(const Story& story) {
     add({"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, dmg_cap(b), 0, true});
     add({"fhp", nullptr, &State::fhp, nullptr, nullptr, int_min, int_max});
     add({"fdmg", nullptr, &State::fdmg, nullptr, nullptr, int_min, int_max});
-    add({"exp", nullptr, nullptr, &State::exp, nullptr, 0, 50 * b.teachers});
-    add({"nexp", nullptr, nullptr, &State::nexp, nullptr, 100, 100});
+    add({"exp", nullptr, nullptr, &State::exp, nullptr, 0, victory_exp * b.teachers});
+    add({"nexp", nullptr, nullptr, &State::nexp, nullptr, level_exp, level_exp});
     add({"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, b.max_level});
     add({"ehp", nullptr, &State::ehp, nullptr, nullptr, int_min, int_max});  // a duel's: see from_record()
     add({"edmg", nullptr, &State::edmg, nullptr, nullptr, int_min, int_max});
@@ -187,6 +201,15 @@ std::optional<std::int64_t> parse_number(std::string_view v) {
     return n;
 }
 
+// The lowest damage bound a duel of this story can be played with: a blow
+// draws from 0 to one less than it, and where a teacher only ever strikes 0
+// the player must be able to do more.
+int lowest_damage(const Story& story) {
+    for (const Place& p : story.places)
+        if (p.kind == Place::Kind::teacher && hardest_blow(p.dmg) == 0) return 2;
+    return 1;
+}
+
 Parsed bad(std::string why) { return Parsed{std::nullopt, std::move(why)}; }
 // Whole and sound, but not a game this story could have left: for a story
 // other than the game's own, most likely one that changed since.
@@ -203,11 +226,25 @@ std::uint32_t crc32(std::string_view bytes) {
     return ~crc;
 }
 
-std::string to_record(const State& st, Activity next, const Story& story) {
+std::string to_record(const State& st, Activity next, const Story& story, std::string_view id) {
     std::string r(version_line);
+    r += "story=";
+    r += id;
     r += "\nactivity=";
     for (const auto& a : activities)
         if (a.activity == next) r += a.name;
+    // Each teacher's cell, in the order of its flag: "x,y" (a map is at most 9 x 9), a blank apart.
+    r += "\nteachers=";
+    std::array<const Place*, max_teachers> by_flag{};
+    for (const Place& p : story.places)
+        if (p.kind == Place::Kind::teacher) by_flag[static_cast<std::size_t>(p.teacher - 1)] = &p;
+    for (int n = 0; n < story.bounds.teachers; ++n) {
+        const Place& p = *by_flag[static_cast<std::size_t>(n)];
+        if (n > 0) r += ' ';
+        r += static_cast<char>('0' + p.x);
+        r += ',';
+        r += static_cast<char>('0' + p.y);
+    }
     r += '\n';
     for (const Field& f : fields_of(story)) {
         r += f.name;
@@ -226,11 +263,12 @@ std::string to_record(const State& st, Activity next, const Story& story) {
     return r;
 }
 
-Parsed from_record(std::string_view text, const Story& story) {
+Parsed from_record(std::string_view text, const Story& story, std::string_view id) {
     if (text.empty()) return bad(tr("empty save"));
     if (text.size() > max_record) return bad(tr("save too large"));
     if (!text.starts_with(version_key)) return bad(tr("not a saved game"));
-    if (!text.starts_with(std::string(version_line) + "\n")) return bad(tr("unknown version of the save"));
+    const bool first_version = text.starts_with(first_version_line);
+    if (!first_version && !text.starts_with(version_line)) return bad(tr("unknown version of the save"));
     if (text.back() != '\n') return bad(tr("incomplete save"));
 
     // The checksum line ends the record and covers everything before it.
@@ -246,7 +284,10 @@ Parsed from_record(std::string_view text, const Story& story) {
     const Fields fields = fields_of(story);
     std::array<bool, std::tuple_size_v<decltype(Fields::list)>> seen{};
     bool have_activity = false;
-    std::size_t pos = version_line.size() + 1;
+    std::optional<std::string_view> whose, cells;
+    // The teachers' flags as the record numbers them.
+    std::array<bool, max_teachers> flags{};
+    std::size_t pos = version_line.size();
     while (pos < body.size()) {
         const std::size_t end = body.find('\n', pos);
         const std::string_view line = body.substr(pos, end - pos);
@@ -263,11 +304,21 @@ Parsed from_record(std::string_view text, const Story& story) {
             if (!known) return bad(tr("unknown activity in the save"));
             continue;
         }
+        if (!first_version && (key == "story" || key == "teachers")) {
+            std::optional<std::string_view>& given = key == "story" ? whose : cells;
+            if (given) return bad(tr("field %s repeated", {key}));
+            given = value;
+            // Another story's game is none of this one's business, however it reads.
+            if (key == "story" && value != id) return Parsed{std::nullopt, {}, false, true};
+            continue;
+        }
         std::size_t i = 0;
         while (i < fields.size && fields.list[i].name != key) ++i;
         if (i == fields.size) {
-            if (key.starts_with("walka")) return misfit(tr("the save has more teachers than the story"));
-            return bad(tr("unknown field %s", {key.substr(0, 32)}));
+            // A record of a story with more teachers: in version 2 too, one
+            // this story has no place for.
+            if (key.starts_with(walka_key)) return misfit(tr("the save has more teachers than the story"));
+            return bad(tr("unknown field %s", {visible(first_bytes(key, 32))}));
         }
         const Field& f = fields.list[i];
         if (seen[i]) return bad(tr("field %s repeated", {f.name}));
@@ -282,25 +333,47 @@ Parsed from_record(std::string_view text, const Story& story) {
         if (!n) return bad(tr("bad value of field %s", {f.name}));
         const bool ranged = !f.in_play || *n < int_min || *n > int_max;  // the rest once the activity is known
         if (ranged && (*n < f.lo || *n > f.hi)) return misfit(tr("field %s out of range", {f.name}));
-        if (f.walka) k.st.walka(f.walka) = *n != 0;
+        if (f.walka) flags[static_cast<std::size_t>(f.walka - 1)] = *n != 0;
         if (f.flag) k.st.*f.flag = *n != 0;
         if (f.number) k.st.*f.number = static_cast<int>(*n);
         if (f.real) {
-            if (*n % 50 != 0) return misfit(tr("field %s out of range", {f.name}));
+            if (*n % victory_exp != 0) return misfit(tr("field %s out of range", {f.name}));
             k.st.*f.real = static_cast<float>(*n);
         }
     }
     if (!have_activity) return bad(tr("field %s missing", {"activity"}));
+    if (!first_version && (!whose || !cells)) return bad(tr("field %s missing", {whose ? "teachers" : "story"}));
     // Teachers the story has and the record has not are still to be met
     // (their flags stay 1): a record kept before the story grew. Play leaves
     // the flags from walka1 on, so only the last ones may be missing.
+    std::size_t recorded = 0;  // the flags the record holds
     const Field* flags_end = nullptr;  // the first flag missing
     for (std::size_t i = 0; i < fields.size; ++i) {
         const Field& f = fields.list[i];
         if (f.walka && !seen[i]) flags_end = flags_end ? flags_end : &f;
         else if (f.walka && flags_end) return bad(tr("field %s missing", {flags_end->name}));
+        else if (f.walka) ++recorded;
         else if (!seen[i]) return bad(tr("field %s missing", {f.name}));
     }
+    // Each flag goes to its teacher: in version 1 the story's teacher of its
+    // number, in version 2 the teacher at its cell, as to_record() lists them.
+    const std::string_view list = cells.value_or("");
+    bool malformed = !first_version && list.size() != (recorded == 0 ? 0 : 4 * recorded - 1);
+    std::array<bool, max_teachers> placed{};
+    for (std::size_t n = 0; n < recorded && !malformed; ++n) {
+        int teacher = static_cast<int>(n + 1);
+        if (!first_version) {
+            const char x = list[4 * n], comma = list[4 * n + 1], y = list[4 * n + 2];
+            malformed = x < '1' || x > '9' || comma != ',' || y < '1' || y > '9' || (n + 1 < recorded && list[4 * n + 3] != ' ');
+            const Place* p = malformed ? nullptr : story.at(x - '0', y - '0');
+            if (!malformed && (p == nullptr || p->kind != Place::Kind::teacher))
+                return misfit(tr("the save has a teacher the story no longer has"));
+            teacher = malformed ? 1 : p->teacher;
+            malformed = malformed || std::exchange(placed[static_cast<std::size_t>(teacher - 1)], true);
+        }
+        k.st.walka(teacher) = flags[n];
+    }
+    if (malformed) return bad(tr("bad value of field %s", {"teachers"}));
 
     // What the activity about to begin reads, as play always leaves it.
     const Bounds& b = story.bounds;
@@ -309,7 +382,8 @@ Parsed from_record(std::string_view text, const Story& story) {
     if (playing) {
         for (const Field& f : fields)
             if (f.in_play && (st.*f.number < f.lo || st.*f.number > f.hi)) return misfit(tr("field %s out of range", {f.name}));
-        if (st.hp < 1 || st.dmg < b.class_dmg_min) return misfit(tr("a game in play without a class chosen"));
+        if (st.hp < 1) return misfit(tr("a game in play without a class chosen"));
+        if (st.dmg < lowest_damage(story)) return misfit(tr("field %s out of range", {"dmg"}));
     }
     if (k.next == Activity::fight) {
         // The duel its teacher's scene began, where the player stands.
@@ -324,12 +398,12 @@ Parsed from_record(std::string_view text, const Story& story) {
     // The ties above, so that play from here never leaves the ranges.
     int met = 0;
     for (int n = 1; n <= b.teachers; ++n) met += !st.walka(n);
-    const int duel_to_come = k.next == Activity::fight ? 50 : 0;
-    if (100 * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > 50 * met)
+    const int duel_to_come = k.next == Activity::fight ? victory_exp : 0;
+    if (level_exp * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > victory_exp * met)
         return misfit(tr("level and experience beyond the teachers beaten"));
-    if (playing && st.hp > b.class_hp_max + 8 * (st.lvl - 1))
+    if (playing && st.hp > b.class_hp_max + level_hp * (st.lvl - 1))
         return misfit(tr("field %s out of range for the level", {"hp"}));
-    if (playing && st.dmg > b.class_dmg_max + 2 * (st.lvl - 1))
+    if (playing && st.dmg > b.class_dmg_max + level_dmg * (st.lvl - 1))
         return misfit(tr("field %s out of range for the level", {"dmg"}));
     return Parsed{k, {}};
 }

@@ -32,7 +32,7 @@ inline std::string aside_name(std::time_t now, int attempt, std::string_view rec
 }
 
 // Whether a record the version before kept under a story's earlier name
-// (see earlier_keep_name()) is a game of this story, to be taken over.
+// (see earlier_keep_names()) is a game of this story, to be taken over.
 using FitsStory = std::function<bool(std::string_view record)>;
 
 // What a load found: no record, a record's bytes (sound or not: the reader
@@ -70,8 +70,16 @@ public:
     // file may be held for a while by another program (a virus scanner), so
     // a failed store is tried again at the next hand-over.
     virtual int failures_to_give_up() const { return 3; }
-    // How the player starts afresh here: on a terminal, the command line.
-    virtual std::string fresh_hint() const { return "szkolne-rpg --new"; }
+    // How the player starts afresh here: on a terminal, the command line
+    // (fresh_command, which whoever makes a terminal's storage sets for the
+    // story played).
+    virtual std::string fresh_hint() const { return fresh_command; }
+    std::string fresh_command = "szkolne-rpg --new";
+    // Whose game is kept here: the kept_id() of the story played, which
+    // every record it keeps says. A terminal's storage starts as the game's
+    // own story's (own_kept_id); whoever makes one for another story, or a
+    // page's, says whose.
+    std::string story_id;
 };
 
 }  // namespace szkolne

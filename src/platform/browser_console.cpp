@@ -12,11 +12,12 @@
 #include "console/language.hpp"
 #include "console/paced_console.hpp"
 #include "game/game.hpp"
+#include "game/record.hpp"
 #include "game/storage.hpp"
 #include "platform/browser_story.hpp"
 #include "story/page_words.hpp"
 
-// What the page gives the game (web/game.js). Strings cross as UTF-8; what
+// What the page gives the game (web/page/game.js). Strings cross as UTF-8; what
 // the page answers with is allocated with malloc and freed here. read_line,
 // wait_key and sleep hand control back to the browser until they are done
 // (Asyncify: the wasm's stack is unwound and later rewound).
@@ -68,6 +69,8 @@ std::optional<std::string> ask(const char* what, const std::string& arg = {}) {
 // as everywhere; the page holds a Web Lock for its life, so a second tab finds out.
 class BrowserStorage final : public Storage {
 public:
+    // The page says whose game it keeps (the build wrote the story's id into it).
+    explicit BrowserStorage(const Story& story) : story_(story) { story_id = ask("story").value_or(""); }
     Claim claim(std::string& why) override {
         const std::string answer = ask("claim").value_or("unavailable:brak odpowiedzi strony");
         if (answer == "ours") return Claim::ours;
@@ -76,8 +79,18 @@ public:
         return Claim::unavailable;
     }
     Loaded load() override {
-        auto record = ask("load");
-        return record ? Loaded::record(std::move(*record)) : Loaded::nothing();
+        if (auto record = ask("load")) return Loaded::record(std::move(*record));
+        // A game an earlier version kept under another key (the page knows
+        // them, from the first on): taken over when it is this story's, and
+        // its old key dropped once the page has written it under its own.
+        for (int i = 0;; ++i) {
+            auto record = ask("earlier", std::to_string(i));
+            if (!record) return Loaded::nothing();
+            if (from_record(*record, story_, story_id).kept) {
+                ask("take", std::to_string(i));
+                return Loaded::record(std::move(*record));
+            }
+        }
     }
     bool store(std::string_view record, std::string& why) override {
         const std::string answer = ask("store", std::string(record)).value_or("brak odpowiedzi strony");
@@ -91,6 +104,9 @@ public:
     // The page refuses a store only when another page keeps the game or the
     // browser's storage is gone: trying again would not help.
     int failures_to_give_up() const override { return 1; }
+
+private:
+    const Story& story_;
 };
 
 // Whole lines from the page's input line, parsed by the same reader as
@@ -184,7 +200,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int szkolne_play(int fresh, const char* seed) {
         }
     }
     szkolne::BrowserConsole console(seeded);
-    szkolne::BrowserStorage storage;
+    szkolne::BrowserStorage storage(*story);
     szkolne::Game game{szkolne::fresh_state(*story), console, 0, &storage, {}, *story};
     const szkolne::Activity first = szkolne::begin(game, fresh != 0);
     return szkolne::run(game, first);

@@ -10,14 +10,12 @@
 
 #include "story/story.hpp"
 
-// A function the page gives the game (web/game.js).
+// A function the page gives the game (web/page/game.js).
 #define SZKOLNE_FROM_PAGE(name) __attribute__((import_module("page"), import_name(#name)))
 
 extern "C" {
-// The story the page carries, as data beside the game: its bytes (size at
-// `size`), and whether it is the game's own story (1), whose game is kept as
-// it always was.
-SZKOLNE_FROM_PAGE(story) char* page_story(int* size, int* own);
+// The story the page carries, as data beside the game: its bytes (size at `size`).
+SZKOLNE_FROM_PAGE(story) char* page_story(int* size);
 }
 
 namespace szkolne {
@@ -48,12 +46,11 @@ inline std::string json_text(std::string_view text) {
 // null when there is nothing to play.
 template <class Read>
 char* keep_page_story(Read read) {
-    int size = 0, own = 0;
-    char* bytes = page_story(&size, &own);
+    int size = 0;
+    char* bytes = page_story(&size);
     played_story = read(std::string_view(bytes, static_cast<std::size_t>(size)));
     std::free(bytes);
     if (!played_story) return nullptr;
-    played_story->builtin = own != 0;
     return page_string(played_story->title);
 }
 

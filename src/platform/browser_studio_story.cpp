@@ -42,17 +42,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_pack() {
     return szkolne::played_story ? szkolne::page_string(szkolne::pack(*szkolne::played_story)) : nullptr;
 }
 
-// The key a players' page keeps the game of the story last read under
-// (freed by the page), as the terminal names its file (see keep_name());
-// `own`: the page carries the game's own story. Null when it had errors.
-extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_kept_key(int own) {
+// What a players' page keeps the game of the story last read under (freed
+// by the page), as the terminal names its file (see keep_name()): a line
+// with its key, one with the story's kept_id() (whose game its records say
+// they are: the players' wasm is given it rather than compute it), then one
+// for each key earlier versions kept it under, which the page takes a game
+// of this story over from. Null when it had errors.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_kept_key() {
     if (!szkolne::played_story) return nullptr;
-    szkolne::Story& story = *szkolne::played_story;
-    const bool was = story.builtin;
-    story.builtin = own != 0;
-    char* key = szkolne::page_string(szkolne::keep_name(story, szkolne::KeptIn::page));
-    story.builtin = was;
-    return key;
+    const szkolne::Story& story = *szkolne::played_story;
+    std::string keys = szkolne::keep_name(story, szkolne::KeptIn::page) + "\n" + szkolne::kept_id(story);
+    for (const std::string& earlier : szkolne::earlier_keep_names(story, szkolne::KeptIn::page)) keys += "\n" + earlier;
+    return szkolne::page_string(keys);
 }
 
 // Every word a story may give under `*words`, a line each: its name, its

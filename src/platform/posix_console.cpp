@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -332,9 +333,26 @@ std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
     return std::make_unique<PosixConsole>(seed);
 }
 
-std::unique_ptr<Storage> make_storage(const Story& story) {
-    return std::make_unique<PosixStorage>(PosixStorage::default_folder(), keep_name(story), earlier_keep_name(story),
-                                  [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
+std::unique_ptr<Storage> make_storage(const Story& story, const std::optional<std::string>& path) {
+    auto storage = std::make_unique<PosixStorage>(
+        PosixStorage::default_folder(), keep_name(story), earlier_keep_names(story),
+        [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
+    storage->fresh_command = fresh_command(path);
+    storage->story_id = kept_id(story);
+    return storage;
+}
+
+// A POSIX shell takes these letters as they are; any other word goes in
+// single quotes, each of its own single quotes closed, escaped and reopened.
+std::string shell_word(std::string_view word) {
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("@%+=:,./_-").find(c) != std::string_view::npos;
+    };
+    if (!word.empty() && std::all_of(word.begin(), word.end(), plain)) return std::string(word);
+    std::string out = "'";
+    for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 std::unique_ptr<SettingsStore> make_settings() {

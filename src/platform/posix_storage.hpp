@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/settings.hpp"
 #include "game/storage.hpp"
@@ -17,11 +18,13 @@ public:
     static std::string default_folder();
 
     // `name`: the files' name before .txt and .lock (see keep_name());
-    // `earlier`: the record's name the version before gave it, whose record
-    // load() takes over, never over one of `name`'s, when it `fits`.
-    explicit PosixStorage(std::string folder, std::string name = std::string(builtin_keep_name), std::string earlier = {},
+    // `earlier`: the names earlier versions gave it (see earlier_keep_names()),
+    // whose record load() takes over, never over one of `name`'s, when it `fits`.
+    explicit PosixStorage(std::string folder, std::string name = std::string(builtin_keep_name), std::vector<std::string> earlier = {},
                           FitsStory fits = {})
-        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {}
+        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {
+        story_id = std::string(own_kept_id);
+    }
     ~PosixStorage() override;
     PosixStorage(const PosixStorage&) = delete;
     PosixStorage& operator=(const PosixStorage&) = delete;
@@ -34,7 +37,7 @@ public:
 private:
     std::string folder_;
     std::string name_;
-    std::string earlier_;
+    std::vector<std::string> earlier_;
     FitsStory fits_;
     int dir_ = -1;   // the folder, opened once: every file is reached through it
     int lock_ = -1;  // zapis.lock, locked for the life of the game

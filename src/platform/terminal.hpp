@@ -33,8 +33,18 @@ bool print(std::FILE* stream, std::string_view text);
 std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed);
 // Where this platform keeps the game of `story` for the player who runs it,
 // under the story's name (see keep_name()), taking over a game of the story
-// that the version before kept under its title alone.
-std::unique_ptr<Storage> make_storage(const Story& story);
+// that an earlier version kept under an earlier name (see
+// earlier_keep_names()). `path`: the story file it was played from
+// (--story), which the command that starts it afresh names.
+std::unique_ptr<Storage> make_storage(const Story& story, const std::optional<std::string>& path);
+// `word` as this platform's shell reads it back as one word: as it is when
+// it holds nothing the shell would read otherwise, else quoted.
+std::string shell_word(std::string_view word);
+// The command that starts the story played from `path` (none: the game's
+// own) afresh, for the line a resumed game begins with.
+inline std::string fresh_command(const std::optional<std::string>& path) {
+    return path ? "szkolne-rpg --story " + shell_word(*path) + " --new" : "szkolne-rpg --new";
+}
 // Where this platform keeps the player's settings.
 std::unique_ptr<SettingsStore> make_settings();
 

@@ -261,9 +261,20 @@ std::unique_ptr<Console> make_terminal(std::optional<std::uint64_t> seed) {
     return std::make_unique<WindowsConsole>(seed);
 }
 
-std::unique_ptr<Storage> make_storage(const Story& story) {
-    return std::make_unique<WindowsStorage>(WindowsStorage::default_folder(), keep_name(story), earlier_keep_name(story),
-                                  [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
+std::unique_ptr<Storage> make_storage(const Story& story, const std::optional<std::string>& path) {
+    auto storage = std::make_unique<WindowsStorage>(
+        WindowsStorage::default_folder(), keep_name(story), earlier_keep_names(story),
+        [&story](std::string_view record) { return from_record(record, story).kept.has_value(); });
+    storage->fresh_command = fresh_command(path);
+    storage->story_id = kept_id(story);
+    return storage;
+}
+
+// Windows' shells take a word in double quotes whole (a file's name never
+// holds one); one with none of their special letters needs none.
+std::string shell_word(std::string_view word) {
+    const bool plain = !word.empty() && word.find_first_of(" \t&|<>^()%!;,=\"'`") == std::string_view::npos;
+    return plain ? std::string(word) : "\"" + std::string(word) + "\"";
 }
 
 std::unique_ptr<SettingsStore> make_settings() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/settings.hpp"
 #include "game/storage.hpp"
@@ -15,11 +16,13 @@ public:
     static std::wstring default_folder();
 
     // `name`: the files' name before .txt and .lock (see keep_name());
-    // `earlier`: the record's name the version before gave it, whose record
-    // load() takes over, never over one of `name`'s, when it `fits`.
-    explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name), std::string earlier = {},
+    // `earlier`: the names earlier versions gave it (see earlier_keep_names()),
+    // whose record load() takes over, never over one of `name`'s, when it `fits`.
+    explicit WindowsStorage(std::wstring folder, std::string name = std::string(builtin_keep_name), std::vector<std::string> earlier = {},
                             FitsStory fits = {})
-        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {}
+        : folder_(std::move(folder)), name_(std::move(name)), earlier_(std::move(earlier)), fits_(std::move(fits)) {
+        story_id = std::string(own_kept_id);
+    }
     ~WindowsStorage() override;
     WindowsStorage(const WindowsStorage&) = delete;
     WindowsStorage& operator=(const WindowsStorage&) = delete;
@@ -34,7 +37,7 @@ private:
 
     std::wstring folder_;
     std::string name_;
-    std::string earlier_;
+    std::vector<std::string> earlier_;
     FitsStory fits_;
     void* lock_ = nullptr;  // the lock file's handle, locked for the life of the game
 };

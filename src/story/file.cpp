@@ -1,12 +1,14 @@
 // Reading a story file within its bound, and the name each story's kept game is filed under.
 #include "story/file.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "console/language.hpp"
+#include "story/digest.hpp"
 
 namespace szkolne {
 
@@ -26,7 +28,7 @@ StoryFile read_story_file(std::FILE* f, const std::string& path) {
 
 namespace {
 
-// FNV-1a, 32 bits.
+// FNV-1a, 32 bits: what earlier versions named kept games by.
 std::uint32_t fnv1a(std::string_view bytes) {
     std::uint32_t h = 2166136261u;
     for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -46,10 +48,9 @@ std::string identity(const Story& story) {
     return id;
 }
 
-// A file name (the title's plain letters, then the hash) or a page's key (the hash).
-std::string named(const Story& story, KeptIn where, std::uint32_t hash) {
-    const std::string hex = hex32(hash);
-    if (where == KeptIn::page) return std::string(builtin_page_key) + "-" + hex;
+// A file name (the title's plain letters, then `hash`) or a page's key (`hash`).
+std::string named(const Story& story, KeptIn where, std::string_view hash) {
+    if (where == KeptIn::page) return std::string(builtin_page_key) + "-" + std::string(hash);
     std::string slug;
     for (const char c : without_diacritics(story.title)) {
         const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -59,7 +60,7 @@ std::string named(const Story& story, KeptIn where, std::uint32_t hash) {
         if (slug.size() == 32) break;
     }
     while (!slug.empty() && slug.back() == '-') slug.pop_back();
-    return std::string(builtin_keep_name) + "-" + (slug.empty() ? "" : slug + "-") + hex;
+    return std::string(builtin_keep_name) + "-" + (slug.empty() ? "" : slug + "-") + std::string(hash);
 }
 
 }  // namespace
@@ -70,14 +71,26 @@ std::string hex32(std::uint32_t v) {
     return out;
 }
 
-std::string keep_name(const Story& story, KeptIn where) {
-    if (story.builtin) return std::string(where == KeptIn::page ? builtin_page_key : builtin_keep_name);
-    return named(story, where, fnv1a(identity(story)));
+std::string kept_id(const Story& story) {
+    const std::array<std::uint8_t, 32> digest = sha256(identity(story));
+    std::string out;
+    for (std::size_t i = 0; i < 16; ++i) {
+        out += "0123456789abcdef"[digest[i] >> 4];
+        out += "0123456789abcdef"[digest[i] & 15];
+    }
+    return out;
 }
 
-std::string earlier_keep_name(const Story& story, KeptIn where) {
-    if (story.builtin) return {};
-    return named(story, where, fnv1a(story.title));
+std::string keep_name(const Story& story, KeptIn where) {
+    const std::string id = kept_id(story);
+    if (id == own_kept_id) return std::string(where == KeptIn::page ? builtin_page_key : builtin_keep_name);
+    return named(story, where, id);
+}
+
+std::vector<std::string> earlier_keep_names(const Story& story, KeptIn where) {
+    std::vector<std::string> names{named(story, where, hex32(fnv1a(identity(story))))};
+    if (where == KeptIn::file) names.push_back(named(story, where, hex32(fnv1a(story.title))));
+    return names;
 }
 
 }  // namespace szkolne

@@ -50,6 +50,7 @@ constexpr std::array<WordInfo, word_count> table{{
     {"answer_right", "Dobrze!", ""},
     {"answer_wrong", "Zle.", ""},
     {"right_answer", "Poprawna odpowiedz: {answer}", "answer"},
+    {"resumed", "Wczytano zapisana gre. Nowa gra od zera: {new_game}", "new_game"},
 }};
 
 // The defaults alone, drawn from the table while compiling: the players'

@@ -48,8 +48,9 @@ enum class Word : unsigned char {
     answer_right,
     answer_wrong,
     right_answer,
+    resumed,
 };
-inline constexpr std::size_t word_count = static_cast<std::size_t>(Word::right_answer) + 1;
+inline constexpr std::size_t word_count = static_cast<std::size_t>(Word::resumed) + 1;
 
 // A word's name in a story's `*words`, its default (the game's own text,
 // byte for byte) and the placeholders its text may hold, blank-separated.
@@ -75,7 +76,7 @@ struct PageWordInfo {
 std::span<const PageWordInfo> page_word_table();
 // How many page words there are: a number known while compiling, so that
 // what only counts them (the pack) does not take the whole table along.
-inline constexpr std::size_t page_word_count = 20;
+inline constexpr std::size_t page_word_count = 21;
 // The index in page_word_table() of the page word of that name.
 std::optional<std::size_t> page_word_named(std::string_view name);
 

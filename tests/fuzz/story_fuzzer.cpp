@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // answer may replay the finale), a duel and a turn; each read takes a byte.
     con.set_budget(100000 + (input.size() + 1) * (8 * text.size() + 100000));
 
-    szkolne::test::MemoryStorage storage;
+    szkolne::test::MemoryStorage storage(story);
     szkolne::Game game{szkolne::fresh_state(story), con, 0, &storage, {}, story};
     const int status = szkolne::run(game, szkolne::begin(game, false));  // OutOfBudget escapes: a finding
     if (status != 0) std::abort();

@@ -77,6 +77,7 @@ const pl = {
   fileSaved: (name) => `Zapisano jako ${name}.`,
   fileName: "historia",
   publishErrors: "Historia ma błędy: popraw je, zanim ją opublikujesz.",
+  publishStale: "Studio zostało zaktualizowane: wczytaj stronę ponownie, by opublikować grę (szkic zostaje).",
   published: (name) => `Pobrano grę jako ${name}.`,
   copied: "Skopiowano HTML gry: wklej go w pole „kod do umieszczenia” strony klasy.",
   copyRefused: "Przeglądarka nie pozwoliła skopiować; użyj „Pobierz grę (HTML)”.",
@@ -155,6 +156,7 @@ const en = {
   fileSaved: (name) => `Saved as ${name}.`,
   fileName: "story",
   publishErrors: "The story has errors: fix them before you publish it.",
+  publishStale: "The studio has been updated: reload the page to publish the game (the draft stays).",
   published: (name) => `Downloaded the game as ${name}.`,
   copied: "Copied the game's HTML: paste it into the class site's “embed code” box.",
   copyRefused: "The browser did not allow copying; use “Download game (HTML)”.",
@@ -170,7 +172,7 @@ const en = {
 
 export const studioWords = { pl, en };
 
-// The balance panel's (balance-panel.js, which build.mjs bundles with them):
+// The balance panel's (balance-panel.js, which build/studio.mjs bundles with them):
 // a first visit carries none of them.
 const plPanel = {
   balanceHeading: "Pojedynki i rozgrywki",
@@ -182,9 +184,9 @@ const plPanel = {
   endless: "bez końca (oba ciosy po 0)",
   notComputed: "nie policzono",
   exchanges: (exchanges, length) => `wymiany ${exchanges}, ${length}`,
-  duelsCaption: "Szansa wygranej każdej klasy z każdym nauczycielem",
+  duelsCaption: "Szansa wygranej każdej klasy z każdym nauczycielem, każdy pojedynek od początkowego zdrowia klasy",
   playsCounting: "Rozgrywki całej gry: liczą się…",
-  outOfTime: "Zabrakło czasu: części pojedynków nie policzono.",
+  outOfWork: "Dozwolona praca skończyła się: części pojedynków nie policzono.",
   workLimit: (played) => `Limit pracy wyczerpał się po ${played} rozgrywkach: liczby są ich.`,
   unfinished: (n) => `Rozgrywek, które nie doszły do końca finału: ${n}.`,
   staleBalance: "Historia ma błędy: tabela jest jej ostatniej wersji bez nich.",
@@ -195,6 +197,12 @@ const plPanel = {
   playsEndings: "Zakończenia",
   playsRuns: (runs) => `rozgrywek: ${runs}`,
   ending: (name, line, share) => `${name || "(bez nazwy)"} (wiersz ${line}): ${share}`,
+  otherEndings: (n) => `jeszcze ${n}, do żadnego nie doszła rozgrywka`,
+  fallsCaption: "Gdzie klasy przegrywają, gdy zdrowie przechodzi z pojedynku na pojedynek: część rozgrywek przegranych " +
+    "z każdym nauczycielem i zdrowie, z jakim do niego docierają (mediana, najsłabsza 1/10)",
+  arrived: (median, lowest) => `zdrowie ${median}, najsłabsza 1/10: ${lowest}`,
+  neverFought: "nie doszła tu żadna rozgrywka",
+  unseenMore: (n) => ` i jeszcze ${n}`,
   playsCaption: (runs, seed) => `${runs} rozgrywek całej gry, los ${seed}; to samo w terminalu: ` +
     `szkolne-rpg --balance PLIK --runs ${runs} --seed ${seed}`,
   unseen: (lines) => `Wiersze, których nie pokazała żadna rozgrywka: ${lines}.`,
@@ -211,9 +219,9 @@ const enPanel = {
   endless: "never ends (both blows 0)",
   notComputed: "not computed",
   exchanges: (exchanges, length) => `exchanges ${exchanges}, ${length}`,
-  duelsCaption: "Each class's chance of winning against each teacher",
+  duelsCaption: "Each class's chance of winning against each teacher, each duel from the class's starting health",
   playsCounting: "Playthroughs of the whole game: being counted…",
-  outOfTime: "The time ran out: some of the duels were not computed.",
+  outOfWork: "The work allowed ran out: some of the duels were not computed.",
   workLimit: (played) => `The work allowed ran out after ${played} playthroughs: the figures are theirs.`,
   unfinished: (n) => `Playthroughs that did not reach the end of the finale: ${n}.`,
   staleBalance: "The story has errors: the table is of its last version without them.",
@@ -224,6 +232,12 @@ const enPanel = {
   playsEndings: "Endings",
   playsRuns: (runs) => `playthroughs: ${runs}`,
   ending: (name, line, share) => `${name || "(no name)"} (line ${line}): ${share}`,
+  otherEndings: (n) => `${n} more, none reached`,
+  fallsCaption: "Where each class falls, as health carries from duel to duel: the share of its playthroughs lost " +
+    "to each teacher, and the health they arrive with (median, lowest tenth)",
+  arrived: (median, lowest) => `health ${median}, lowest tenth ${lowest}`,
+  neverFought: "no playthrough came here",
+  unseenMore: (n) => ` and ${n} more`,
   playsCaption: (runs, seed) => `${runs} playthroughs of the whole game, seed ${seed}; the same in a terminal: ` +
     `szkolne-rpg --balance FILE --runs ${runs} --seed ${seed}`,
   unseen: (lines) => `Lines no playthrough showed: ${lines}.`,

@@ -10,12 +10,12 @@ import { EditorView, highlightActiveLine, highlightActiveLineGutter, keymap, lin
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
 import { forceLinting, linter, lintGutter, showDiagnostics } from "./editor-check.js";
 import { giveWords, storyFormat } from "./editor-format.js";
-import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
+import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../build/players-page.mjs";
 import { studioWords } from "./studio-words.mjs";
 
 /* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance */
 
-// The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
+// The game's wasm, the same code as `szkolne-rpg --check` and the game (build/studio.mjs names the file).
 const wasmFile = "studio.wasm";
 const checkWorkerFile = "studio-check.js";
 const checkDelayMs = 300;  // the check waits this long after the last keystroke
@@ -39,7 +39,7 @@ const $ = (id) => document.getElementById(id);
 // The studio's other files: beside its page when it is served, or inside it
 // (szkolne-studio.html, which opens from a disk, where a page may fetch
 // nothing and start no worker from a file): its wasm as base64, the rest as
-// text, given by build.mjs in szkolneStudioFiles.
+// text, given by build/studio.mjs in szkolneStudioFiles.
 const inside = globalThis.szkolneStudioFiles ?? null;
 async function fileBytes(name) {
   if (inside) return Uint8Array.from(atob(inside[name]), (c) => c.charCodeAt(0));
@@ -57,7 +57,7 @@ function scriptAddress(name) {
 
 // The example a first visit opens with ("example"), and the empty story it
 // offers instead ("empty"), each in the studio's language: files of their
-// own (build.mjs names them), so that a visit carries only the one it shows.
+// own (build/studio.mjs names them), so that a visit carries only the one it shows.
 const startLanguages = ["pl", "en"];
 const startStory = (lang, which) => fileText(`studio-${which}-${startLanguages.includes(lang) ? lang : "en"}.story`);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
@@ -550,7 +550,7 @@ class Player {
       });
     };
     const page = {
-      story: () => ({ text: pack, own: false }),
+      story: () => ({ text: pack }),
       output: (t) => { if (live()) transcript.write(t); },
       clear: () => { if (live()) transcript.clear(); },
       notice: (t) => { if (live()) say(notice, t); },
@@ -596,28 +596,51 @@ class Player {
   }
 }
 
+// The players' single file this build publishes from, as its text, or null
+// where what came is not this build's: a tab left open while a new build
+// took over (whose file has another name, and another page), or a copy some
+// other page of this origin wrote into its cache. Its SHA-256 (build/studio.mjs
+// names both) is checked wherever the browser hashes: in a secure context,
+// the only one with caches to write into.
+/* global szkolnePlayerTemplate */
+async function playerTemplate() {
+  if (inside) return inside[szkolnePlayerTemplate.file];  // in the page itself, as it came
+  try {
+    const got = await fetch(szkolnePlayerTemplate.file);
+    if (!got.ok) return null;
+    const bytes = await got.arrayBuffer();
+    if (crypto.subtle) {
+      const digest = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)), (b) => b.toString(16).padStart(2, "0"));
+      if (digest.join("") !== szkolnePlayerTemplate.sha256) return null;
+    }
+    return new TextDecoder().decode(bytes);
+  } catch {
+    return null;
+  }
+}
+
 // The players' page for a story that checked clean (its text, title, pack
-// and keptKey(own), the key of its kept game), made from the players' single file of this build as `make web
-// STORY=` makes it: its story packed, its title, its first screen, its kept
-// game's key and its page's words and language (players-page.mjs) swapped
-// for this story's. The game's own story keeps the game's own key: here,
-// the same pack as the page made from it carries (the studio has no other
-// copy of that story to compare).
-async function publishedPage(engine, { text, title, pack, keptKey }) {
-  let html = await fileText("studio-player.html");
+// and kept, where its game is kept: { key, story, earlier }), made from the players' single file of this build as `make web
+// STORY=` makes it, byte for byte: its story packed, its title, its first screen, its kept
+// game's keys and its page's words and language (players-page.mjs) swapped
+// for this story's, and the byte order mark in front. The game's own story (an edited copy of it too: its
+// game is the game's own) keeps the game's own key and its own description.
+// Null where this build's file is not to be had.
+async function publishedPage(engine, { text, title, pack, kept }) {
+  let html = await playerTemplate();
+  if (html === null) return null;
   const swap = (pattern, to) => {
     if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
     html = html.replace(pattern, typeof to === "function" ? to : () => to);
   };
-  const [, ownThere, packThere] = storyScriptLine.exec(html) ?? [];
-  const own = ownThere === "true" && JSON.parse(packThere) === pack;
+  const own = kept.key === "szkolne-rpg";
   swap(/<title>[^<]*<\/title>/, `<title>${escapeHtml(title)}</title>`);
   swap(/<h1>[^<]*<\/h1>/, `<h1>${escapeHtml(title)}</h1>`);
-  swap(/const szkolneKept = "[^"]*";/, `const szkolneKept = ${JSON.stringify(keptKey(own))};`);
+  swap(/const szkolneKept = \{[^\n]*\};/, `const szkolneKept = ${JSON.stringify(kept)};`);
   swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
-       (_, open, close) => `${open}${firstScreen(engine, { text, own: false }, title)}${close}`);
+       (_, open, close) => `${open}${firstScreen(engine, { text }, title)}${close}`);
   swap(storyScriptLine, storyScript(pack, own));
-  return inLanguage(html, pageWords(engine, text), own);
+  return `\uFEFF${inLanguage(html, pageWords(engine, text), own)}`;
 }
 
 // A story's title as the name of a file on any system: without the
@@ -699,7 +722,7 @@ async function start() {
     // A server's error page, or a visit cut short, is no wasm.
     if (!WebAssembly.validate(code)) throw new Error(`${wasmFile} is no WebAssembly (${code.length} bytes)`);
     check = storyChecker(code, (e) => failed(checkWorkerFile, "checkLost", e));
-    pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, keptKey: (own) => keys[own ? 1 : 0] });
+    pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, kept: keys });
     player = new Player(engine, ui);
     return code;
   }).catch((e) => {
@@ -999,7 +1022,12 @@ async function start() {
       say(publishStatus, (w) => w.publishErrors);
       return null;
     }
-    return { html: await pageFor({ text, title, pack, keys }), name: `${fileNameOf(title) || words.fileName}.html` };
+    const html = await pageFor({ text, title, pack, keys });
+    if (html === null) {
+      say(publishStatus, (w) => w.publishStale);
+      return null;
+    }
+    return { html, name: `${fileNameOf(title) || words.fileName}.html` };
   };
   $("download").addEventListener("click", async () => {
     const page = await publish();
@@ -1011,7 +1039,8 @@ async function start() {
     const page = await publish();
     if (!page) return;
     try {
-      await navigator.clipboard.writeText(page.html);
+      // Text to paste into an embed box, not a file: no byte order mark.
+      await navigator.clipboard.writeText(page.html.replace(/^\uFEFF/, ""));
       say(publishStatus, (w) => w.copied);
     } catch {
       say(publishStatus, (w) => w.copyRefused);

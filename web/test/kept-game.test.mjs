@@ -1,4 +1,4 @@
-// Who keeps the game (web/page.js's KeptGame), under Node: pages of one
+// Who keeps the game (web/page/page.js's KeptGame), under Node: pages of one
 // browser sharing a fake localStorage, Web Locks and clock, driven through
 // the events that move a page's keeper state, one table row a story.
 import { test } from "node:test";
@@ -8,9 +8,10 @@ import { join } from "node:path";
 import vm from "node:vm";
 
 // The page's script as written (ctest names it; beside the tests' folder otherwise).
-const pageSource = readFileSync(process.env.SZKOLNE_PAGE_JS ?? join(import.meta.dirname, "..", "page.js"), "utf8");
+const pageSource = readFileSync(process.env.SZKOLNE_PAGE_JS ?? join(import.meta.dirname, "..", "page", "page.js"), "utf8");
 const keptKey = "szkolne-rpg";
 const openKey = "szkolne-rpg.open";
+const keptBefore = ["szkolne-rpg-0badc0de"];  // a key an earlier version kept the game under
 const lockWaitMs = 5000;
 const readBackMs = 150;
 const staleMs = 6000;
@@ -120,7 +121,8 @@ class Browser {
     };
     const clock = this;
     const context = vm.createContext({
-      console, URLSearchParams, szkolneKept: keptKey, szkolneWords: says,
+      console, URLSearchParams, szkolneKept: { key: keptKey, story: "0123456789abcdef0123456789abcdef", earlier: keptBefore },
+      szkolneWords: says,
       location: { search: "", pathname: "/", hash: "" },
       history: { replaceState() {} },
       localStorage: this.storage(page, blocked),
@@ -255,6 +257,33 @@ test("what a page writes before it may keep is held, then written or dropped", a
     assert.equal(browser.items.get(keptKey) ?? null, record);
     assert.equal(page.kept.ask("claim"), state === "lost" ? "elsewhere" : "ours");
   }
+});
+
+// The game asks for what earlier versions kept under their keys, and takes
+// over the one it finds is this story's: that key goes once the game is kept
+// under the page's own (held back with it, and dropped with it when another
+// page keeps the game); a key not taken is never touched.
+test("a game kept under an earlier key is handed to the game, and that key dropped once kept under the page's own", async () => {
+  for (const [answer, taken] of [["granted", true], ["refused", true], ["granted", false]]) {
+    const browser = new Browser({ locks: "manual" });
+    browser.items.set(keptBefore[0], "an earlier game");
+    const page = browser.open();
+    assert.equal(page.kept.ask("load"), null);
+    assert.equal(page.kept.ask("earlier", "0"), "an earlier game");
+    assert.equal(page.kept.ask("earlier", "1"), null, "past the last earlier key");
+    if (taken) page.kept.ask("take", "0");
+    assert.equal(page.store("its game now"), "ok");
+    assert.equal(browser.items.get(keptBefore[0]), "an earlier game", "dropped before the game was kept");
+    browser.answerLock(undefined, answer);
+    await settle();
+    const kept = answer === "granted";
+    assert.equal(browser.items.get(keptKey) ?? null, kept ? "its game now" : null);
+    assert.equal(browser.items.get(keptBefore[0]) ?? null, kept && taken ? null : "an earlier game", `${answer}, taken: ${taken}`);
+  }
+  const empty = new Browser().open();
+  assert.equal(empty.kept.ask("earlier", "0"), "", "an earlier key with nothing under it");
+  // Whose game the records say they are: the story's id, as the build wrote it.
+  assert.equal(empty.kept.ask("story"), "0123456789abcdef0123456789abcdef");
 });
 
 test("a keeper with the lock renews its mark, so a page whose lock request fails never keeps too", async () => {

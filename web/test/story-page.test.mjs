@@ -11,9 +11,9 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { defineVisibleText, launchChromium } from "./chromium.mjs";
-import { firefox } from "./engines.mjs";
-import { serve } from "./serve.mjs";
+import { defineVisibleText, launchChromium } from "./drivers/chromium.mjs";
+import { firefox } from "./drivers/engines.mjs";
+import { serve } from "../build/serve.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const source = resolve(process.env.SZKOLNE_WEB_SOURCE ?? join(import.meta.dirname, ".."));
@@ -22,7 +22,7 @@ const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
 // Lays out `story` into `out` (its site/ and single file), in English; the bundle's status and what it said.
 function bundle(story, out) {
-  return spawnSync(process.execPath, [join(source, "bundle.mjs"), build, story, out],
+  return spawnSync(process.execPath, [join(source, "build", "bundle.mjs"), build, story, out],
                    { encoding: "utf8", env: { ...process.env, LANG: "C", LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "" } });
 }
 
@@ -121,7 +121,7 @@ test("the example story's page: its title, its game, its own kept game, and no a
     await send(page, "EAST");
     await waitFor(page, "Pani od polskiego pyta o ortografię: „ó” czy „u”?");
     // Its game is kept, under its own key: never the game's own.
-    await page.waitForFunction(() => Object.keys(localStorage).some((k) => /^szkolne-rpg-[0-9a-f]{8}$/.test(k)), null,
+    await page.waitForFunction(() => Object.keys(localStorage).some((k) => /^szkolne-rpg-[0-9a-f]{32}$/.test(k)), null,
                                { timeout: 8000 });
     assert.ok(!(await keys(page)).includes("szkolne-rpg"), "the story's game went under the game's own key");
     assert.deepEqual(seen.errors, []);
@@ -162,7 +162,7 @@ test("an English story's page speaks English: its lang, its controls, its compas
     await send(page, "42");
     await waitFor(page, "Right!\nSix sevens are forty-two.");
     // The kept game's notice, in English, naming the page's own button.
-    await page.waitForFunction(() => Object.keys(localStorage).some((k) => /^szkolne-rpg-[0-9a-f]{8}$/.test(k)), null, { timeout: 8000 });
+    await page.waitForFunction(() => Object.keys(localStorage).some((k) => /^szkolne-rpg-[0-9a-f]{32}$/.test(k)), null, { timeout: 8000 });
     await page.reload();
     await page.waitForFunction(() => document.getElementById("notice").textContent !== "", null, { timeout: 8000 });
     assert.equal(await page.textContent("#notice"), "Saved game loaded. A new game from the start: the New game button");
@@ -217,7 +217,7 @@ test("two stories on one host keep two games and two offline copies, apart from 
       await page.addInitScript(() => localStorage.setItem("szkolne-rpg-tempo", "instant"));
       await page.goto(`${server.url}${name}/site/`);
       await send(page, "1");  // the class menu: a change, which is kept
-      kept[name] = await page.evaluate(() => szkolneKept);
+      kept[name] = await page.evaluate(() => szkolneKept.key);
       await page.waitForFunction((key) => localStorage.getItem(key)?.includes("activity=klasa"), kept[name], { timeout: 8000 });
       // Its offline copy: the last site to take over its worker drops no other site's cache.
       await page.evaluate(async () => {
@@ -243,9 +243,123 @@ test("two stories on one host keep two games and two offline copies, apart from 
   }
 });
 
+// The 32-bit FNV-1a of earlier versions' keys, from `h` on, and undone back to it.
+const fnvPrime = 16777619;
+const oldHash = (text, h = 2166136261) => {
+  for (const byte of Buffer.from(text)) h = Math.imul(h ^ byte, fnvPrime) >>> 0;
+  return h;
+};
+const undoOldHash = (text, h) => {
+  let inverse = fnvPrime;
+  for (let i = 0; i < 5; ++i) inverse = Math.imul(inverse, 2 - Math.imul(fnvPrime, inverse));
+  for (const byte of Buffer.from(text).reverse()) h = (Math.imul(h, inverse) ^ byte) >>> 0;
+  return h;
+};
+// What earlier keys hashed besides the title: a line break, the map's size, and each place by its cell.
+const oldMapPart = (columns, rows, places) => `\n${columns} ${rows}` +
+  places.toSorted((a, b) => a.y - b.y || a.x - b.x).map((p) => `\n${p.x} ${p.y} ${p.name}`).join("");
+// A title of `prefix` and six letters whose earlier key, with `mapPart`, is `target`'s: met in the middle.
+function collidingTitle(prefix, mapPart, target) {
+  const letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const threes = [];
+  for (const a of letters) for (const b of letters) for (const c of letters) threes.push(a + b + c);
+  const from = oldHash(prefix), to = undoOldHash(mapPart, target);
+  const forward = new Map(threes.map((w) => [oldHash(w, from), w]));
+  for (const w of threes) {
+    const first = forward.get(undoOldHash(w, to));
+    if (first !== undefined) return prefix + first + w;
+  }
+  return null;
+}
+// CRC-32, as a record's checksum counts it.
+const crc32 = (text) => {
+  let crc = 0xffffffff;
+  for (const byte of Buffer.from(text)) {
+    crc ^= byte;
+    for (let k = 0; k < 8; ++k) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+};
+
+test("two stories whose earlier keys collide keep a game each on one origin, and neither touches the other's", async () => {
+  // Ours has its teacher at 1 2; theirs an empty room there, its teacher at 2 2.
+  const school = (title, ours) => `*title ${title}\n*welcome Witaj w ${ours ? "naszej" : "ich"} szkole!\n*about\nO grze\n` +
+    "*class Uczen\n*health 20\n*damage 4\n*map 2 2\n*start 1 1\n*place 1 1 Hol\n*place 2 1 Gabinet\n*locked\nKoniec.\n*end\n" +
+    (ours ? "*place 1 2 Sala\n*teacher\n*health 1\n*damage 2\nPani Kowalska!\n"
+          : "*place 2 2 Sala\n*teacher\n*health 1\n*damage 2\nPan Nowak!\n*place 1 2 Pusta sala\n");
+  const cells = (ours) => [{ x: 1, y: 1, name: "Hol" }, { x: 2, y: 1, name: "Gabinet" },
+    ...(ours ? [{ x: 1, y: 2, name: "Sala" }] : [{ x: 2, y: 2, name: "Sala" }, { x: 1, y: 2, name: "Pusta sala" }])];
+  const target = oldHash("Nasza szkola" + oldMapPart(2, 2, cells(true)));
+  const theirTitle = collidingTitle("Quiz ", oldMapPart(2, 2, cells(false)), target);
+  assert.ok(theirTitle, "no colliding title");
+  const earlierKey = `szkolne-rpg-${target.toString(16).padStart(8, "0")}`;
+  for (const [name, text] of [["nasza", school("Nasza szkola", true)], ["ich", school(theirTitle, false)]]) {
+    writeFileSync(join(root, `${name}.story`), text);
+    const made = bundle(join(root, `${name}.story`), join(root, name));
+    assert.equal(made.status, 0, made.stderr);
+    const html = readFileSync(join(root, name, "site", "index.html"), "utf8");
+    const kept = JSON.parse(/const szkolneKept = (\{[^\n]*\});/.exec(html)[1]);
+    assert.deepEqual(kept.earlier, [earlierKey], `${name}: its earlier key`);
+    assert.match(kept.story, /^[0-9a-f]{32}$/);
+    assert.equal(kept.key, `szkolne-rpg-${kept.story}`);
+  }
+  // Our game as the version before kept it under the shared key: Sala's duel under way, which theirs cannot play.
+  let duel = "szkolne-rpg=1\nactivity=fight\nplayer_code=0\ncommand=1\nodpowiedz=0\nwalka1=0\nwejsciex=0\nruch=NORTH\n" +
+    "hp=20\ndmg=4\nfhp=0\nfdmg=0\nexp=0\nnexp=100\nlvl=1\nehp=1\nedmg=2\nfedmg=0\nx=1\ny=2\n";
+  duel += `checksum=${crc32(duel).toString(16).padStart(8, "0")}\n`;
+
+  const context = await browser.newContext();
+  try {
+    // A page of the story `name`, once `key` holds `record` (put there from a page of the origin that is no game).
+    writeFileSync(join(root, "blank.html"), "<!doctype html><title>blank</title>");
+    const visit = async (name, key, record) => {
+      const page = await context.newPage();
+      await page.addInitScript(defineVisibleText);
+      await page.addInitScript(() => localStorage.setItem("szkolne-rpg-tempo", "instant"));
+      if (key !== undefined) {
+        await page.goto(`${server.url}blank.html`);
+        await page.evaluate(([k, r]) => localStorage.setItem(k, r), [key, record]);
+      }
+      await page.goto(`${server.url}${name}/site/`);
+      return page;
+    };
+    const first = await visit("ich", earlierKey, duel);
+    await waitFor(first, "Witaj w ich szkole!");
+    await send(first, "1");
+    const theirs = await first.evaluate(() => szkolneKept.key);
+    await first.waitForFunction((key) => localStorage.getItem(key)?.includes("activity=klasa"), theirs, { timeout: 8000 });
+    assert.equal(await first.evaluate((key) => localStorage.getItem(key), earlierKey), duel, "theirs took our game");
+    await first.close();
+
+    const ours = await visit("nasza");
+    await waitFor(ours, "Rozpoczyna sie pojedynek!");
+    await ours.waitForFunction(() => document.getElementById("notice").textContent.startsWith("Wczytano"), null, { timeout: 8000 });
+    const ourKey = await ours.evaluate(() => szkolneKept.key);
+    await ours.waitForFunction((key) => localStorage.getItem(key)?.startsWith("szkolne-rpg=2\n"), ourKey, { timeout: 8000 });
+    assert.equal(await ours.evaluate((key) => localStorage.getItem(key), earlierKey), null, "the earlier key stayed");
+    const theirRecord = await ours.evaluate((key) => localStorage.getItem(key), theirs);
+    assert.match(theirRecord, /activity=klasa/);
+    await ours.close();
+
+    // Their game where ours is kept: left as it is, and ours plays without keeping.
+    const misplaced = await visit("nasza", ourKey, theirRecord);
+    await misplaced.waitForFunction(() => document.getElementById("notice").textContent !== "", null, { timeout: 8000 });
+    assert.equal(await misplaced.textContent("#notice"),
+                 "Zapisana tu gra należy do innej historii; grasz bez zapisywania.");
+    await waitFor(misplaced, "Witaj w naszej szkole!");
+    await send(misplaced, "1");
+    await waitFor(misplaced, "1. Uczen");
+    const all = await keys(misplaced);
+    assert.equal(await misplaced.evaluate((key) => localStorage.getItem(key), ourKey), theirRecord);
+    assert.ok(!all.some((k) => k.includes(".bad-")), `set aside: ${all}`);
+  } finally {
+    await context.close();
+  }
+});
+
 test("a hostile story's texts reach the page as text: nothing in it runs, loads or changes the page", async () => {
   const site = join(root, "wrogi", "site");
-  const title = '</title><script>window.pwned=1</script>"},"start_url":"https://evil.example/&amp;<!--';
+  const title = '</title><script>window.pwned=1</script>"},"start_url":"https://evil.example/&amp;<!-- const szkolneWords = {};';
   const manifest = JSON.parse(readFileSync(join(site, "manifest.webmanifest"), "utf8"));
   assert.equal(manifest.name, title);
   assert.equal(manifest.start_url, "./");
@@ -255,6 +369,8 @@ test("a hostile story's texts reach the page as text: nothing in it runs, loads 
     try {
       assert.equal(await page.title(), title, where);
       assert.equal(await page.locator("h1").innerText(), title, where);
+      // The page's words stand in their place, whatever the title holds.
+      assert.equal(await page.evaluate(() => szkolneWords.page_no_storage), "pamięć przeglądarki jest niedostępna", where);
       await waitFor(page, '<img src=x onerror="window.pwned=2"> & <b>pogrubione</b> </script><script>window.pwned=3</script>');
       await send(page, "3");
       await waitFor(page, '<iframe src="https://evil.example/"></iframe> ]]> --> \\u003c');
@@ -330,7 +446,7 @@ test("Firefox plays the example story's page", async () => {
     await until("Gdzie chcesz isc?");
     await tab.send("NORTH");
     await until("Pan od matematyki liczy do trzech i rusza.");
-    assert.match(await tab.run(() => Object.keys(localStorage).join(" ")), /\bszkolne-rpg-[0-9a-f]{8}\b/);
+    assert.match(await tab.run(() => Object.keys(localStorage).join(" ")), /\bszkolne-rpg-[0-9a-f]{32}\b/);
     await tab.close();
   } finally {
     await engine.close();

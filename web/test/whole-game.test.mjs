@@ -138,16 +138,22 @@ const school = (hall, scene) => "*title Nasza szkoła\n*welcome Witaj\n*about\nO
   "*place 3 1 Gabinet\n*locked\nKoniec.\n*end\n";
 
 test("a story's page keeps its game under the terminal's name for it: its title and map", () => {
-  const keyOf = (text, own = false) => {
-    const game = studioGame({ story: () => ({ text, own: false }) });
-    assert.equal(game.story(false).title, "Nasza szkoła");
-    return game.keptKey(own);
+  const keyOf = (text, title = "Nasza szkoła") => {
+    const game = studioGame({ story: () => ({ text }) });
+    assert.equal(game.story(false).title, title);
+    return game.keptKey();
   };
-  const ours = keyOf(school("Hol", "Pani!"));
-  assert.match(ours, /^szkolne-rpg-[0-9a-f]{8}$/);
-  assert.equal(keyOf(school("Hol", "Pani Kowalska wstaje.")), ours, "a scene edited");
-  assert.notEqual(keyOf(school("Szatnia", "Pani!")), ours, "the same title, another map");
-  assert.equal(keyOf(school("Hol", "Pani!"), true), "szkolne-rpg");
+  const { key: ours, story, earlier } = keyOf(school("Hol", "Pani!"));
+  assert.equal(ours, `szkolne-rpg-${story}`);
+  assert.match(story, /^[0-9a-f]{32}$/);
+  assert.equal(earlier.length, 1);
+  assert.match(earlier[0], /^szkolne-rpg-[0-9a-f]{8}$/, "the key the version before kept it under");
+  assert.equal(keyOf(school("Hol", "Pani Kowalska wstaje.")).key, ours, "a scene edited");
+  assert.notEqual(keyOf(school("Szatnia", "Pani!")).key, ours, "the same title, another map");
+  // The game's own story, a typo fixed in a scene: its game is the game's own still.
+  const own = readFileSync(join(testData, "..", "..", "stories", "szkolne-rpg.story"), "utf8");
+  assert.ok(own.includes("Okazuje sie ze cala"));
+  assert.equal(keyOf(own.replace("Okazuje sie ze cala", "Okazuje sie, ze cala"), "Szkolne RPG").key, "szkolne-rpg");
 
   // The terminal files the same story's game under the same hash.
   assert.ok(terminal, "SZKOLNE_TESTCLOCK_BINARY names no terminal test build (make test-web builds one)");
@@ -157,7 +163,7 @@ test("a story's page keeps its game under the terminal's name for it: its title 
     const told = spawnSync(terminal, ["--story", join(state, "nasza.story")], { input: "1\n", encoding: "utf8",
       env: { ...process.env, XDG_STATE_HOME: state, XDG_CONFIG_HOME: state } });
     assert.equal(told.status, 0, told.stderr);
-    assert.ok(readdirSync(join(state, "szkolne-rpg")).includes(`zapis-nasza-szkola-${ours.slice(-8)}.txt`));
+    assert.ok(readdirSync(join(state, "szkolne-rpg")).includes(`zapis-nasza-szkola-${ours.slice(-32)}.txt`));
   } finally {
     rmSync(state, { recursive: true, force: true });
   }

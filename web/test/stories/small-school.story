@@ -9,6 +9,7 @@ menu_quit 2. Leave the game! \
 menu_about 3. About \
 choose_class Choose your class! \
 where Where to?
+resumed Saved game loaded. A new game from the start: {new_game}
 north North
 south South
 east East

@@ -15,21 +15,20 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import vm from "node:vm";
-import { png, svg } from "./icons.mjs";
+import { iconLink, png, svg } from "./icons.mjs";
 import { escapeHtml, firstScreen, inLanguage, storyScript } from "./players-page.mjs";
 
-const web = dirname(fileURLToPath(import.meta.url));
+const web = join(dirname(fileURLToPath(import.meta.url)), "..");
 const build = process.argv[2];
 if (!build) throw new Error("usage: node bundle.mjs BUILD_DIR [STORY [OUT_DIR]]");
-const ownStoryPath = join(web, "..", "stories", "szkolne-rpg.story");
-const storyPath = process.argv[3] || ownStoryPath;
+const storyPath = process.argv[3] || join(web, "..", "stories", "szkolne-rpg.story");
 const out = process.argv[4] || build;
 const wasm = readFileSync(join(build, "szkolne-rpg.wasm"));
 const studioWasm = readFileSync(join(build, "szkolne-studio.wasm"));
 
 // The game's runtime under Node (game.js).
 const runtime = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
-vm.runInContext(readFileSync(join(web, "game.js"), "utf8"), runtime);
+vm.runInContext(readFileSync(join(web, "page", "game.js"), "utf8"), runtime);
 // The game's code under Node, given `page` (see game.js).
 const gameInNode = (page, code = wasm) => runtime.szkolneGame(code, page);
 
@@ -41,7 +40,7 @@ const gameInNode = (page, code = wasm) => runtime.szkolneGame(code, page);
 const storyBytes = readFileSync(storyPath).subarray(0, 4 * 1024 * 1024 + 1);
 const polish = /^pl/.test([process.env.LANGUAGE, process.env.LC_ALL, process.env.LC_MESSAGES, process.env.LANG]
   .find((v) => v) ?? "");
-const reader = gameInNode({ story: () => ({ text: storyBytes, own: false }) }, studioWasm);
+const reader = gameInNode({ story: () => ({ text: storyBytes }) }, studioWasm);
 const checked = reader.story(polish);
 // A story that reads clean has duels to weigh: its problems then are the
 // balance's wasm's, the duels' warnings among them, as the studio shows them.
@@ -56,15 +55,18 @@ for (const p of checked.problems) {
   console.error(`${storyPath}:${p.line}:${p.column}: ${warning}${p.message}`);
 }
 if (checked.title === null) process.exit(1);
+// Where its game is kept in a page, named by the game as the terminal names
+// its file: { key, story, earlier }, the story's id its records carry and
+// the keys earlier versions kept it under, which the page takes a game of
+// this story over from.
+const kept = reader.keptKey();
 const story = {
   title: checked.title,
   text: reader.pack(),
-  // The game's own story, byte for byte as the game has it (as the terminal
-  // tells it too), keeps its game where it always has.
-  own: Buffer.compare(storyBytes, readFileSync(ownStoryPath)) === 0,
+  // The game's own story (by what identifies a story's game, not its bytes:
+  // an edited copy is still the game's own), whose page describes itself.
+  own: kept.key === "szkolne-rpg",
 };
-// The key its game is kept under in a page, named by the game as the terminal names its file.
-const kept = reader.keptKey(story.own);
 // Its page's words: the page speaks the story's language.
 const words = reader.pageWords();
 
@@ -98,15 +100,11 @@ function codeString(code) {
 // script, whose top-level names the others use.
 const esbuild = createRequire(join(build, "test-driver", "node_modules", "."))("esbuild");
 const minified = (code) => esbuild.transformSync(code, { minify: true, target: "es2020" }).code;
-// The icon as its own text, which gzip packs to half of what its base64 takes:
-// only what a URL or the attribute would read otherwise is escaped.
-const svgIcon = `<link rel="icon" href="data:image/svg+xml,${svg.replace(/"/g, "'").replace(/>\s+</g, "><")
-  .replace(/[%#<>]/g, encodeURIComponent)}">`;
 function page({ served }) {
   // The page goes out without its comments (but the first screen's mark,
   // swapped below), its script's and its style's, its style minified and
   // its lines unindented.
-  let html = readFileSync(join(web, "index.html"), "utf8")
+  let html = readFileSync(join(web, "page", "index.html"), "utf8")
     .replace(/<!--(?! the game's first screen -->)[\s\S]*?-->\n?/g, "")
     .replace(/^\/\/.*\n/gm, "").replace(/ \/\* [^*]* \*\/ /g, " ")
     .replace(/(<style>)([\s\S]*?)(<\/style>)/, (_, open, style, close) =>
@@ -116,22 +114,29 @@ function page({ served }) {
     if (!html.includes(from)) throw new Error(`index.html has no ${from}`);
     html = html.replace(from, () => to);
   };
-  swap('<link rel="icon" href="icon.svg" type="image/svg+xml">', svgIcon);
+  swap('<link rel="icon" href="icon.svg" type="image/svg+xml">', iconLink);
   if (!served) {
-    // Nothing is fetched from a file: no worker or manifest.
+    // The page alone fetches nothing and registers no worker, whatever
+    // stands beside it: a worker's scope would be the whole folder.
     swap('<link rel="manifest" href="manifest.webmanifest">\n', "");
     swap('<link rel="apple-touch-icon" href="icon-192.png">\n', "");
+    swap('const szkolneWorker = "sw.js";', "const szkolneWorker = null;");
   }
   swap("<title>Szkolne RPG</title>", `<title>${escapeHtml(story.title)}</title>`);
   swap("<h1>Szkolne RPG</h1>", `<h1>${escapeHtml(story.title)}</h1>`);
-  swap('const szkolneKept = "szkolne-rpg";', `const szkolneKept = ${JSON.stringify(kept)};`);
+  swap('const szkolneKept = { key: "szkolne-rpg", story: "", earlier: [] };', `const szkolneKept = ${JSON.stringify(kept)};`);
   html = inLanguage(html, words, story.own);
   // The players' wasm reads the pack back, as the page will.
   swap("<!-- the game's first screen -->", firstScreen(gameInNode, story, story.title));
   swap('<script src="story.js"></script>', `<script>\n${storyScript(story.text, story.own)}\n</script>`);
   swap('<script src="game-code.js"></script>', `<script>\n${codeString(wasm)}\n</script>`);
-  for (const script of ["game.js", "play-view.js", "page.js"]) {
-    swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(readFileSync(join(web, script), "utf8")))}\n</script>`);
+  // page.js's names are its own, in a function's scope, where the minifier
+  // may shorten them: only start(), which the page's last script calls, is
+  // the page's.
+  const scripts = { "game.js": (code) => code, "play-view.js": (code) => code,
+                    "page.js": (code) => `(() => {\n${code}\nwindow.start = start;\n})();` };
+  for (const [script, scope] of Object.entries(scripts)) {
+    swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(scope(readFileSync(join(web, "page", script), "utf8"))))}\n</script>`);
   }
   // A byte order mark: the page is read as UTF-8 whatever charset a server
   // labels it with, so the game's code string comes through byte for byte.
@@ -141,7 +146,7 @@ function page({ served }) {
 // The manifest names the story (its title, JSON-escaped) and its language,
 // and describes it as its page does.
 function manifest() {
-  const fields = JSON.parse(readFileSync(join(web, "manifest.webmanifest"), "utf8"));
+  const fields = JSON.parse(readFileSync(join(web, "page", "manifest.webmanifest"), "utf8"));
   fields.name = fields.short_name = story.title;
   fields.lang = words.language;
   if (!story.own) fields.description = words.page_description;
@@ -156,16 +161,18 @@ const files = {
   "icon-512.png": png(512),
 };
 // The worker's cache is named for this build: any change to any file is a new version.
+const sha256 = (body) => createHash("sha256").update(body).digest("hex");
 const hash = createHash("sha256");
 for (const [name, body] of Object.entries(files)) hash.update(name).update(body);
 const version = hash.digest("hex").slice(0, 16);
-// The page is cached once, as "./"; the worker answers index.html from it.
-// The icons are cached when the browser first asks for them.
+// The worker knows each file by its SHA-256, the page once, as "./" (it
+// answers index.html from it). The icons are cached when the browser first
+// asks for them.
+const known = Object.fromEntries(Object.entries(files).map(([name, body]) => [name === "index.html" ? "./" : name, sha256(body)]));
 const icons = Object.keys(files).filter((name) => name.startsWith("icon"));
-const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html" && !icons.includes(name))];
-files["sw.js"] = Buffer.from(minified(readFileSync(join(web, "sw.js"), "utf8")
-  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)).replace("@LATER@", JSON.stringify(icons))
-  .replaceAll('"szkolne-rpg-', `"${kept}-`)));
+files["sw.js"] = Buffer.from(minified(readFileSync(join(web, "page", "sw.js"), "utf8")
+  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(known)).replace("@LATER@", JSON.stringify(icons))
+  .replaceAll('"szkolne-rpg-', `"${kept.key}-`)));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 
 // The single file: the same page, without what only a server can give.

@@ -25,16 +25,15 @@ function szkolneCodeBytes(text) {
 //   speed() -> the text speed, by the game's number for it,
 //   readLine(number) -> Promise<string>, waitKey() -> Promise,
 //   sleep(ms) -> Promise, now() -> ms, seed() -> a 32-bit number (a game without a seed),
-//   story() -> { text, own }: the story the page carries (packed, for the
+//   story() -> { text }: the story the page carries (packed, for the
 //   players' wasm; a story file, for the studio's: text, or the file's bytes
-//   as they are, which the reader judges as `--check` does), and whether it
-//   is the game's own (whose game is kept as it always was).
+//   as they are, which the reader judges as `--check` does).
 // Returns { story(polish) -> { title, problems }, which reads the page's
 // story (title null when it has errors or is no pack; problems, from the
 // studio's wasm: { line, column, message, warning }, in Polish or English)
 // and comes before the first game; the studio's wasm only: pack(),
 // unpack() -> title, which reads the page's story as a pack instead,
-// keptKey(own) and pageWords();
+// keptKey() and pageWords();
 // play(fresh, seed) -> Promise<exit status>, one whole game a call }; with a
 // seed (a whole number, or its decimal text for one past 2^53) the blows are
 // those of `szkolne-rpg --seed`, so the same answers replay the same game (a
@@ -102,12 +101,7 @@ function szkolneRuntime(page) {
   let problems = [];
   const imports = {
     page: {
-      story: (sizeAt, ownAt) => {
-        const { text: story, own } = page.story();
-        const at = give(story, sizeAt);
-        new Int32Array(wasm.memory.buffer, ownAt, 1)[0] = own ? 1 : 0;
-        return at;
-      },
+      story: (sizeAt) => give(page.story().text, sizeAt),
       problem: (line, column, message, warning) => { problems.push({ line, column, message: text(message), warning: warning !== 0 }); },
       output: (at, size) => page.output(text(at, size)),
       clear: () => page.clear(),
@@ -140,9 +134,15 @@ function szkolneRuntime(page) {
     // page carries it (null when it had errors), and such a pack read back.
     pack: () => taken(wasm.szkolne_pack()),
     unpack: () => taken(wasm.szkolne_unpack()),
-    // ... and the key a players' page keeps that story's game under (`own`:
-    // the game's own story).
-    keptKey: (own) => taken(wasm.szkolne_kept_key(own ? 1 : 0)),
+    // ... and where a players' page keeps that story's game: { key, story,
+    // earlier }: its key, the story's id its records carry, and the keys
+    // earlier versions kept it under (null when it had errors).
+    keptKey() {
+      const keys = taken(wasm.szkolne_kept_key());
+      if (keys === null) return null;
+      const [key, story, ...earlier] = keys.split("\n");
+      return { key, story, earlier };
+    },
     // ... and the words of that story's page: its language, its compass
     // words and every page word, its own or the default for its language.
     pageWords: () => JSON.parse(taken(wasm.szkolne_page_words())),
