@@ -5,6 +5,7 @@
 
 #include "console/language.hpp"
 #include "story/file.hpp"
+#include "story/story.hpp"
 #include "story/pack.hpp"
 #include "story/words.hpp"
 #include "story/page_words.hpp"
@@ -68,6 +69,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_words() {
     for (const szkolne::PageWordInfo& w : szkolne::page_word_table())
         lines.append(w.name).append("\tpl: ").append(w.polish).append(" | en: ").append(w.english).append(1, '\t')
             .append(w.placeholders).append(1, '\n');
+    return szkolne::page_string(lines);
+}
+
+// Every command's keyword, a line each (freed by the page): the studio's
+// editor completes commands from the reader's own table.
+extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_keywords() {
+    std::string lines;
+    for (const std::string_view k : szkolne::story_keywords()) lines.append(k).append(1, '\n');
     return szkolne::page_string(lines);
 }
 

@@ -10,6 +10,12 @@ const wordTable = StateField.define({
   create: () => new Map(),
   update: (table, tr) => tr.effects.reduce((t, e) => (e.is(setWords) ? new Map(e.value.map((w) => [w.name, w])) : t), table),
 });
+// The commands' keywords, as the reader's table has them: [{ name, text: "" }].
+const setKeywords = StateEffect.define();
+const keywordTable = StateField.define({
+  create: () => [],
+  update: (table, tr) => tr.effects.reduce((t, e) => (e.is(setKeywords) ? e.value : t), table),
+});
 
 // The table as the studio's wasm gives it: one word a line, its name, its
 // default text and its placeholders (blank-separated), apart by tabs.
@@ -26,12 +32,16 @@ export function giveWords(view, code) {
   const game = szkolneRuntime({});
   const instance = new WebAssembly.Instance(new WebAssembly.Module(code), game.imports);
   game.start(instance);
-  const { szkolne_words: words, memory, free } = instance.exports;
-  const at = words();
-  const bytes = new Uint8Array(memory.buffer);
-  const table = new TextDecoder().decode(bytes.subarray(at, bytes.indexOf(0, at)));
-  free(at);
-  view.dispatch({ effects: setWords.of(wordsFromLines(table)) });
+  const { szkolne_words: words, szkolne_keywords: keywords, memory, free } = instance.exports;
+  const read = (made) => {
+    const at = made();
+    const bytes = new Uint8Array(memory.buffer);
+    const text = new TextDecoder().decode(bytes.subarray(at, bytes.indexOf(0, at)));
+    free(at);
+    return text;
+  };
+  view.dispatch({ effects: [setWords.of(wordsFromLines(read(words))),
+                            setKeywords.of(wordsFromLines(read(keywords)).map(({ name }) => ({ name, text: "" })))] });
 }
 
 // Whether the line that starts at `from` stands under `*words`: the nearest
@@ -113,7 +123,7 @@ const line = Object.fromEntries(["comment", "command", "text", "word", "continue
 const mark = Object.fromEntries(["keyword", "name", "mark", "placeholder"]
   .map((k) => [k, Decoration.mark({ class: `cm-story-${k}` })]));
 
-// The studio's words in its language now (`wordList`, `wordDefault`, `quoted`), as storyFormat() was given them.
+// The studio's words in its language now (`wordList`, `commandList`, `wordDefault`, `quoted`), as storyFormat() was given them.
 const said = Facet.define({ combine: (given) => given[0] });
 
 // The visible lines' decorations, from the start of each visible range.
@@ -155,22 +165,33 @@ const colouring = ViewPlugin.fromClass(class {
 
 // The words list: open while the cursor is in a word's name under `*words`,
 // the name typed so far begins a word's name (or the writer asked, with
-// Ctrl-Space); the names that begin so, each with its default.
+// Ctrl-Space); the names that begin so, each with its default. So for a
+// command's keyword after the star, the keywords that begin so.
 const openList = StateEffect.define();
 const closeList = StateEffect.define();
 const moveList = StateEffect.define();
 
+// The list of the names that begin with what is typed from `from` to the
+// cursor, in place of the name from `from` to `to`; `blank`: one goes after it.
+function offered(names, text, from, to, at, asked, blank) {
+  const typed = text.slice(from, at);
+  if (at < from || at > to || (!typed && !asked)) return null;
+  const options = names.filter((w) => w.name.startsWith(typed));
+  // A name typed whole, and the only one it begins, needs no list.
+  if (!options.length || (!asked && options.length === 1 && options[0].name === text.slice(from, to))) return null;
+  return { from, to, options, selected: 0, blank };
+}
+
 function listAt(state, asked) {
   const { head, empty } = state.selection.main;
   const l = state.doc.lineAt(head);
+  const moved = (open) => open && { ...open, from: l.from + open.from, to: l.from + open.to };
+  if (empty && l.text[0] === "*") {
+    return moved(offered(state.field(keywordTable), l.text, 1, 1 + keywordOf(l.text).length, head - l.from, asked, false));
+  }
   const nameEnd = l.text.indexOf(" ") < 0 ? l.length : l.text.indexOf(" ");
-  const typed = l.text.slice(0, head - l.from);
-  if (!empty || head - l.from > nameEnd || /^(\*|\/\/)/.test(l.text) || (!typed && !asked)) return null;
-  if (!underWords(state.doc, l.from)) return null;
-  const options = [...state.field(wordTable).values()].filter((w) => w.name.startsWith(typed));
-  // A name typed whole, and the only one it begins, needs no list.
-  if (!options.length || (!asked && options.length === 1 && options[0].name === l.text.slice(0, nameEnd))) return null;
-  return { from: l.from, to: l.from + nameEnd, options, selected: 0 };
+  if (!empty || l.text.startsWith("//") || !underWords(state.doc, l.from)) return null;
+  return moved(offered([...state.field(wordTable).values()], l.text, 0, nameEnd, head - l.from, asked, true));
 }
 
 const list = StateField.define({
@@ -236,7 +257,7 @@ function listView(view, open) {
   box.id = "story-words";
   box.className = "cm-story-words";
   box.setAttribute("role", "listbox");
-  box.setAttribute("aria-label", view.state.facet(said)().wordList);
+  box.setAttribute("aria-label", view.state.facet(said)()[open.blank ? "wordList" : "commandList"]);
   open.options.forEach((word, i) => {
     const option = document.createElement("li");
     option.id = `story-word-${i}`;
@@ -257,12 +278,12 @@ function listView(view, open) {
   return box;
 }
 
-// The chosen name in place of the one typed, and a blank after it for its text.
+// The chosen name in place of the one typed, and a blank after a word's for its text.
 function choose(view, name) {
   const open = view.state.field(list);
   if (!open) return;
   const after = view.state.doc.sliceString(open.to, open.to + 1);
-  const insert = after === "" || after === "\n" ? `${name} ` : name;
+  const insert = open.blank && (after === "" || after === "\n") ? `${name} ` : name;
   view.dispatch({ changes: { from: open.from, to: open.to, insert }, selection: EditorSelection.cursor(open.from + insert.length),
                   effects: closeList.of(null), userEvent: "input.complete" });
 }
@@ -301,4 +322,4 @@ const theme = EditorView.theme({
 }, { dark: true });
 
 // The editor's extensions for the story format; `words()` gives the studio's words in its language now.
-export const storyFormat = (words) => [said.of(words), wordTable, colouring, list, listShown, listKeys, closeOnBlur, theme];
+export const storyFormat = (words) => [said.of(words), wordTable, keywordTable, colouring, list, listShown, listKeys, closeOnBlur, theme];

@@ -84,6 +84,7 @@ const pl = {
   copyRefused: "Przeglądarka nie pozwoliła skopiować; użyj „Pobierz grę (HTML)”.",
   // The editor's list of the story's words, and what it says beside a word.
   wordList: "Słowa historii",
+  commandList: "Polecenia",
   wordDefault: "domyślnie",
   quoted: (text) => `„${text}”`,
   // A browser that keeps nothing for the page (a file opened from disk in some, a private window).
@@ -162,6 +163,7 @@ const en = {
   copied: "Copied the game's HTML: paste it into the class site's “embed code” box.",
   copyRefused: "The browser did not allow copying; use “Download game (HTML)”.",
   wordList: "The story's words",
+  commandList: "Commands",
   wordDefault: "default",
   quoted: (text) => `“${text}”`,
   draftNoStorage: "This browser keeps nothing for this page: the draft is lost when the tab closes. Save it to disk:",

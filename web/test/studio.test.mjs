@@ -1,7 +1,8 @@
 // The story studio (studio.html) in Chromium, Firefox and WebKit: a mistake
 // typed and marked at its line, the cursor moved to it by keyboard, the fix;
 // a check overtaken by a newer edit never shown; two answers replayed after
-// a change; the draft across a reload; the published page from file:// and
+// a change; a question's problem at its line, a command completed from the
+// list and a question's typed answer replayed whole; the draft across a reload; the published page from file:// and
 // in a frame sandboxed with scripts alone; the balance panel's duels and
 // playthroughs, as the terminal's `--balance` gives them, after an edit too; axe-core. In Chromium also: the
 // download and the copied HTML, played in such a frame by real keys, the
@@ -415,6 +416,108 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
     test("a mistake is marked and listed, reached by keyboard and fixed; a change replays two answers; the draft stays; the published page plays",
          () => writeAndPlay(engine));
 
+    test("a question's problem is shown at its line, a command is completed from the list by keyboard, and a typed answer is replayed whole", async () => {
+      const tab = await engine.open(`${server.url}studio.html`);
+      await studioReady(tab);
+      await choosePolish(tab);
+      const story = ["*language pl", "*title Pytania", "*welcome Witaj w szkole pytań!", "*about", "Gra.",
+        "*class Uczeń", "*health 30", "*damage 5", "*map 3 1", "*start 2 1",
+        "*place 2 1 Korytarz", "*entrance", "Stoisz na korytarzu.",
+        "*place 1 1 Klasa", "*teacher Pan Kowalski", "*health 1", "*damage 3", "Pan Kowalski podnosi wzrok.",
+        "*question", "Jak nazywa się związek H2O?", "*answer tlenek wodoru", "*question", "Czym jest H2O?", "*answer tlenek wodoru",
+        "*place 3 1 Gabinet dyrektora", "*locked", "*step finał", "Szkoła jest twoja!", "*end", ""].join("\n");
+      await tab.run(call((text) => {
+        const { view } = window.szkolneStudio;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+      }, story));
+      await shows(tab, "Witaj w szkole pytań!", 5000);
+      await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the question story checked", 5000);
+
+      // A tolerance that is no number: the problem at its line and column, the line marked.
+      const bad = "*number 7 within pół";
+      await replace(tab, "*answer tlenek wodoru", bad);
+      await until(tab, () => document.querySelectorAll("#problems button").length > 0, "the question's problem listed", 5000);
+      const [count, problem, ...rest] = await problemsSay(tab);
+      assert.equal(count, "1 problem");
+      assert.match(problem, new RegExp(`^wiersz 21, kolumna ${bad.indexOf("pół") + 1}: .*pół`));
+      assert.deepEqual(rest, []);
+      assert.equal(await tab.run(() => document.querySelectorAll(".cm-line")[20].querySelector(".cm-lintRange-error") !== null), true,
+                   "the question's line is not marked");
+      await replace(tab, bad, "*answer tlenek wodoru");
+      await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the problem fixed", 5000);
+
+      // Commands completed after the star, from the reader's own table.
+      const list = () => tab.run(() => {
+        const box = document.querySelector(".cm-story-words");
+        return box && { label: box.getAttribute("aria-label"),
+                        options: [...box.querySelectorAll("[role=option]")].map((o) => `${o.getAttribute("aria-selected") === "true" ? ">" : ""}${o.textContent.trim()}`),
+                        active: document.querySelector(".cm-content").getAttribute("aria-activedescendant") };
+      });
+      const lineText = (n) => tab.run(call((i) => window.szkolneStudio.view.state.doc.line(i).text, n));
+      await cursorAt(tab, story.length);
+      await tab.type("*s");
+      const begun = await list();
+      assert.equal(begun.label, "Polecenia");
+      assert.equal(begun.active, "story-word-0");
+      assert.ok(begun.options.length >= 3 && begun.options.every((o) => /^>?s/.test(o)), begun.options.join(" "));
+      for (const keyword of ["strict", "step", "start"]) assert.ok(begun.options.some((o) => o.replace(">", "") === keyword), keyword);
+      await tab.key("ArrowDown");
+      assert.equal((await list()).active, "story-word-1");
+      await tab.key("Enter");
+      assert.equal(await lineText(30), `*${begun.options[1]}`);
+      assert.equal(await list(), null);
+      // Ctrl-Space after the star alone (a key the other engines' drivers lack): every command; Escape closes the list.
+      for (const _ of begun.options[1]) await tab.key("Backspace");
+      if (engine.name === "Chromium") {
+        await tab.key("Control+Space");
+        const all = (await list()).options.map((o) => o.replace(">", ""));
+        for (const keyword of ["question", "answer", "number", "offer", "pick", "right", "wrong", "ifright", "ifwrong", "place", "words"])
+          assert.ok(all.includes(keyword), keyword);
+        await tab.key("Escape");
+        assert.equal(await list(), null);
+      }
+      await tab.type("ifw");
+      assert.deepEqual((await list()).options, [">ifwrong"]);
+      await tab.key("Enter");
+      assert.equal(await lineText(30), "*ifwrong");
+      await replace(tab, "*end\n*ifwrong", "*end\n");
+      await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the command taken away", 5000);
+
+      // The question answered in the pane by a line with a blank inside, then
+      // replayed after an edit: every line the pane shows (screens clear it).
+      const spoken = () => tab.run(() => window.spoken.splice(0).join("\n"));
+      await tab.run(() => {
+        window.spoken = [];
+        new MutationObserver((records) => {
+          for (const r of records) for (const node of r.addedNodes) window.spoken.push(node.textContent);
+        }).observe(document.getElementById("transcript"), { childList: true, subtree: true });
+      });
+      for (const [answer, asked] of [["1", "number"], ["1", "number"], ["WEST", "word"], ["tlenek wodoru", "word"]]) {
+        await until(tab, call((kind) => {
+          document.getElementById("skip").click();
+          return window.szkolneStudio.waiting() === kind;
+        }, asked), `a read of a ${asked}`);
+        await tab.send(answer);
+      }
+      await until(tab, () => window.szkolneStudio.answers() === 4 && window.szkolneStudio.waiting() === "word", "the map after the duel");
+      const answered = await spoken();
+      assert.match(answered, /(Jak nazywa się związek|Czym jest) H2O\?[^]*tlenek wodoru[^]*Dobrze!/);
+      assert.doesNotMatch(answered, /Zle\./);
+      await replace(tab, "Pan Kowalski podnosi wzrok.", "Pan Kowalski wstaje.");
+      await until(tab, () => /^Odtworzono/.test(document.getElementById("replay").textContent), "the replay done", 5000);
+      assert.equal(await tab.run(() => document.getElementById("replay").textContent), "Odtworzono 4 odpowiedzi.");
+      await until(tab, () => {
+        document.getElementById("skip").click();
+        return window.szkolneStudio.waiting() === "word";
+      }, "the map after the replay");
+      const played = await spoken();
+      assert.match(played, /Pan Kowalski wstaje\.[^]*(Jak nazywa się związek|Czym jest) H2O\?[^]*tlenek wodoru[^]*Dobrze!/);
+      assert.doesNotMatch(played, /Zle\./, "the answer was not taken whole");
+      assert.equal(await tab.run(() => window.szkolneStudio.answers()), 4);
+      if (tab.errors) assert.deepEqual(tab.errors, []);
+      await tab.close();
+    });
+
     // A server without the file (as one that answers 404 for .wasm, or a
     // first visit cut short): the studio says what failed and what to do,
     // and "Download game" says why it cannot.
@@ -782,6 +885,16 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
         ["Masz {hp} zdrowia", "text", []],
         [" +blank first: a story line", "text", []],
         ["\\*gwiazdka", "text", [["mark", "\\"]]],
+        // A question: its commands, their answers, numbers and step names in
+        // the command's colour (braces there are typed, never filled).
+        ["*question", "command", [["keyword", "*question"]]],
+        ["Ile to {x}?", "text", []],
+        ["*answer tlenek {x} wodoru", "command", [["keyword", "*answer"]]],
+        ["*number 3,5 within 0.1 <>", "command", [["keyword", "*number"], ["mark", "<>"]]],
+        ["*offer 1) tlen", "command", [["keyword", "*offer"]]],
+        ["*pick 2", "command", [["keyword", "*pick"]]],
+        ["*strict case letters", "command", [["keyword", "*strict"]]],
+        ["*ifwrong powtórka", "command", [["keyword", "*ifwrong"]]],
         ["*words", "command", [["keyword", "*words"]]],
         ["// a comment among the words", "comment", []],
         ["status HP: {hp} // {dmg} {{x}}", "word", [["name", "status"], ["placeholder", "{hp}"], ["placeholder", "{dmg}"]]],

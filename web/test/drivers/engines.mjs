@@ -85,7 +85,8 @@ export async function webkit() {
       return {
         text: () => driver.executeScript(`return (${visibleText})();`),
         send: async (line) => (await driver.findElement(By.id("line"))).sendKeys(line, Key.ENTER),
-        key: (k) => driver.actions().sendKeys(k.length > 1 ? Key[k.toUpperCase()] : k).perform(),
+        // Keys by the names the other engines take ("ArrowDown" is WebDriver's ARROW_DOWN).
+        key: (k) => driver.actions().sendKeys(k.length > 1 ? Key[k.replace(/(?<=.)(?=[A-Z])|(?<=Back)(?=space)/g, "_").toUpperCase()] : k).perform(),
         type: (text) => driver.actions().sendKeys(text).perform(),
         reload: () => driver.navigate().refresh(),
         run: (fn) => driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
