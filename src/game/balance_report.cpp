@@ -274,9 +274,9 @@ std::vector<Problem> balance_warnings(const Story& story, const Sources& sources
             if (table.odds[c][j].computed && table.odds[c][j].exchanges > longest) longest = table.odds[c][j].exchanges, who = c;
         const auto expected = static_cast<int>(std::ceil(longest - 1e-9));
         if (expected > static_cast<int>(p.questions.size()))
-            warn(line, tr("this teacher has %s questions, and a duel with class %s is expected to ask %s (answering "
+            warn(line, tr("questions this teacher has: %s; a duel with class %s is expected to ask %s (answering "
                           "right %s of the time): some will be asked again",
-                          {num(static_cast<int>(p.questions.size())), story.classes[who].name, num(expected),
+                          {num(static_cast<int>(p.questions.size())), visible(story.classes[who].name), num(expected),
                            chance_percent(table.chances[0])}));
     }
     for (std::size_t c = 0; c < story.classes.size(); ++c) {
