@@ -55,7 +55,7 @@ public:
         int n = 1;  // the menu: a new game
         if (activity_ == Activity::klasa) n = static_cast<int>(o_.klass) + 1;
         if (activity_ == Activity::ermold) {
-            if (++answers_ > max_answers) throw InputEnded();
+            if (++answers_ > max_answers) SZKOLNE_THROW(InputEnded());
             n = answer(walk(at_));
         }
         return typed(n);
@@ -80,7 +80,7 @@ protected:
 
 private:
     void work() {
-        if (++worked > o_.work) throw OutOfWork();
+        if (++worked > o_.work) SZKOLNE_THROW(OutOfWork());
     }
     std::uint32_t pick(std::size_t n) { return choices_.next() % static_cast<std::uint32_t>(n); }
     // From step i the finale goes on, as it plays, to the step that asks or
@@ -177,7 +177,7 @@ Playthrough play_through(const Story& story, const PlayOptions& options) {
     Game g{fresh_state(story), con, 0, nullptr, {}, story};
     con.watch(g.st);
     Playthrough p;
-    try {
+    const auto play = [&] {
         Activity a = Activity::menu;
         for (long n = 0; n < max_activities && a != Activity::quit; ++n) {
             con.now_in(a);
@@ -190,10 +190,17 @@ Playthrough play_through(const Story& story, const PlayOptions& options) {
             }
             a = next;
         }
+    };
+#if !defined(__cpp_exceptions)
+    play();  // where the answers or the work run out, the program stops (SZKOLNE_THROW)
+#else
+    try {
+        play();
     } catch (const InputEnded&) {
     } catch (const OutOfWork&) {
         p.out_of_work = true;
     }
+#endif
     p.ms = con.clock;
     p.work = con.worked;
     p.steps_played = std::move(con.steps_played);
