@@ -47,7 +47,7 @@ test-asan:
 # The libFuzzer target, for the fixed run in the tests and for a long session.
 fuzzer:
 	@cmake --preset fuzz $(FLAGS) >/dev/null
-	cmake --build build-fuzz $(PARALLEL) --target play_fuzzer record_fuzzer story_fuzzer results_fuzzer answer_fuzzer
+	cmake --build build-fuzz $(PARALLEL) --target play_fuzzer record_fuzzer settings_fuzzer story_fuzzer results_fuzzer answer_fuzzer
 
 test-fuzz: fuzzer
 	$(CTEST) --test-dir build-fuzz -L fuzz

@@ -358,10 +358,11 @@ struct CheckFigures {
     long peak_kib = -1;
 };
 
-// `szkolne-rpg --check` on a story, from start to exit, `runs` times: the
-// median time and the largest peak resident memory. `status`: its exit
-// status, 0 for a sound story and 1 for one with errors.
-CheckFigures time_check(const char* binary, std::string story, int status, int runs) {
+// `szkolne-rpg --check` on a story (or with `balance`, `--balance` with a
+// thousand playthroughs), from start to exit, `runs` times: the median time
+// and the largest peak resident memory. `status`: its exit status, 0 for a
+// sound story and 1 for one with errors.
+CheckFigures time_check(const char* binary, std::string story, int status, int runs, bool balance = false) {
     CheckFigures f;
     const std::string path = (std::filesystem::temp_directory_path() / "szkolne-bench-check.story").string();
     f.bytes = static_cast<double>(story.size());
@@ -380,7 +381,10 @@ CheckFigures time_check(const char* binary, std::string story, int status, int r
         const pid_t pid = ::fork();
         if (pid == 0) {
             std::freopen("/dev/null", "w", stdout);
-            ::execl(binary, binary, "--check", path.c_str(), static_cast<char*>(nullptr));
+            if (balance)
+                ::execl(binary, binary, "--balance", path.c_str(), "--runs", "1000", "--seed", "1", static_cast<char*>(nullptr));
+            else
+                ::execl(binary, binary, "--check", path.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         int got = 0;
@@ -466,6 +470,19 @@ int main(int argc, char** argv) {
         row(("--check, " + std::string(shape.what) + " (ms / KiB)").c_str(),
             fmt("%.1f", worst.median_ms) + " / " + std::to_string(worst.peak_kib), "<= 500 / 32768",
             worst.median_ms >= 0 && worst.median_ms <= 500 && worst.peak_kib <= 32768);
+    }
+    const struct {
+        const char* what;
+        std::string (*story)();
+    } balanced[] = {{"the largest story", [] { return szkolne::test::largest_story(); }},
+                    {"a 240,000-option choice", [] { return szkolne::test::widest_choice(); }},
+                    {"200,000 unreached steps", [] { return szkolne::test::unreached_steps(); }},
+                    {"a 4 MB chain of steps", [] { return szkolne::test::chain_of_steps(); }}};
+    for (const auto& shape : balanced) {
+        const CheckFigures worst = time_check(binary, shape.story(), 0, 3, true);
+        row(("--balance, " + std::string(shape.what) + " (ms / KiB)").c_str(),
+            fmt("%.1f", worst.median_ms) + " / " + std::to_string(worst.peak_kib), "<= 5000 / 65536",
+            worst.median_ms >= 0 && worst.median_ms <= 5000 && worst.peak_kib <= 65536);
     }
     if (engine.runs.count("BM_WholeGame/process_time") != 0) {
         const double game_ms = engine.runs["BM_WholeGame/process_time"].GetAdjustedCPUTime();

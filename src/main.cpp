@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "console/cli.hpp"
+#include "console/text.hpp"
 #include "game/balance.hpp"
 #include "game/check.hpp"
 #include "game/game.hpp"
@@ -12,9 +13,11 @@
 
 namespace {
 
-// A story file by the name the player gave, whatever letters it has.
+// A story file by the name the player gave, whatever letters it has. The
+// messages say the name with its control characters made visible: a file
+// received may be named to rewrite the terminal's line.
 szkolne::StoryFile story_file(const std::string& path) {
-    return szkolne::read_story_file(szkolne::open_to_read(path), path);
+    return szkolne::read_story_file(szkolne::open_to_read(path), szkolne::visible(path));
 }
 
 // Output that could not be written is status 1, as the help says.
@@ -33,11 +36,11 @@ int main(int argc, char** argv) {
     szkolne::Start start;
     if (const auto a = szkolne::command_line(args, start)) return answer(a->out, a->err, a->status);
     if (start.check) {
-        const auto c = szkolne::check_story(*start.check, story_file(*start.check));
+        const auto c = szkolne::check_story(szkolne::visible(*start.check), story_file(*start.check));
         return answer(c.out, c.err, c.status);
     }
     if (start.balance) {
-        const auto c = szkolne::balance_story(*start.balance, story_file(*start.balance), start.runs,
+        const auto c = szkolne::balance_story(szkolne::visible(*start.balance), story_file(*start.balance), start.runs,
                                               start.seed.value_or(szkolne::fresh_seed()));
         return answer(c.out, c.err, c.status);
     }
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
         const szkolne::StoryFile file = story_file(*start.story);
         if (file.bytes && *file.bytes != szkolne::builtin_story_text()) {
             szkolne::Reading r = szkolne::read_story(*file.bytes);
-            if (!r.story) return answer({}, szkolne::describe(*start.story, r.problems), 2);
+            if (!r.story) return answer({}, szkolne::describe(szkolne::visible(*start.story), r.problems), 2);
             own = std::move(*r.story);
         } else if (!file.bytes) {
             return answer({}, "szkolne-rpg: " + file.why + "\n", 2);

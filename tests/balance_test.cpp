@@ -7,7 +7,10 @@
 #include "console/cli.hpp"
 #include "console/dice.hpp"
 #include "console/language.hpp"
+#include "console/input_reader.hpp"
+#include "console/text.hpp"
 #include "game/balance.hpp"
+#include "game/check.hpp"
 #include "game/game.hpp"
 #include "largest_story.hpp"
 #include "param_names.hpp"
@@ -164,7 +167,7 @@ TEST(DuelTable, SharesWorkAndFinishesTheLargestStory) {
     EXPECT_GT(table.odds[0][0].win, 0.45);
     EXPECT_GT(table.odds[0][0].exchanges, 1900);
     // Past its budget the table stops and says so.
-    const DuelTable cut = duel_table(*r.story, std::chrono::milliseconds(0));
+    const DuelTable cut = duel_table(*r.story, 0);
     EXPECT_FALSE(cut.complete);
 }
 
@@ -187,7 +190,7 @@ class Warnings : public ::testing::TestWithParam<WarningCase> {};
 TEST_P(Warnings, AtTheTeachersOrTheClasssLine) {
     const WarningCase& c = GetParam();
     const English english;
-    const CheckResult r = check_story("s.story", {c.story, {}});
+    const CommandOutput r = check_story("s.story", {c.story, {}});
     EXPECT_EQ(r.status, 0) << "a warning refuses nothing";
     std::vector<int> lines;
     for (std::size_t at = 0; (at = r.out.find("s.story:", at)) != std::string::npos; at += 8) {
@@ -207,18 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"long_duel",
                     story_with("*class K\n*health 999\n*damage 2\n", "*place 2 1 T\n*teacher\n*health 999\n*damage 2\nT.\n"),
                     {5, 13}, {"more than 10 minutes", "wins none"}},
-        // Health 5 against a teacher of 40 who hits up to 9: hopeless.
+        // Health 5 against a teacher of 40 who hits up to 9: hopeless. The
+        // teacher is named by name and room, at the place's line.
         WarningCase{"hopeless_teacher",
                     story_with("*class K\n*health 5\n*damage 3\n*class M\n*health 90\n*damage 9\n",
-                               "*place 2 1 T\n*teacher\n*health 40\n*damage 10\nT.\n"),
-                    {5, 16}, {"class K beats this teacher only 0.0", "wins none"}}),
+                               "*place 2 1 Gym\n*teacher Coach Dunn\n*health 40\n*damage 10\nT.\n"),
+                    {5, 16}, {"class K beats Coach Dunn (Gym) only 0.0", "wins none"}},
+        WarningCase{"long_duel_of_a_named_teacher",
+                    story_with("*class K\n*health 999\n*damage 2\n", "*place 2 1 Gym\n*teacher Coach Dunn\n*health 999\n*damage 2\nT.\n"),
+                    {5, 13}, {"a duel of Coach Dunn (Gym) with class K is expected to last"}}),
     NAMED_BY(p.name));
 
 TEST(Warnings, NoneForTheGamesOwnStories) {
     const English english;
     for (const char* file : {"szkolne-rpg.story", "przyklad.story", "school.story"}) {
         const std::string path = std::string(SZKOLNE_TEST_DATA) + "/../../stories/" + file;
-        const CheckResult r = check_story(path, read_story_file(std::fopen(path.c_str(), "rb"), path));
+        const CommandOutput r = check_story(path, read_story_file(std::fopen(path.c_str(), "rb"), path));
         EXPECT_EQ(r.out, "") << file;
         EXPECT_EQ(r.status, 0) << file;
     }
@@ -233,7 +240,7 @@ TEST(Warnings, TakeTheirPlacesInAListCutAfterAHundred) {
     const std::string story = story_with("*class K\n*health 5\n*damage 3\n*class M\n*health 90\n*damage 9\n",
                                          "*place 2 1 T\n*teacher\n*health 40\n*damage 10\nT.\n") +
                               unreached;
-    const CheckResult r = check_story("s.story", {story, {}});
+    const CommandOutput r = check_story("s.story", {story, {}});
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> lines;
     for (std::size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
@@ -261,8 +268,13 @@ TEST(Sources, EachClassPlaceAndActionAtItsLine) {
     ASSERT_TRUE(r.story) << describe("s", r.problems);
     EXPECT_EQ(r.sources.classes, std::vector<int>{5});
     EXPECT_EQ(r.sources.places, (std::vector<int>{10, 15, 20}));
-    EXPECT_EQ(r.sources.scenes, (std::vector<std::vector<int>>{{12, 14}, {19}, {}}));
-    EXPECT_EQ(r.sources.steps, (std::vector<std::vector<int>>{{22, 23, 24}}));
+    const auto parts = [](const ActionLines& lines) {
+        std::vector<std::vector<int>> out;
+        for (std::size_t i = 0; i < lines.size(); ++i) out.emplace_back(lines[i].begin(), lines[i].end());
+        return out;
+    };
+    EXPECT_EQ(parts(r.sources.scenes), (std::vector<std::vector<int>>{{12, 14}, {19}, {}}));
+    EXPECT_EQ(parts(r.sources.steps), (std::vector<std::vector<int>>{{22, 23, 24}}));
 }
 
 // ---- the whole game, played ------------------------------------------------------
@@ -389,6 +401,176 @@ TEST(Playthroughs, StopWhenTheirWorkRunsOutAndSaySo) {
     EXPECT_NE(report.find("ran out after " + std::to_string(few.played) + " playthroughs"), std::string::npos);
 }
 
+// Where a class falls: a teacher that hits a little, and one no class
+// survives. Health carries from the first into the second; a defeat begins
+// the game again with the class's own.
+TEST(Playthroughs, SayWhereEachClassFallsAndWithWhatHealth) {
+    const Reading r = read_story(
+        "*title T\n*welcome W\n*about\nA\n*class K\n*health 10\n*damage 2\n*map 4 1\n*start 1 1\n"
+        "*place 1 1 E\n*entrance\nIn.\n*place 2 1 Art\n*teacher Ms Lee\n*health 3\n*damage 2\nA.\n"
+        "*place 3 1 Gym\n*teacher Coach Dunn\n*health 99\n*damage 9\nG.\n*place 4 1 L\n*locked\nEnd.\n*end\n");
+    ASSERT_TRUE(r.story) << describe("s", r.problems);
+    const Story& s = *r.story;
+    const std::vector<std::size_t> teachers = teachers_of(s);
+    ASSERT_EQ(teachers.size(), 2u);
+    int carried = 0;
+    for (std::uint64_t seed = 0; seed < 40; ++seed) {
+        PlayOptions o;
+        o.seed = seed;
+        const Playthrough p = play_through(s, o);
+        ASSERT_EQ(p.meetings.size(), 2u);
+        const Meeting &art = p.meetings[0], &gym = p.meetings[1];
+        EXPECT_EQ(p.defeats, int{art.lost} + int{gym.lost}) << seed;
+        EXPECT_TRUE(gym.lost) << seed;
+        EXPECT_EQ(art.arrived_hp, 10) << "first, or after the defeat that begins again: " << seed;
+        EXPECT_LE(gym.arrived_hp, 10) << seed;
+        carried += gym.arrived_hp < 10;
+    }
+    EXPECT_GT(carried, 0) << "the Gym met after the Art room, hurt";
+
+    const Playthroughs all = play_many(s, 200, 3);
+    const ClassFigures::AtTeacher &art = all.classes[0].teachers[0], &gym = all.classes[0].teachers[1];
+    EXPECT_EQ(gym.lost, 200);
+    EXPECT_EQ(gym.fought, 200);
+    EXPECT_LT(art.lost, 40);
+    EXPECT_EQ(art.hp_median, 10);
+    EXPECT_EQ(art.hp_lowest_tenth, 10);
+    EXPECT_LT(gym.hp_lowest_tenth, gym.hp_median);
+
+    const English english;
+    const std::string report = balance_report(s, r.sources, duel_table(s), all, "s.story");
+    EXPECT_NE(report.find("from the class's starting health"), std::string::npos) << report;
+    EXPECT_NE(report.find("Health carries from duel to duel"), std::string::npos) << report;
+    EXPECT_NE(report.find("    Coach Dunn (Gym)                  100.0%"), std::string::npos) << report;
+    EXPECT_NE(report.find("  Ms Lee (Art)                    13       3         2"), std::string::npos) << report;
+}
+
+// What the player types goes through the game's own reading: a compass word
+// longer than a typed word can be is never walked, so no game finishes.
+TEST(Playthroughs, TypeAsAPlayerTypes) {
+    Story s = builtin_story();
+    const std::string endless(InputReader::max_word + 6, 'n');
+    for (const Word w : {Word::north, Word::south, Word::east, Word::west})
+        s.words[static_cast<std::size_t>(w)] = endless + std::to_string(static_cast<int>(w));
+    const Playthroughs plays = play_many(s, 3, 1, 3'000'000);
+    EXPECT_EQ(plays.played - plays.unfinished, 0);
+    for (const ClassFigures& f : plays.classes) EXPECT_EQ(f.unbeaten, 0);
+}
+
+// `otherwise` is answered with the least number no option has, and every
+// step played, even one that shows nothing, counts as work.
+TEST(Playthroughs, AnswerOtherwiseWithANumberNoOptionHas) {
+    const Reading r = read_story(test::school_with_finale(
+        "Pick.\n*choice\n*option 2 a\n*option 0 a\n*option 1 a\n*option 5 a\n*otherwise other\n"
+        "*step a\nA.\n*end\n*step other\nO.\n*end\n"));
+    ASSERT_TRUE(r.story) << describe("s", r.problems);
+    std::size_t other = 0;
+    while (r.story->finale[other].name != "other") ++other;
+    int seen = 0;
+    for (std::uint64_t seed = 0; seed < 30; ++seed) {
+        std::string answers;
+        PlayOptions o;
+        o.seed = seed;
+        o.answers = &answers;
+        const Playthrough p = play_through(*r.story, o);
+        ASSERT_TRUE(p.finished);
+        if (p.ending != other) continue;
+        ++seen;
+        EXPECT_TRUE(answers.ends_with("\n3\n")) << answers;
+    }
+    EXPECT_GT(seen, 0);
+
+    std::string empty_steps = "*step s\n";
+    for (int n = 0; n < 5000; ++n) empty_steps += "*step s" + std::to_string(n) + "\n";
+    const Reading chain = read_story(test::school_with_finale(empty_steps + "*end\n"));
+    ASSERT_TRUE(chain.story) << describe("s", chain.problems);
+    PlayOptions o;
+    const Playthrough p = play_through(*chain.story, o);
+    ASSERT_TRUE(p.finished);
+    EXPECT_GT(p.work, 5000u);
+}
+
+// ---- the report at 80 columns -------------------------------------------------------
+
+struct ReportCase {
+    const char* name;
+    std::string story;
+    const char* file;
+    bool polish;
+    std::vector<std::string> says;      // lines, or parts of them
+    std::vector<std::string> never;
+};
+
+class ReportAt80Columns : public ::testing::TestWithParam<ReportCase> {};
+
+// Every line fits 79 cells, ends in no blank, and says what it must.
+TEST_P(ReportAt80Columns, FitsAndSays) {
+    const ReportCase& c = GetParam();
+    const Speech was = speech();
+    set_speech({c.polish ? Language::polish : Language::english, false});
+    const Reading r = read_story(c.story);
+    ASSERT_TRUE(r.story) << describe("s", r.problems);
+    const std::string report = balance_report(*r.story, r.sources, duel_table(*r.story), play_many(*r.story, 20, 4), c.file);
+    set_speech(was);
+    for (std::size_t at = 0, end; at < report.size(); at = end + 1) {
+        end = report.find('\n', at);
+        const std::string line = report.substr(at, end - at);
+        int cells = 0;
+        for (std::size_t i = 0; i < line.size();) cells += szkolne::cells(next_char(line, i));
+        EXPECT_LE(cells, 79) << line;
+        EXPECT_FALSE(line.ends_with(" ")) << "[" << line << "]";
+    }
+    for (const std::string& s : c.says) EXPECT_NE(report.find(s), std::string::npos) << s << "\n" << report;
+    for (const std::string& s : c.never) EXPECT_EQ(report.find(s), std::string::npos) << s << "\n" << report;
+}
+
+std::string lines_of_comment(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "// a writer's note\n";
+    return s;
+}
+
+const std::string long_name(60, 'Q');
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, ReportAt80Columns,
+    ::testing::Values(
+        ReportCase{"polish_line_numbers_past_a_thousand",
+                   test::school_with_finale("Go.\n*goto far\n" + lines_of_comment(1200) + "*step far\nFar.\n*end\n"), "s.story",
+                   true, {"wiersz 1222", "far"}, {"~"}},
+        // Lines after an exit with no *step: the last such lines stand
+        // under their own line, and no ending is made of them.
+        ReportCase{"lines_after_a_second_exit",
+                   test::school_with_finale("Hello.\n*end\nOrphan one.\n*end\nOrphan two.\n*end\n"), "s.story", false,
+                   {"line 24: Orphan two."}, {"line 22", "line 24 "}},
+        ReportCase{"a_path_with_blanks", test::school_with_finale("End.\n*end\n"), "my stories/it's.story", false,
+                   {"szkolne-rpg --balance 'my stories/it'\\''s.story' --runs 20"}, {}},
+        ReportCase{"names_past_their_columns",
+                   "*title T\n*welcome W\n*about\nA\n*class " + long_name + "\n*health 30\n*damage 6\n*map 3 1\n*start 1 1\n"
+                   "*place 1 1 E\n*entrance\nIn.\n*place 2 1 " + long_name + "\n*teacher " + long_name + "\n*health 5\n*damage 2\nT.\n"
+                   "*place 3 1 L\n*locked\nPick.\n*choice\n*option 1 " + long_name + "\n*otherwise " + long_name + "\n*step " +
+                   long_name + "\nBye.\n*end\n",
+                   "s.story", false, {std::string(39, 'Q') + "~", std::string(25, 'Q') + "~"}, {}},
+        // An ending nothing leads to is no ending: its lines are listed as unseen, once.
+        ReportCase{"unreachable_endings_once",
+                   "*title T\n*welcome W\n*about\nA\n*class K\n*health 30\n*damage 6\n*class M\n*health 30\n*damage 6\n"
+                   "*map 3 1\n*start 1 1\n*place 1 1 E\n*entrance\nIn.\n*place 2 1 T\n*teacher\n*health 5\n*damage 2\nT.\n"
+                   "*place 3 1 L\n*locked\nEnd.\n*end\n*step lost\nNever shown.\n*end\n",
+                   "s.story", false, {"line 26: Never shown."}, {"lost                "}}),
+    NAMED_BY(p.name));
+
+// A report of thousands of unseen lines lists a hundred, then counts the rest.
+TEST(Report, ListsTheFirstUnseenLinesAndCountsTheRest) {
+    const English english;
+    const Reading r = read_story(test::unreached_steps(300));
+    ASSERT_TRUE(r.story) << describe("s", r.problems);
+    const std::string report = balance_report(*r.story, r.sources, duel_table(*r.story), play_many(*r.story, 5, 1), "s");
+    std::size_t listed = 0;
+    for (std::size_t at = 0; (at = report.find(": U\n", at)) != std::string::npos; ++at) ++listed;
+    EXPECT_EQ(listed, listed_problems);
+    EXPECT_NE(report.find("  200 more, from line "), std::string::npos) << report;
+}
+
 // ---- the command line ---------------------------------------------------------------
 
 TEST(BalanceCommandLine, TakesTheFileRunsAndSeed) {
@@ -410,7 +592,7 @@ TEST(BalanceCommandLine, TakesTheFileRunsAndSeed) {
 }
 
 TEST(BalanceCommandLine, RefusesAStoryWithErrors) {
-    const CheckResult r = balance_story("bad.story", {std::string("*title\n"), {}}, 10, 1);
+    const CommandOutput r = balance_story("bad.story", {std::string("*title\n"), {}}, 10, 1);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("bad.story:1:"), std::string::npos);
 }

@@ -1,4 +1,4 @@
-// The largest story the format allows, for the balance report's worst case: 9 classes, 80 teachers, health 999.
+// The balance report's worst cases: the largest story the format allows (9 classes, 80 teachers, health 999), and finales of the worst shapes a file can hold.
 #pragma once
 
 #include <string>
@@ -22,6 +22,38 @@ inline std::string largest_story() {
         }
     }
     return s;
+}
+
+// A small school whose locked place opens on `finale`.
+inline std::string school_with_finale(const std::string& finale) {
+    return "*title T\n*welcome W\n*about\nA\n*class K\n*health 30\n*damage 6\n*map 3 1\n*start 1 1\n"
+           "*place 1 1 E\n*entrance\nIn.\n*place 2 1 T\n*teacher\n*health 5\n*damage 2\nT.\n*place 3 1 L\n*locked\n" +
+           finale;
+}
+
+// One question of `options` options, every other one to each of two endings.
+inline std::string widest_choice(int options = 240'000) {
+    std::string s = "Pick.\n*choice\n";
+    for (int n = 1; n <= options; ++n) s += "*option " + std::to_string(n) + (n % 2 ? " a\n" : " b\n");
+    return school_with_finale(s + "*otherwise a\n*step a\nA.\n*end\n*step b\nB.\n*end\n");
+}
+
+// An ending, then `steps` steps that nothing leads to, a line of text each.
+inline std::string unreached_steps(int steps = 200'000) {
+    std::string s = "End.\n*end\n";
+    for (int n = 0; n < steps; ++n) s += "*step " + std::to_string(n) + "\nU\n*end\n";
+    return school_with_finale(s);
+}
+
+// Steps each going on into the next, a line of text each, as many as `bytes` hold.
+inline std::string chain_of_steps(std::size_t bytes = 4u << 20) {
+    std::string s = school_with_finale("");
+    for (int n = 0;; ++n) {
+        const std::string step = "*step " + std::to_string(n) + "\nC\n";
+        if (s.size() + step.size() + 5 > bytes) break;
+        s += step;
+    }
+    return s + "*end\n";
 }
 
 }  // namespace szkolne::test

@@ -92,37 +92,37 @@ TEST(SettingsFile, TwoRunsStoringAtOnceNeverFailAndLeaveOneWhole) {
 
 struct LinkCase {
     const char* name;
-    // Where the link leads, from the settings folder (relative) or absolute
-    // under the test's folder; the file it finally names.
+    // Makes the link (in the file's place or the folder's) and returns the
+    // file it finally leads to.
     std::function<fs::path(const TempFolder&)> make;
-    bool already_there;  // the file the link names holds settings already
+    bool already_there;  // the file the link leads to exists (and holds settings)
 };
 
 class SettingsLink : public ::testing::TestWithParam<LinkCase> {};
 
-// A dotfile manager links the settings file to its own copy: the settings
-// are read through the link, and stored into the file it names, the link
-// staying a link.
-TEST_P(SettingsLink, IsReadAndStoredThroughAndStays) {
+// A link where the settings file or its folder should be may lead to any
+// file of the player's: the settings are neither read nor stored through it,
+// the link stays as it is, and the file it leads to is never written.
+TEST_P(SettingsLink, IsNeitherFollowedNorReplaced) {
     const LinkCase& c = GetParam();
     TempFolder t;
-    fs::create_directories(t.settings_folder());
     fs::create_directories(t.path / "dotfiles");
     const fs::path target = c.make(t);
     if (c.already_there) std::ofstream(target, std::ios::binary) << fast;
+    const fs::path link = fs::is_symlink(t.settings_folder()) ? t.settings_folder() : t.settings();
     PosixSettings settings(t.settings_folder().string());
     const Loaded found = settings.load();
-    if (c.already_there) {
-        ASSERT_EQ(found.kind, Loaded::Kind::found) << found.why;
-        EXPECT_EQ(found.bytes, fast);
-    } else {
-        EXPECT_EQ(found.kind, Loaded::Kind::none);
-    }
+    EXPECT_EQ(found.kind, Loaded::Kind::unreadable);
+    EXPECT_EQ(found.why, "dowiazanie, za ktorym gra tu nie idzie");
     std::string why;
-    ASSERT_TRUE(settings.store(instant, why)) << why;
-    EXPECT_TRUE(fs::is_symlink(t.settings())) << "the link was replaced";
-    EXPECT_EQ(read_file(target), instant);
-    EXPECT_EQ(settings.load().bytes, instant);
+    EXPECT_FALSE(settings.store(instant, why));
+    EXPECT_EQ(why, "dowiazanie, za ktorym gra tu nie idzie");
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+    if (c.already_there) {
+        EXPECT_EQ(read_file(target), fast);
+    } else {
+        EXPECT_FALSE(fs::exists(target)) << "a file made through the link";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,18 +130,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkCase{"absolute",
                  [](const TempFolder& t) {
+                     fs::create_directories(t.settings_folder());
                      fs::create_symlink(t.path / "dotfiles" / "ustawienia.txt", t.settings());
                      return t.path / "dotfiles" / "ustawienia.txt";
                  },
                  true},
         LinkCase{"relative",
                  [](const TempFolder& t) {
+                     fs::create_directories(t.settings_folder());
                      fs::create_symlink("../dotfiles/u.txt", t.settings());
                      return t.path / "dotfiles" / "u.txt";
                  },
                  true},
         LinkCase{"to_a_link",
                  [](const TempFolder& t) {
+                     fs::create_directories(t.settings_folder());
                      fs::create_symlink("u.txt", t.path / "dotfiles" / "link.txt");
                      fs::create_symlink(t.path / "dotfiles" / "link.txt", t.settings());
                      return t.path / "dotfiles" / "u.txt";
@@ -149,10 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         LinkCase{"to_a_file_not_made_yet",
                  [](const TempFolder& t) {
+                     fs::create_directories(t.settings_folder());
                      fs::create_symlink(t.path / "dotfiles" / "u.txt", t.settings());
                      return t.path / "dotfiles" / "u.txt";
                  },
-                 false}),
+                 false},
+        LinkCase{"in_the_folders_place",
+                 [](const TempFolder& t) {
+                     fs::create_directory_symlink(t.path / "dotfiles", t.settings_folder());
+                     return t.path / "dotfiles" / "ustawienia.txt";
+                 },
+                 true}),
     NAMED_BY(p.name));
 
 // The kept game keeps its own rule: a link in the record's place is none of
@@ -280,18 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"a_file_in_the_folders_place",
                    [](const TempFolder& t) { std::ofstream(t.settings_folder()) << "x"; }, nullptr,
                    "plik w miejscu katalogu"},
-        ReasonCase{"a_link_into_a_missing_folder",
-                   [](const TempFolder& t) {
-                       fs::create_directories(t.settings_folder());
-                       fs::create_symlink(t.path / "gone" / "u.txt", t.settings());
-                   },
-                   nullptr, "brak katalogu po drodze"},
-        ReasonCase{"links_in_a_circle",
+        ReasonCase{"a_link_in_a_circle",
                    [](const TempFolder& t) {
                        fs::create_directories(t.settings_folder());
                        fs::create_symlink("ustawienia.txt", t.settings());
                    },
-                   "dowiazania prowadza w kolo", "dowiazania prowadza w kolo"}),
+                   "dowiazanie, za ktorym gra tu nie idzie", "dowiazanie, za ktorym gra tu nie idzie"}),
     NAMED_BY(p.name));
 
 // A folder in the record's place is no damaged record: it cannot be read,

@@ -662,13 +662,13 @@ TEST_F(StoryTest, AFileLargerThanAnyStoryIsRefusedWithoutReadingItWhole) {
     ASSERT_TRUE(file.bytes);
     EXPECT_GT(file.bytes->size(), max_story_bytes);  // read just past the bound, and no further
     EXPECT_LE(file.bytes->size(), max_story_bytes + 65536);
-    const CheckResult c = check_story("huge.story", file);
+    const CommandOutput c = check_story("huge.story", file);
     EXPECT_EQ(c.status, 1);
     EXPECT_EQ(c.out, "huge.story:1:1: the story is larger than 4 MB\n");
     std::remove(path.c_str());
 
     const std::string none = ::testing::TempDir() + "/none.story";
-    const CheckResult missing = check_story("none.story", read_story_file(std::fopen(none.c_str(), "rb"), none));
+    const CommandOutput missing = check_story("none.story", read_story_file(std::fopen(none.c_str(), "rb"), none));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
     EXPECT_EQ(check_story("ok.story", StoryFile{small, {}}).out, "");

@@ -310,10 +310,13 @@ bool make_link(const std::wstring& folder, const std::wstring& name, std::wstrin
     return made();
 }
 
-// A settings file that is a link (a dotfile manager's, also through a
-// second link) is read through it, and storing replaces the file it leads
-// to: the link stays a link.
-TEST(WindowsSettingsFile, ALinkInTheFilesPlaceIsFollowedAndStays) {
+// A settings file that is a link (to another folder, or to a link) is
+// neither read nor stored through: the link stays, the file it leads to
+// keeps what it held, and no temporary file is left anywhere. Wine shows a
+// link of its system's own as the file it leads to, to every call: there
+// the link cannot be told, and what still holds is that the file it leads
+// to is never written over (the move replaces the link itself).
+TEST(WindowsSettingsFile, ALinkInTheFilesPlaceIsNeitherFollowedNorReplaced) {
     struct Case {
         const char* what;
         bool through_a_second_link;
@@ -333,18 +336,28 @@ TEST(WindowsSettingsFile, ALinkInTheFilesPlaceIsFollowedAndStays) {
             GTEST_SKIP() << "this system makes no symbolic links for a user";
         }
 
+        const auto shown_as_link = [&] {
+            const DWORD attributes = ::GetFileAttributesW((game + L"\\ustawienia.txt").c_str());
+            return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        };
+        const bool told = shown_as_link();
         WindowsSettings settings(game);
-        EXPECT_EQ(settings.load().bytes, to_settings({TextSpeed::fast, false}));
-        ASSERT_TRUE(settings.store(to_settings({TextSpeed::at_once, false}), why)) << why;
-        // The file the links lead to holds the new value: no link was replaced.
-        EXPECT_EQ(WindowsSettings(dotfiles).load().bytes, to_settings({TextSpeed::at_once, false}));
-        if (c.through_a_second_link) {
-            EXPECT_EQ(WindowsSettings(middle).load().bytes, to_settings({TextSpeed::at_once, false}));
+        const Loaded found = settings.load();
+        const bool stored = settings.store(to_settings({TextSpeed::at_once, false}), why);
+        EXPECT_EQ(WindowsSettings(dotfiles).load().bytes, to_settings({TextSpeed::fast, false}))
+            << "written through the link";
+        if (told) {
+            EXPECT_EQ(found.kind, Loaded::Kind::unreadable);
+            EXPECT_EQ(found.why, "dowiazanie, za ktorym gra tu nie idzie");
+            EXPECT_FALSE(stored);
+            EXPECT_EQ(why, "dowiazanie, za ktorym gra tu nie idzie");
+            EXPECT_TRUE(shown_as_link()) << "the link was replaced";
+        } else {
+            EXPECT_TRUE(stored) << why;
         }
-        EXPECT_EQ(settings.load().bytes, to_settings({TextSpeed::at_once, false}));
         for (const std::wstring& f : {game, dotfiles, middle}) {
-            WIN32_FIND_DATAW found;
-            const HANDLE any = ::FindFirstFileW((f + L"\\ustawienia.txt.new*").c_str(), &found);
+            WIN32_FIND_DATAW found_temp;
+            const HANDLE any = ::FindFirstFileW((f + L"\\ustawienia.txt.new*").c_str(), &found_temp);
             EXPECT_EQ(any, INVALID_HANDLE_VALUE) << "a temporary file left behind";
             if (any != INVALID_HANDLE_VALUE) ::FindClose(any);
         }

@@ -15,7 +15,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import vm from "node:vm";
-import { png, svg } from "./icons.mjs";
+import { iconLink, png, svg } from "./icons.mjs";
 import { escapeHtml, firstScreen, inLanguage, storyScript } from "./players-page.mjs";
 
 const web = dirname(fileURLToPath(import.meta.url));
@@ -100,10 +100,6 @@ function codeString(code) {
 // script, whose top-level names the others use.
 const esbuild = createRequire(join(build, "test-driver", "node_modules", "."))("esbuild");
 const minified = (code) => esbuild.transformSync(code, { minify: true, target: "es2020" }).code;
-// The icon as its own text, which gzip packs to half of what its base64 takes:
-// only what a URL or the attribute would read otherwise is escaped.
-const svgIcon = `<link rel="icon" href="data:image/svg+xml,${svg.replace(/"/g, "'").replace(/>\s+</g, "><")
-  .replace(/[%#<>]/g, encodeURIComponent)}">`;
 function page({ served }) {
   // The page goes out without its comments (but the first screen's mark,
   // swapped below), its script's and its style's, its style minified and
@@ -118,11 +114,13 @@ function page({ served }) {
     if (!html.includes(from)) throw new Error(`index.html has no ${from}`);
     html = html.replace(from, () => to);
   };
-  swap('<link rel="icon" href="icon.svg" type="image/svg+xml">', svgIcon);
+  swap('<link rel="icon" href="icon.svg" type="image/svg+xml">', iconLink);
   if (!served) {
-    // Nothing is fetched from a file: no worker or manifest.
+    // The page alone fetches nothing and registers no worker, whatever
+    // stands beside it: a worker's scope would be the whole folder.
     swap('<link rel="manifest" href="manifest.webmanifest">\n', "");
     swap('<link rel="apple-touch-icon" href="icon-192.png">\n', "");
+    swap('const szkolneWorker = "sw.js";', "const szkolneWorker = null;");
   }
   swap("<title>Szkolne RPG</title>", `<title>${escapeHtml(story.title)}</title>`);
   swap("<h1>Szkolne RPG</h1>", `<h1>${escapeHtml(story.title)}</h1>`);
@@ -132,8 +130,13 @@ function page({ served }) {
   swap("<!-- the game's first screen -->", firstScreen(gameInNode, story, story.title));
   swap('<script src="story.js"></script>', `<script>\n${storyScript(story.text, story.own)}\n</script>`);
   swap('<script src="game-code.js"></script>', `<script>\n${codeString(wasm)}\n</script>`);
-  for (const script of ["game.js", "play-view.js", "page.js"]) {
-    swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(readFileSync(join(web, script), "utf8")))}\n</script>`);
+  // page.js's names are its own, in a function's scope, where the minifier
+  // may shorten them: only start(), which the page's last script calls, is
+  // the page's.
+  const scripts = { "game.js": (code) => code, "play-view.js": (code) => code,
+                    "page.js": (code) => `(() => {\n${code}\nwindow.start = start;\n})();` };
+  for (const [script, scope] of Object.entries(scripts)) {
+    swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(scope(readFileSync(join(web, script), "utf8"))))}\n</script>`);
   }
   // A byte order mark: the page is read as UTF-8 whatever charset a server
   // labels it with, so the game's code string comes through byte for byte.
@@ -158,15 +161,17 @@ const files = {
   "icon-512.png": png(512),
 };
 // The worker's cache is named for this build: any change to any file is a new version.
+const sha256 = (body) => createHash("sha256").update(body).digest("hex");
 const hash = createHash("sha256");
 for (const [name, body] of Object.entries(files)) hash.update(name).update(body);
 const version = hash.digest("hex").slice(0, 16);
-// The page is cached once, as "./"; the worker answers index.html from it.
-// The icons are cached when the browser first asks for them.
+// The worker knows each file by its SHA-256, the page once, as "./" (it
+// answers index.html from it). The icons are cached when the browser first
+// asks for them.
+const known = Object.fromEntries(Object.entries(files).map(([name, body]) => [name === "index.html" ? "./" : name, sha256(body)]));
 const icons = Object.keys(files).filter((name) => name.startsWith("icon"));
-const precached = ["./", ...Object.keys(files).filter((name) => name !== "index.html" && !icons.includes(name))];
 files["sw.js"] = Buffer.from(minified(readFileSync(join(web, "sw.js"), "utf8")
-  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(precached)).replace("@LATER@", JSON.stringify(icons))
+  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(known)).replace("@LATER@", JSON.stringify(icons))
   .replaceAll('"szkolne-rpg-', `"${kept.key}-`)));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);
 

@@ -82,3 +82,8 @@ export function png(size) {
   return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", header),
                         chunk("IDAT", deflateSync(rows, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
 }
+
+// The icon inside a page, as its own text, which gzip packs to half of what
+// its base64 takes: only what a URL or the attribute would read otherwise is escaped.
+export const iconLink = `<link rel="icon" href="data:image/svg+xml,${svg.replace(/"/g, "'").replace(/>\s+</g, "><")
+  .replace(/[%#<>]/g, encodeURIComponent)}">`;

@@ -276,11 +276,6 @@ class KeptGame {
   }
 }
 
-// "New game": a fresh world, after asking while a kept game exists. The page
-// starts again with ?nowa, which the first game takes and drops.
-const fresh = new URLSearchParams(location.search).has("nowa");
-if (fresh) history.replaceState(null, "", location.pathname + location.hash);
-
 // The text speed, the player's choice on this device, kept apart from the
 // game. Each speed is named once, by its option in the page's control: the
 // option's place is the number the game knows it by (see game.js), its value
@@ -290,21 +285,28 @@ const speedKey = "szkolne-rpg-tempo";
 // The page's parts, once it has been read (start).
 let ui = null;
 
-// What the game asks of the page (see game.js).
+// What the game asks of the page (see game.js). Each wait of the game now
+// played can be cut short (leave): "New game" ends that game there.
+const leftBehind = new Error("the game was left for a new one");
+let leave = null;
+const cutShort = (promise) => new Promise((resolve, reject) => {
+  leave = () => reject(leftBehind);
+  promise.then(resolve);
+});
 const gamePage = {
   speed: () => ui.speed.selectedIndex,
   output(text) { ui.transcript.write(text); },
   clear() { ui.transcript.clear(); },
   readLine(number) {
     ui.transcript.settle();
-    return ui.input.readLine(number).then((line) => {
+    return cutShort(ui.input.readLine(number)).then((line) => {
       ui.transcript.add(line, "answer");
       return line;
     });
   },
   waitKey() {
     ui.transcript.settle();
-    return ui.input.waitKey();
+    return cutShort(ui.input.waitKey());
   },
   storage: (what, arg) => keptGame.ask(what, arg),
   notice(text) {
@@ -312,12 +314,14 @@ const gamePage = {
   },
   sleep(ms) {
     ui.transcript.opened();
-    return new Promise((resolve) => { setTimeout(resolve, ms); });
+    return cutShort(new Promise((resolve) => { setTimeout(resolve, ms); }));
   },
   now: () => performance.now(),
   seed: () => crypto.getRandomValues(new Uint32Array(1))[0],
   story: () => szkolneStory,
 };
+// The game now played (each in a wasm instance of its own), null before the first.
+let playing = null;
 
 // Asked while the page is drawn: the lock's answer is usually in by the time
 // the game starts.
@@ -343,12 +347,27 @@ function start() {
   speed.addEventListener("change", () => {
     try { localStorage.setItem(speedKey, speed.value); } catch { /* for this visit only */ }
   });
+  // "New game": at once, or after asking in the page while a game is kept.
+  const asking = $("confirm-new");
+  const ask = (shown) => {
+    asking.hidden = !shown;
+    if (shown) $("confirm-yes").focus();
+  };
   $("new-game").addEventListener("click", () => {
     let kept = null;
     try { kept = localStorage.getItem(keptKey); } catch { /* nothing kept here */ }
-    if (kept !== null && !confirm(says.page_new_game_confirm)) return;
-    location.search = "?nowa";
+    if (kept === null) newGame();
+    else ask(true);
   });
+  $("confirm-yes").addEventListener("click", () => {
+    ask(false);
+    newGame();
+  });
+  $("confirm-no").addEventListener("click", () => {
+    ask(false);
+    field.focus();
+  });
+  asking.addEventListener("keydown", (e) => { if (e.key === "Escape") $("confirm-no").click(); });
   // Focusing a text field sets up its editing, which would hold up the first
   // frame too.
   afterNextPaint(() => {
@@ -361,37 +380,77 @@ function start() {
 // background by an engine that will not compile it on the spot (some limit
 // the size of a compile on the main thread); then one game after another.
 // What fails is said: code that never came whole as the network's fault,
-// code that does not run as the game's.
+// code that does not run (or came damaged: a page read in another charset)
+// as the game's.
+let gameCode = null;
 async function play() {
-  const { $, transcript, input, field } = ui;
-  const failed = (why) => {
-    $("failed-load").hidden = why !== "load";
-    $("failed-start").hidden = why === "load";
-    $("failed").hidden = false;
-    $("prompt").hidden = true;
-    $("retry").focus();
-    // A broken build is never kept for good: the worker looks for a new one now.
-    navigator.serviceWorker?.getRegistration?.().then((r) => r?.update()).catch(() => {});
-  };
   const codeCame = typeof szkolneCode === "string";
+  const run = {};
+  playing = run;
   let game = null;
-  if (codeCame) {
-    const code = szkolneCodeBytes(szkolneCode);
-    try {
-      game = szkolneGame(code, gamePage);
-    } catch (refused) {
-      game = await szkolneGameLater(code, gamePage).catch((e) => {
-        console.error("szkolne-rpg: the game does not start:", e, "(compiled on the spot:", refused, ")");
-        return null;
-      });
-    }
+  try {
+    if (codeCame) gameCode = szkolneCodeBytes(szkolneCode);
+  } catch (e) {
+    console.error("szkolne-rpg: the game's code came damaged:", e);
   }
+  if (gameCode) game = await startGame();
   await keptGame.claimed;
   if (!game) {
-    transcript.drop();
+    ui.transcript.drop();
     failed(codeCame ? "start" : "load");
     return;
   }
+  games(run, game, false);
+}
+
+// A game in a wasm instance of its own, or null where it does not start.
+async function startGame() {
+  try {
+    return szkolneGame(gameCode, gamePage);
+  } catch (refused) {
+    return szkolneGameLater(gameCode, gamePage).catch((e) => {
+      console.error("szkolne-rpg: the game does not start:", e, "(compiled on the spot:", refused, ")");
+      return null;
+    });
+  }
+}
+
+// "New game": the game played so far is left where it stands, and a fresh
+// one starts over whatever is kept, in the same page (a class site's frame
+// may not be navigated, nor show a dialog).
+async function newGame() {
+  const { $, transcript, field } = ui;
+  if (!gameCode || !$("failed").hidden) return;
+  const run = {};
+  playing = run;
+  leave?.();
+  afresh();
+  transcript.drop();
+  ui.notice.textContent = "";
+  field.focus();
+  const game = await startGame();
+  if (playing !== run) return;
+  if (game) games(run, game, true);
+  else failed("start");
+}
+
+function failed(why) {
+  const { $ } = ui;
+  $("failed-load").hidden = why !== "load";
+  $("failed-start").hidden = why === "load";
+  $("failed").hidden = false;
+  $("prompt").hidden = true;
+  $("retry").focus();
+  // A broken build is never kept for good: the worker looks for a new one now.
+  try {
+    navigator.serviceWorker?.getRegistration?.().then((r) => r?.update()).catch(() => {});
+  } catch { /* no worker here (a frame of scripts alone may not even ask) */ }
+}
+
+// One game after another (play again), the first `fresh` (over the kept
+// game), until one fails or is left for a new one.
+async function games(run, game, fresh) {
+  const { $, transcript, field } = ui;
   // The story comes packed by the build, which checked it: one this game
   // cannot read back is a broken page, like a wasm that does not start.
   if (game.story(true).title === null) {
@@ -399,30 +458,38 @@ async function play() {
     failed("start");
     return;
   }
+  if (!fresh) afterFirstScreen(registerWorker);  // the offline copy is fetched once the first game is up, not before
   const ended = $("ended");
   const again = $("again");
   for (let first = true; ; first = false) {
-    const playing = game.play(first && fresh);  // the game writes up to its first wait at once
-    if (first) afterFirstScreen(registerWorker);  // the offline copy is fetched once the game is up, not before
-    else field.focus();
+    const played = game.play(first && fresh);  // the game writes up to its first wait at once
+    if (!first) field.focus();
     try {
-      await playing;
+      await played;
     } catch (e) {
+      if (e === leftBehind) return;
       console.error("szkolne-rpg: the game stopped short:", e);
       transcript.opened();
       failed("start");
       return;
     }
+    if (playing !== run) return;
     $("prompt").hidden = true;
     ended.hidden = false;
     again.focus();
     await new Promise((resolve) => { again.onclick = resolve; });
-    ended.hidden = true;
-    $("prompt").hidden = false;
-    input.reset();
-    field.value = "";
+    if (playing !== run) return;
+    afresh();
     transcript.clear();
   }
+}
+
+// The page as a new game finds it: no end bar, the input line empty and nothing waiting in it.
+function afresh() {
+  ui.$("ended").hidden = true;
+  ui.$("prompt").hidden = false;
+  ui.input.reset();
+  ui.field.value = "";
 }
 
 // Runs `task` just after the next frame has been shown.
@@ -440,8 +507,12 @@ function afterFirstScreen(task) {
 }
 
 // Offline: the site's files kept by a service worker, where the page is
-// served (a file opened from disk has nothing to keep).
+// served (the page alone, szkolneWorker null, has none: a file opened from
+// disk has nothing to keep, and one on a server must not take whatever
+// worker stands beside it). In a frame of scripts alone even asking throws.
 function registerWorker() {
-  if (!("serviceWorker" in navigator) || !location.protocol.startsWith("http")) return;
-  navigator.serviceWorker.register("sw.js").catch(() => { /* it plays online all the same */ });
+  try {
+    if (!szkolneWorker || !("serviceWorker" in navigator) || !location.protocol.startsWith("http")) return;
+    navigator.serviceWorker.register(szkolneWorker).catch(() => { /* it plays online all the same */ });
+  } catch { /* it plays online all the same */ }
 }

@@ -63,6 +63,9 @@ const wordPlaces = [
   ["page_speed_fast", /(<option value="fast">)[^<]*/],
   ["page_speed_instant", /(<option value="instant">)[^<]*/],
   ["page_new_game", /(<button id="new-game"[^>]*>)[^<]*/],
+  ["page_new_game_confirm", /(<p id="confirm-new"[^>]*><span>)[^<]*/],
+  ["page_new_game", /(<button id="confirm-yes"[^>]*>)[^<]*/],
+  ["page_cancel", /(<button id="confirm-no"[^>]*>)[^<]*/],
   ["page_transcript", /(<div id="transcript"[^>]*aria-label=")[^"]*/],
   ["page_failed_load", /(<span id="failed-load">)[^<]*/],
   ["page_failed_start", /(<span id="failed-start"[^>]*>)[^<]*/],
@@ -73,9 +76,11 @@ const wordPlaces = [
   ["page_keys", /(<nav id="keys" aria-label=")[^"]*/],
   ["page_enter", /(<button[^>]*data-enter>)[^<]*/],
 ];
-// What page.js says itself: the page carries these few for it (szkolneWords).
-const scriptWords = ["page_new_game_confirm", "page_no_storage", "page_storage_full", "page_elsewhere", "page_fresh_hint"];
-export const scriptWordsLine = /const szkolneWords = \{[^\n]*\};/;
+// What page.js says itself: the page carries these few for it (szkolneWords),
+// in a script of their own. A story's text cannot hold its tag: every "<" of
+// it is escaped, wherever in the page it stands (its words here too).
+const scriptWords = ["page_no_storage", "page_storage_full", "page_elsewhere", "page_fresh_hint"];
+export const scriptWordsLine = /<script>const szkolneWords = \{[^<]*\};<\/script>/;
 
 // `html`, a players' page, in the language of the story whose page `words`
 // are: its lang, its controls, the compass keys (which also send those
@@ -99,6 +104,6 @@ export function inLanguage(html, words, own) {
   });
   if (key < compass.length) throw new Error("the players' page has no compass keys");
   const said = Object.fromEntries(scriptWords.map((name) => [name, words[name]]));
-  swap(scriptWordsLine, () => `const szkolneWords = ${JSON.stringify(said).replace(/</g, "\\u003c")};`);
+  swap(scriptWordsLine, () => `<script>const szkolneWords = ${JSON.stringify(said).replace(/</g, "\\u003c")};</script>`);
   return html;
 }

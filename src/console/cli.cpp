@@ -3,6 +3,7 @@
 
 #include "console/dice.hpp"
 #include "console/language.hpp"
+#include "console/text.hpp"
 
 #ifndef SZKOLNE_VERSION
 #define SZKOLNE_VERSION "0.0.0"
@@ -26,7 +27,10 @@ constexpr std::string_view usage =
     "How to play:\n"
     "  At the menu type 1 and Enter, then choose a class: 1, 2 or 3.\n"
     "  Walk the 3 x 3 map with NORTH, SOUTH, EAST or WEST (capitals) and Enter.\n"
-    "  Duels play themselves; beat all seven teachers and Blok A opens.\n"
+    "  Duels play themselves. A lost duel leads back to the menu: choose a class\n"
+    "  again and play on in the same place, that teacher met, without what the\n"
+    "  levels added to health and damage. Once all seven teachers are met, won\n"
+    "  or lost, Blok A opens for the finale; after an ending the menu is back.\n"
     "  The game is kept at every step and goes on where it stopped next time.\n"
     "\n"
     "Options:\n"
@@ -46,7 +50,8 @@ constexpr std::string_view usage =
     "                        game --runs times (1000 by default) in virtual time\n"
     "                        with random moves and answers: per class, defeats,\n"
     "                        length and endings, and the lines no one saw\n"
-    "      --runs=N          how many games --balance plays, from 1 to 100000\n"
+    "      --runs=N          how many games --balance plays, from 1 to 100000;\n"
+    "                        only with --balance\n"
     "      --seed=N          draw the duels' blows from seed N, a whole number from\n"
     "                        0 to 18446744073709551615: the same on every run and\n"
     "                        platform, so with --new the same answers replay the\n"
@@ -54,18 +59,22 @@ constexpr std::string_view usage =
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "  --speed and --whole-lines are remembered for the next runs.\n"
+    "  --story, --check and --balance: one of them at a time.\n"
     "\n"
     "Files:\n"
-    "  The kept game: $XDG_STATE_HOME/szkolne-rpg/zapis.txt (by default\n"
-    "  ~/.local/state/szkolne-rpg/zapis.txt; on Windows\n"
-    "  %LOCALAPPDATA%\\szkolne-rpg\\zapis.txt). See szkolne-rpg(6).\n"
-    "  How a story file is written: szkolne-rpg(5).\n"
+    "  The kept games: in $XDG_STATE_HOME/szkolne-rpg/ (by default\n"
+    "  ~/.local/state/szkolne-rpg/; on Windows %LOCALAPPDATA%\\szkolne-rpg\\),\n"
+    "  zapis.txt for the game's own story and zapis-NAME-HASH.txt for each\n"
+    "  story of your own, each with its .lock; a damaged one is set aside\n"
+    "  beside it. See szkolne-rpg(6).\n"
     "  The settings: $XDG_CONFIG_HOME/szkolne-rpg/ustawienia.txt (by default\n"
     "  ~/.config/szkolne-rpg/; on Windows %APPDATA%\\szkolne-rpg\\).\n"
+    "  How a story file is written: szkolne-rpg(5).\n"
     "\n"
     "Exit status:\n"
     "  0  you left through the menu, or the input ended\n"
-    "  1  the output could no longer be written; --check: the story has errors\n"
+    "  1  the output could no longer be written; --check and --balance: the\n"
+    "     story has errors\n"
     "  2  a command-line argument the game does not know, or a story refused\n";
 
 // The options that take a file, by the argument that gives one ("--check", "--check=FILE").
@@ -79,10 +88,12 @@ std::optional<std::string_view> file_option(std::string_view arg) {
 }  // namespace
 
 std::optional<Answer> command_line(const std::vector<std::string_view>& args, Start& start) {
-    bool help = false, version = false;
+    bool help = false, version = false, runs = false;
+    // An argument is quoted with its control characters made visible.
     const auto refuse = [](const std::string& what) {
-        return Answer{{}, tr("szkolne-rpg: %s\nTry 'szkolne-rpg --help' for more information.\n", {what}), 2};
+        return Answer{{}, tr("szkolne-rpg: %s\nTry 'szkolne-rpg --help' for more information.\n", {visible(what)}), 2};
     };
+    std::optional<std::string_view> file_given;  // the first of --story, --check and --balance
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--new") {
@@ -98,6 +109,10 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
                 return refuse(tr("option '%s' needs a file", {*option}));
             const std::string_view file = arg == *option ? args[++i] : arg.substr(option->size() + 1);
             if (file.empty()) return refuse(tr("option '%s' needs a file", {*option}));
+            // Each asks for something else to be done with a file: one at a time.
+            if (file_given && *file_given != *option)
+                return refuse(tr("options '%s' and '%s' cannot be used together", {*file_given, *option}));
+            file_given = *option;
             (*option == "--check" ? start.check : *option == "--story" ? start.story : start.balance) = std::string(file);
         } else if (arg == "--runs" || arg.starts_with("--runs=")) {
             if (arg == "--runs" && i + 1 == args.size()) return refuse(tr("option '--runs' needs a value"));
@@ -106,6 +121,7 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
             if (!n || *n < 1 || *n > 100000)
                 return refuse(tr("not a number of games '%s' (a whole number from 1 to 100000)", {value}));
             start.runs = static_cast<int>(*n);
+            runs = true;
         } else if (arg == "--speed" || arg.starts_with("--speed=")) {
             if (arg == "--speed" && i + 1 == args.size()) return refuse(tr("option '--speed' needs a value"));
             const std::string_view value = arg == "--speed" ? args[++i] : arg.substr(8);
@@ -122,6 +138,7 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
     }
     if (help) return Answer{tr(usage), {}, 0};
     if (version) return Answer{"szkolne-rpg " SZKOLNE_VERSION "\n", {}, 0};
+    if (runs && !start.balance) return refuse(tr("option '--runs' goes with '--balance' only"));
     return std::nullopt;
 }
 

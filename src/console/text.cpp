@@ -85,6 +85,46 @@ std::size_t whole_characters(std::string_view text) {
     return text.size();
 }
 
+namespace {
+
+bool acts_on_the_line(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 ||
+           c == 0x2029;
+}
+
+void code(std::string& out, char prefix, unsigned value, int digits) {
+    out += '\\';
+    out += prefix;
+    for (int d = digits - 1; d >= 0; --d) out += "0123456789abcdef"[(value >> (4 * d)) & 15];
+}
+
+}  // namespace
+
+std::string visible(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t from = i;
+        char32_t c = 0;
+        if (!next_scalar(bytes, i, c) || c < 0x20 || c == 0x7F) {
+            // A byte of no character (or a C0 control) alone: what follows is read afresh.
+            code(out, 'x', static_cast<unsigned char>(bytes[from]), 2);
+            i = from + 1;
+        } else if (acts_on_the_line(c)) {
+            code(out, 'u', static_cast<unsigned>(c), 4);
+        } else {
+            out.append(bytes.substr(from, i - from));
+        }
+    }
+    return out;
+}
+
+std::string_view first_bytes(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    text = text.substr(0, limit);
+    return text.substr(0, whole_characters(text));
+}
+
 #if defined(__EMSCRIPTEN__)
 
 // The page wraps its own lines and edits the input line itself, so nothing

@@ -31,4 +31,16 @@ std::size_t whole_characters(std::string_view text);
 // otherwise (also for control and unassigned characters, which the game never shows).
 int cells(char32_t c);
 
+// Bytes from outside the game (a file's, a file's name, an argument) as the
+// game quotes them: every character that would act on the terminal instead
+// of showing, or turn the line around, is written as its code. C0 controls,
+// DEL and a byte that is no UTF-8 become \xNN (ESC is \x1b); the C1 controls
+// U+0080 to U+009F, the bidirectional embeddings, overrides and isolates
+// (U+202A to U+202E, U+2066 to U+2069) and the line and paragraph separators
+// (U+2028, U+2029) become \uNNNN. All else stays as it is.
+std::string visible(std::string_view bytes);
+
+// The first `limit` bytes of `text` or fewer, ending between whole characters.
+std::string_view first_bytes(std::string_view text, std::size_t limit);
+
 }  // namespace szkolne

@@ -1,12 +1,12 @@
 // A story's numbers weighed: each duel's exact odds and length, and seeded playthroughs of the whole game.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "game/check.hpp"
+#include "game/command_output.hpp"
+#include "story/file.hpp"
 #include "story/story.hpp"
 
 namespace szkolne {
@@ -22,7 +22,7 @@ const DuelTiming& duel_timing();
 
 // One duel from its starting numbers, computed exactly from its rule.
 struct DuelOdds {
-    bool computed = false;  // false: left out when the time ran out
+    bool computed = false;  // false: left out when the work ran out
     bool endless = false;   // both damages 1: every blow is 0
     double win = 0;         // the chance that the player wins
     double exchanges = 0;   // the expected number of exchanges
@@ -34,15 +34,24 @@ struct DuelOdds {
 // One duel alone (the table shares this work between duels alike).
 DuelOdds duel_odds(int hp, int dmg, int teacher_hp, int teacher_dmg);
 
+// The teachers' places, in the story's order of teachers: the order of
+// every table of the report.
+std::vector<std::size_t> teachers_of(const Story& story);
+// A teacher as the report names it: "Coach Dunn (Gym)", or its place's name
+// alone when the story gives the teacher none.
+std::string teacher_label(const Place& p);
+
 // Every class against every teacher. Duels with the same damages share
-// one table, so the largest story the format allows takes seconds; past
-// `budget` the rest is left out (complete says whether any was).
+// one table, so the largest story the format allows takes a fraction of a
+// second (about 45 million sums of chances); past `work` sums the rest is
+// left out (complete says whether any was), the same on every machine.
 struct DuelTable {
     std::vector<std::size_t> teachers;      // the teachers' places, in the story's order
     std::vector<std::vector<DuelOdds>> odds;  // [class][teacher]
     bool complete = true;
 };
-DuelTable duel_table(const Story& story, std::chrono::milliseconds budget = std::chrono::milliseconds(4500));
+inline constexpr std::uint64_t duel_table_work = 400'000'000;
+DuelTable duel_table(const Story& story, std::uint64_t work = duel_table_work);
 
 // A playthrough of the real game by a player who walks toward a teacher
 // not yet met (one chosen at random, then the next), and answers the
@@ -56,9 +65,14 @@ struct PlayOptions {
     // every answer as typed, a line each.
     std::string* transcript = nullptr;
     std::string* answers = nullptr;
-    // The console operations (writes, clears, pauses) it may take: a bound
-    // on the work that is the same on every machine, unlike one on time.
+    // The operations it may take (see playthroughs_work): a bound on the
+    // work that is the same on every machine, unlike one on time.
     std::uint64_t work = UINT64_MAX;
+};
+// What a playthrough met at a teacher.
+struct Meeting {
+    int arrived_hp = 0;  // the health its duel began with (0: never fought)
+    bool lost = false;
 };
 struct Playthrough {
     bool finished = false;   // the finale reached its end (false: the game ran past its bound)
@@ -68,7 +82,8 @@ struct Playthrough {
     std::int64_t ms = 0;     // from the menu to the finale's end, pauses and typing at the normal speed
     std::size_t ending = 0;  // the finale's step it ended on
     std::vector<bool> places_played;  // per place: its scene was played
-    std::vector<bool> steps_played;   // per finale step: it was played
+    std::vector<bool> steps_played;   // per finale step: it was played (play_through's alone)
+    std::vector<Meeting> meetings;    // per teacher, in the order of teachers_of()
 };
 Playthrough play_through(const Story& story, const PlayOptions& options);
 
@@ -80,6 +95,13 @@ struct ClassFigures {
     int defeats_median = 0, defeats_worst_tenth = 0;
     double minutes_median = 0, minutes_longest_tenth = 0;
     std::vector<int> endings;        // per finale step: runs that ended there
+    // Per teacher, in the order of teachers_of(): where the class falls.
+    struct AtTeacher {
+        int fought = 0;  // runs that fought this teacher
+        int lost = 0;    // runs that lost to it
+        int hp_median = 0, hp_lowest_tenth = 0;  // the health they arrived with
+    };
+    std::vector<AtTeacher> teachers;
 };
 struct Playthroughs {
     std::uint64_t seed = 0;
@@ -90,13 +112,24 @@ struct Playthroughs {
     std::vector<bool> places_played;    // per place: some run played its scene
     std::vector<bool> steps_played;     // per finale step: some run played it
 };
-// Past `work` console operations in all (a few seconds' worth by default)
-// the rest are left out, the same on every machine.
+// Past `work` operations in all (a few seconds' worth by default) the rest
+// are left out, the same on every machine. An operation is what the game
+// does for the player: a console write (and one more for each 16 bytes it
+// writes), a clear or a pause, a finale step played, or a look at 256 of
+// the options of a step that asks.
 inline constexpr std::uint64_t playthroughs_work = 10'000'000;
 Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work = playthroughs_work);
 
 // The lines of the story's text (typed or written) that no playthrough showed, in order.
 std::vector<int> unseen_lines(const Story& story, const Sources& sources, const Playthroughs& plays);
+// The same, each with the first line of its text (a view into the story).
+struct UnseenLine {
+    int line = 0;
+    std::string_view text;
+};
+std::vector<UnseenLine> unseen_texts(const Story& story, const Sources& sources, const Playthroughs& plays);
+// The finale's steps that end it and that some answer leads to, in order.
+std::vector<std::size_t> reachable_endings(const Story& story);
 
 // Both reports as text at 80 columns, in the player's language. `sources`
 // are the story's lines as it was read.
@@ -122,7 +155,7 @@ void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean, 
 
 // `--balance FILE [--runs N] [--seed N]`: both reports on standard output,
 // or the story's errors (status 1) as the check gives them.
-CheckResult balance_story(std::string_view path, const StoryFile& file, int runs, std::uint64_t seed);
+CommandOutput balance_story(std::string_view path, const StoryFile& file, int runs, std::uint64_t seed);
 // A seed for a report whose writer gave none (printed with it, to repeat it).
 std::uint64_t fresh_seed();
 

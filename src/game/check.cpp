@@ -33,7 +33,7 @@ void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean, 
     problems.push_back(more_problems(first_left_out, more, false));
 }
 
-CheckResult check_story(std::string_view path, const StoryFile& file) {
+CommandOutput check_story(std::string_view path, const StoryFile& file) {
     if (!file.bytes) return {{}, "szkolne-rpg: " + file.why + "\n", 1};
     Reading r = read_story(*file.bytes, Keep::problems);
     const bool refused = std::any_of(r.problems.begin(), r.problems.end(), [](const Problem& p) { return !p.warning; });

@@ -59,7 +59,8 @@ struct Reach {
 };
 constexpr double gone = 1e-18;
 
-std::optional<Reach> reach(int damage, const std::vector<int>& thresholds, std::chrono::steady_clock::time_point deadline) {
+// `work` counts the sums taken, and runs out at 0.
+std::optional<Reach> reach(int damage, const std::vector<int>& thresholds, std::uint64_t& work) {
     Reach r;
     r.chance.resize(thresholds.size());
     if (damage == 1) {
@@ -73,8 +74,9 @@ std::optional<Reach> reach(int damage, const std::vector<int>& thresholds, std::
     std::vector<double> p(static_cast<std::size_t>(top) + 1, 0.0), next(p.size());
     p[0] = 1.0;  // no blow yet: a sum of 0
     const double each = 1.0 / damage;
-    for (long n = 0;; ++n) {
-        if ((n & 63) == 63 && std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    for (;;) {
+        if (work < 2 * p.size()) return std::nullopt;
+        work -= 2 * p.size();
         double below = 0;  // the chance of a sum up to s
         std::size_t k = 0;
         for (std::size_t s = 0; s < p.size(); ++s) {
@@ -100,7 +102,8 @@ std::optional<Reach> reach(int damage, const std::vector<int>& thresholds, std::
 //   the player wins in exchange n with the chance G(n) * (F(n-1) - F(n)),
 //   (the defeat is tested first: the player must still stand after it), and
 //   the duel lasts past n exchanges with the chance G(n) * F(n).
-DuelOdds odds_of(const Reach& player, std::size_t player_at, const Reach& teacher, std::size_t teacher_at) {
+DuelOdds odds_of(const Reach& player, std::size_t player_at, const Reach& teacher, std::size_t teacher_at,
+                 std::uint64_t& work) {
     if (player.never_hits && teacher.never_hits) return {true, true};
     const auto at = [](const Reach& r, std::size_t i, std::size_t n) {
         if (r.never_hits) return 1.0;
@@ -109,6 +112,8 @@ DuelOdds odds_of(const Reach& player, std::size_t player_at, const Reach& teache
     };
     const std::size_t length = std::max(player.never_hits ? 0 : player.chance[player_at].size(),
                                         teacher.never_hits ? 0 : teacher.chance[teacher_at].size());
+    if (work < length) return {};
+    work -= length;
     double win = 0, exchanges = 0;
     for (std::size_t n = 0; n < length; ++n) {
         const double standing = at(teacher, teacher_at, n), left = at(player, player_at, n);
@@ -133,17 +138,25 @@ const DuelTiming& duel_timing() {
 }
 
 DuelOdds duel_odds(int hp, int dmg, int teacher_hp, int teacher_dmg) {
-    const auto forever = std::chrono::steady_clock::time_point::max();
-    return odds_of(*reach(dmg, {teacher_hp - 1}, forever), 0, *reach(teacher_dmg, {hp - 1}, forever), 0);
+    std::uint64_t endless = UINT64_MAX;
+    return odds_of(*reach(dmg, {teacher_hp - 1}, endless), 0, *reach(teacher_dmg, {hp - 1}, endless), 0, endless);
 }
 
-DuelTable duel_table(const Story& story, std::chrono::milliseconds budget) {
-    const auto deadline = std::chrono::steady_clock::now() + budget;
-    DuelTable t;
+std::vector<std::size_t> teachers_of(const Story& story) {
+    std::vector<std::size_t> out;
     for (std::size_t i = 0; i < story.places.size(); ++i)
-        if (story.places[i].kind == Place::Kind::teacher) t.teachers.push_back(i);
-    std::sort(t.teachers.begin(), t.teachers.end(),
-              [&](std::size_t a, std::size_t b) { return story.places[a].teacher < story.places[b].teacher; });
+        if (story.places[i].kind == Place::Kind::teacher) out.push_back(i);
+    std::sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return story.places[a].teacher < story.places[b].teacher; });
+    return out;
+}
+
+std::string teacher_label(const Place& p) {
+    return p.teacher_name.empty() ? p.name : p.teacher_name + " (" + p.name + ")";
+}
+
+DuelTable duel_table(const Story& story, std::uint64_t work) {
+    DuelTable t;
+    t.teachers = teachers_of(story);
     t.odds.assign(story.classes.size(), std::vector<DuelOdds>(t.teachers.size()));
     if (t.teachers.empty()) return t;
     // One reach per damage, shared by every duel with it: the players' up
@@ -155,18 +168,18 @@ DuelTable duel_table(const Story& story, std::chrono::milliseconds budget) {
     for (std::size_t c = 0; c < story.classes.size(); ++c) {
         const int dmg = story.classes[c].dmg;
         if (!players.contains(dmg)) {
-            auto r = reach(dmg, teacher_hps, deadline);
+            auto r = reach(dmg, teacher_hps, work);
             if (!r) break;
             players[dmg] = std::move(*r);
         }
         for (std::size_t j = 0; j < t.teachers.size(); ++j) {
             const int teacher_dmg = story.places[t.teachers[j]].dmg;
             if (!teachers.contains(teacher_dmg)) {
-                auto r = reach(teacher_dmg, class_hps, deadline);
+                auto r = reach(teacher_dmg, class_hps, work);
                 if (!r) break;
                 teachers[teacher_dmg] = std::move(*r);
             }
-            t.odds[c][j] = odds_of(players[dmg], j, teachers[teacher_dmg], c);
+            t.odds[c][j] = odds_of(players[dmg], j, teachers[teacher_dmg], c, work);
         }
     }
     for (const auto& row : t.odds)

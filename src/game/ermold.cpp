@@ -12,6 +12,7 @@ Activity ermold(Game& g) {
     bool asked = false;
     for (std::size_t i = 0;;) {
         const Step& st = steps[i];
+        if (g.finale_watch) g.finale_watch->step_played(i);
         play(g.con, st.actions);
         switch (st.exit) {
             case Step::Exit::next: ++i; continue;

@@ -30,7 +30,7 @@ Activity victory(Game& g) {
     g.con.pause(1000);
     g.con.line(frame);
     g.con.pause(5000);
-    g.st.exp += 50;
+    g.st.exp += victory_exp;
     return Activity::gra;  // a new turn at the place of the duel
 }
 

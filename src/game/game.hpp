@@ -14,6 +14,17 @@ namespace szkolne {
 // and the loop in run() starts it, so play of any length keeps one stack frame.
 enum class Activity { menu, klasa, gra, fight, ermold, quit };
 
+// Told of each step of the finale as the game plays it, before its actions:
+// what follows a game through its finale (the balance's playthroughs) reads
+// the steps from the game itself.
+class FinaleWatch {
+public:
+    virtual void step_played(std::size_t step) = 0;
+
+protected:
+    ~FinaleWatch() = default;
+};
+
 struct Game {
     State st;
     Console& con;
@@ -23,6 +34,7 @@ struct Game {
     const Story& story = builtin_story();  // what is played
     int failed_stores = 0;        // hand-overs in a row whose store failed
     bool told_retry = false;      // the player has heard that a store is tried again
+    FinaleWatch* finale_watch = nullptr;
 };
 
 // Word `w` as the story says it, its placeholders filled with `values`.

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <type_traits>
 
 #include "console/dice.hpp"
+#include "console/input_reader.hpp"
 #include "game/balance.hpp"
 #include "game/game.hpp"
 
@@ -17,34 +17,96 @@ constexpr std::uint64_t choice_stream = 55;
 // Far more than any story needs: a game past it is counted as unfinished.
 constexpr long max_activities = 200'000;
 constexpr long max_answers = 10'000;
+// What one operation stands for, besides a pause, a clear or a step: the
+// options of a step that asks looked through, the bytes of a write.
+constexpr std::uint64_t options_an_operation = 256;
+constexpr std::uint64_t bytes_an_operation = 16;
 
 // Thrown when a playthrough has used up the work it was allowed.
 struct OutOfWork {};
 
+// What the finale's questions allow, worked out once for every playthrough:
+// per step, the least number none of its options has (`otherwise`'s answer),
+// and whether answers must keep away from it.
+struct Questions {
+    std::vector<int> other;     // per step; 0 for a step that does not ask
+    std::vector<bool> avoided;  // per step
+    bool avoiding = false;      // some step is
+};
+
+Questions questions_of(const Story& story, const std::vector<std::size_t>& avoid) {
+    Questions q;
+    q.other.assign(story.finale.size(), 0);
+    q.avoided.assign(story.finale.size(), false);
+    for (const std::size_t s : avoid)
+        if (s < q.avoided.size()) q.avoided[s] = q.avoiding = true;
+    std::vector<int> numbers;
+    for (std::size_t s = 0; s < story.finale.size(); ++s) {
+        const Step& st = story.finale[s];
+        if (st.exit != Step::Exit::choose) continue;
+        numbers.clear();
+        for (const Step::Option& o : st.options) numbers.push_back(o.number);
+        std::sort(numbers.begin(), numbers.end());
+        int other = 0;
+        for (const int n : numbers) {
+            if (n > other) break;
+            if (n == other) ++other;
+        }
+        q.other[s] = other;
+    }
+    return q;
+}
+
+// The keys the player presses, read by the game's own reading of a
+// terminal's input: a word past its length is cut as a typed one is.
+class Keys final : public InputReader {
+public:
+    void type(std::string_view line) {
+        pending_ += line;
+        pending_ += '\n';
+    }
+
+protected:
+    std::size_t refill(char* buf, std::size_t cap) override {
+        const std::size_t n = std::min(cap, pending_.size() - taken_);
+        std::copy_n(pending_.data() + taken_, n, buf);
+        taken_ += n;
+        if (taken_ == pending_.size()) pending_.clear(), taken_ = 0;
+        return n;
+    }
+
+private:
+    std::string pending_;
+    std::size_t taken_ = 0;
+};
+
 // Plays the player: at the menu it starts, at the class selection it takes
 // its class, on the map it walks a step toward a teacher not yet met (then
 // toward the locked place), and in the finale it answers at random. The
-// blows come from the seed as in a seeded game; time is the pauses'.
-class Player final : public Console {
+// blows come from the seed as in a seeded game; time is the pauses'. The
+// game tells it which finale step it plays.
+class Player final : public Console, public FinaleWatch {
 public:
-    Player(const Story& story, const PlayOptions& o)
-        : story_(story), o_(o), dice_(o.seed, seed_stream), choices_(o.seed, choice_stream) {
+    // `seen`: per finale step, played by this run or one before; the steps
+    // this run saw first are in `fresh`.
+    Player(const Story& story, const PlayOptions& o, const Questions& q, std::vector<bool>& seen)
+        : story_(story), o_(o), questions_(q), seen_(seen), dice_(o.seed, seed_stream), choices_(o.seed, choice_stream) {
         typing = {TextSpeed::normal, true};  // the same pauses as letter by letter, in fewer writes
-        steps_played.assign(story.finale.size(), false);
     }
 
     void watch(const State& st) { st_ = &st; }
-    void now_in(Activity a) {
-        if (a == Activity::ermold) {
-            // The last answer led back to the first step: the finale played
-            // on to it, and now begins there again as a hand-over.
-            if (at_ != 0) walk(at_);
-            at_ = 0;
+    void now_in(Activity a) { activity_ = a; }
+    // The finale's step played last: the one that asks, or where it ended.
+    std::size_t at() const { return at_; }
+
+    void step_played(std::size_t step) override {
+        work();
+        if (!seen_[step]) {
+            seen_[step] = true;
+            fresh.push_back(step);
         }
-        activity_ = a;
+        at_ = step;
     }
-    // The finale has ended: the step it ended on.
-    std::size_t ended() { return walk(at_); }
 
     void pause(int ms) override {
         work();
@@ -56,21 +118,27 @@ public:
         if (activity_ == Activity::klasa) n = static_cast<int>(o_.klass) + 1;
         if (activity_ == Activity::ermold) {
             if (++answers_ > max_answers) SZKOLNE_THROW(InputEnded());
-            n = answer(walk(at_));
+            n = answer(at_);
         }
-        return typed(n);
+        const std::string line = std::to_string(n);
+        typed(line);
+        return keys_.read_number();
     }
-    std::string read_word() override { return typed(walk_on()); }  // the story's own compass words, as typed
+    std::string read_word() override {
+        const std::string word = walk_on();  // the story's own compass words, as typed
+        typed(word);
+        return keys_.read_word();
+    }
     std::uint32_t random() override { return dice_.next(); }
     void notice(std::string_view) override {}
 
     std::int64_t clock = 0;
-    std::uint64_t worked = 0;  // console operations so far
-    std::vector<bool> steps_played;
+    std::uint64_t worked = 0;  // operations so far
+    std::vector<std::size_t> fresh;
 
 protected:
     void put(std::string_view text) override {
-        work();
+        work(1 + text.size() / bytes_an_operation);
         if (o_.transcript) *o_.transcript += text;
     }
     void wipe() override {
@@ -79,40 +147,27 @@ protected:
     }
 
 private:
-    void work() {
-        if (++worked > o_.work) SZKOLNE_THROW(OutOfWork());
+    void work(std::uint64_t n = 1) {
+        worked += n;
+        if (worked > o_.work) SZKOLNE_THROW(OutOfWork());
     }
     std::uint32_t pick(std::size_t n) { return choices_.next() % static_cast<std::uint32_t>(n); }
-    // From step i the finale goes on, as it plays, to the step that asks or
-    // ends, or back to the first step, where its activity hands over.
-    std::size_t walk(std::size_t i) {
-        for (std::size_t n = 0; n <= story_.finale.size(); ++n) {
-            steps_played[i] = true;
-            const Step& st = story_.finale[i];
-            if (st.exit == Step::Exit::choose || st.exit == Step::Exit::end) break;
-            i = st.exit == Step::Exit::next ? i + 1 : st.target;
-            if (i == 0) break;
-        }
-        return i;
-    }
     int answer(std::size_t asking);
     std::string walk_on();
-    template <class T>
-    T typed(T answer) {
-        if (o_.answers) {
-            if constexpr (std::is_same_v<T, int>) *o_.answers += std::to_string(answer);
-            else *o_.answers += answer;
-            *o_.answers += '\n';
-        }
-        return answer;
+    void typed(std::string_view line) {
+        keys_.type(line);
+        if (o_.answers) *o_.answers += std::string(line) + '\n';
     }
 
     const Story& story_;
     const PlayOptions& o_;
+    const Questions& questions_;
+    std::vector<bool>& seen_;
     const State* st_ = nullptr;
     Pcg32 dice_, choices_;
+    Keys keys_;
     Activity activity_ = Activity::menu;
-    std::size_t at_ = 0;  // the finale's step the next answer goes on from
+    std::size_t at_ = 0;
     long answers_ = 0;
     const Place* target_ = nullptr;
 };
@@ -141,25 +196,22 @@ std::string Player::walk_on() {
     return compass_typed(way, story_.word(way), false);
 }
 
+// One of the options, or the number none of them has, each alike; never one
+// leading to an avoided step while another is left.
 int Player::answer(std::size_t asking) {
     const Step& st = story_.finale[asking];
-    const auto avoided = [&](std::size_t step) {
-        return std::find(o_.avoid_steps.begin(), o_.avoid_steps.end(), step) != o_.avoid_steps.end();
-    };
-    // The options, and the least number none of them has for `otherwise`.
-    int other = 0;
-    while (std::any_of(st.options.begin(), st.options.end(), [&](const Step::Option& o) { return o.number == other; }))
-        ++other;
-    std::vector<std::pair<int, std::size_t>> answers;
-    for (const Step::Option& o : st.options) answers.emplace_back(o.number, o.target);
-    answers.emplace_back(other, st.otherwise);
-    std::vector<std::pair<int, std::size_t>> allowed;
-    for (const auto& a : answers)
-        if (!avoided(a.second)) allowed.push_back(a);
-    if (allowed.empty()) allowed = answers;
-    const auto& [number, target] = allowed[pick(allowed.size())];
-    at_ = target;
-    return number;
+    // The game looks through every option for the answer.
+    work(1 + st.options.size() / options_an_operation);
+    const std::size_t answers = st.options.size() + 1;  // the last: `otherwise`
+    const auto number = [&](std::size_t a) { return a < st.options.size() ? st.options[a].number : questions_.other[asking]; };
+    const auto target = [&](std::size_t a) { return a < st.options.size() ? st.options[a].target : st.otherwise; };
+    const std::vector<bool>& avoided = questions_.avoided;
+    if (!questions_.avoiding) return number(pick(answers));
+    std::vector<std::size_t> allowed;
+    for (std::size_t a = 0; a < answers; ++a)
+        if (!avoided[target(a)]) allowed.push_back(a);
+    if (allowed.empty()) return number(pick(answers));
+    return number(allowed[pick(allowed.size())]);
 }
 
 // The nearest-rank quantile of sorted values.
@@ -170,40 +222,54 @@ T quantile(const std::vector<T>& sorted, double q) {
     return sorted[std::max<std::size_t>(rank, 1) - 1];
 }
 
-}  // namespace
-
-Playthrough play_through(const Story& story, const PlayOptions& options) {
-    Player con(story, options);
+// One playthrough; the finale's steps it plays are marked in `seen_steps`
+// (and unmarked again should its work run out: the run is left out).
+Playthrough play(const Story& story, const PlayOptions& options, const Questions& questions,
+                 const std::vector<std::size_t>& teachers, std::vector<bool>& seen_steps) {
+    Player con(story, options, questions, seen_steps);
     Game g{fresh_state(story), con, 0, nullptr, {}, story};
+    g.finale_watch = &con;
     con.watch(g.st);
     Playthrough p;
-    const auto play = [&] {
+    p.meetings.resize(teachers.size());
+    const auto meeting = [&]() -> Meeting* {
+        const Place* here = story.at(g.st.x, g.st.y);
+        for (std::size_t j = 0; j < teachers.size(); ++j)
+            if (&story.places[teachers[j]] == here) return &p.meetings[j];
+        return nullptr;
+    };
+    const auto go = [&] {
         Activity a = Activity::menu;
         for (long n = 0; n < max_activities && a != Activity::quit; ++n) {
             con.now_in(a);
+            Meeting* duel = a == Activity::fight ? meeting() : nullptr;
+            if (duel) duel->arrived_hp = g.st.hp;
             const Activity next = step(g, a);
-            if (a == Activity::fight && next == Activity::menu) ++p.defeats;
+            if (duel && next == Activity::menu) {
+                ++p.defeats;
+                duel->lost = true;
+            }
             if (a == Activity::ermold && next == Activity::menu) {
                 p.finished = true;
-                p.ending = con.ended();
+                p.ending = con.at();
                 break;
             }
             a = next;
         }
     };
 #if !defined(__cpp_exceptions)
-    play();  // where the answers or the work run out, the program stops (SZKOLNE_THROW)
+    go();  // where the answers or the work run out, the program stops (SZKOLNE_THROW)
 #else
     try {
-        play();
+        go();
     } catch (const InputEnded&) {
     } catch (const OutOfWork&) {
         p.out_of_work = true;
+        for (const std::size_t s : con.fresh) seen_steps[s] = false;
     }
 #endif
     p.ms = con.clock;
     p.work = con.worked;
-    p.steps_played = std::move(con.steps_played);
     p.places_played.assign(story.places.size(), false);
     for (std::size_t i = 0; i < story.places.size(); ++i) {
         const Place& place = story.places[i];
@@ -213,15 +279,30 @@ Playthrough play_through(const Story& story, const PlayOptions& options) {
     return p;
 }
 
+}  // namespace
+
+Playthrough play_through(const Story& story, const PlayOptions& options) {
+    std::vector<bool> seen(story.finale.size(), false);
+    Playthrough p = play(story, options, questions_of(story, options.avoid_steps), teachers_of(story), seen);
+    p.steps_played = std::move(seen);
+    return p;
+}
+
 Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work) {
     Playthroughs all;
     all.seed = seed;
     all.runs = runs;
     const std::size_t classes = story.classes.size();
+    const std::vector<std::size_t> teachers = teachers_of(story);
+    const Questions questions = questions_of(story, {});
     all.classes.resize(classes);
-    for (ClassFigures& f : all.classes) f.endings.resize(story.finale.size());
+    for (ClassFigures& f : all.classes) {
+        f.endings.resize(story.finale.size());
+        f.teachers.resize(teachers.size());
+    }
     std::vector<std::vector<int>> defeats(classes);
     std::vector<std::vector<double>> minutes(classes);
+    std::vector<std::vector<std::vector<int>>> arrived(classes, std::vector<std::vector<int>>(teachers.size()));
     std::vector<bool>& places = all.places_played;
     std::vector<bool>& steps = all.steps_played;
     places.assign(story.places.size(), false);
@@ -233,7 +314,7 @@ Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::ui
         const std::uint64_t high = seeds.next();  // in this order on every compiler
         o.seed = (high << 32) | seeds.next();
         o.work = work;
-        const Playthrough p = play_through(story, o);
+        const Playthrough p = play(story, o, questions, teachers, steps);
         if (p.out_of_work) break;  // this run is left out, and every one after it
         work -= p.work;
         ++all.played;
@@ -247,8 +328,14 @@ Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::ui
         }
         defeats[o.klass].push_back(p.defeats);
         minutes[o.klass].push_back(static_cast<double>(p.ms) / 60000.0);
+        for (std::size_t j = 0; j < teachers.size(); ++j) {
+            const Meeting& m = p.meetings[j];
+            if (m.arrived_hp == 0) continue;
+            ++f.teachers[j].fought;
+            f.teachers[j].lost += m.lost;
+            arrived[o.klass][j].push_back(m.arrived_hp);
+        }
         for (std::size_t i = 0; i < places.size(); ++i) places[i] = places[i] || p.places_played[i];
-        for (std::size_t i = 0; i < steps.size(); ++i) steps[i] = steps[i] || p.steps_played[i];
     }
     for (std::size_t c = 0; c < classes; ++c) {
         std::sort(defeats[c].begin(), defeats[c].end());
@@ -258,6 +345,12 @@ Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::ui
         f.defeats_worst_tenth = quantile(defeats[c], 0.9);
         f.minutes_median = quantile(minutes[c], 0.5);
         f.minutes_longest_tenth = quantile(minutes[c], 0.9);
+        for (std::size_t j = 0; j < teachers.size(); ++j) {
+            std::vector<int>& hp = arrived[c][j];
+            std::sort(hp.begin(), hp.end());
+            f.teachers[j].hp_median = quantile(hp, 0.5);
+            f.teachers[j].hp_lowest_tenth = quantile(hp, 0.1);
+        }
     }
     return all;
 }

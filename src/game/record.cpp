@@ -9,6 +9,7 @@
 
 #include "console/language.hpp"
 #include "console/input_reader.hpp"
+#include "console/text.hpp"
 #include "story/file.hpp"
 
 namespace szkolne {
@@ -121,7 +122,7 @@ constexpr Field after_flags[] = {
     {"fhp", nullptr, &State::fhp, nullptr, nullptr, int_min, int_max},
     {"fdmg", nullptr, &State::fdmg, nullptr, nullptr, int_min, int_max},
     {"exp", nullptr, nullptr, &State::exp, nullptr, 0, 0, 0, false, Cap::exp},
-    {"nexp", nullptr, nullptr, &State::nexp, nullptr, 100, 100},
+    {"nexp", nullptr, nullptr, &State::nexp, nullptr, level_exp, level_exp},
     {"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, 0, 0, false, Cap::level},
     {"ehp", nullptr, &State::ehp, nullptr, nullptr, int_min, int_max},  // a duel's: see from_record()
     {"edmg", nullptr, &State::edmg, nullptr, nullptr, int_min, int_max},
@@ -134,9 +135,9 @@ constexpr Field after_flags[] = {
 // in the story, the experience of every teacher beaten, the highest level.
 std::int64_t story_cap(Cap c, const Bounds& b) {
     switch (c) {
-        case Cap::hp: return b.class_hp_max + 8 * (b.max_level - 1);
-        case Cap::dmg: return b.class_dmg_max + 2 * (b.max_level - 1);
-        case Cap::exp: return 50 * b.teachers;
+        case Cap::hp: return b.class_hp_max + level_hp * (b.max_level - 1);
+        case Cap::dmg: return b.class_dmg_max + level_dmg * (b.max_level - 1);
+        case Cap::exp: return victory_exp * b.teachers;
         case Cap::level: return b.max_level;
         case Cap::given: break;
     }
@@ -348,7 +349,7 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
             // A record of a story with more teachers: in version 2 too, one
             // this story has no place for.
             if (key.starts_with(walka_key)) return misfit("the save has more teachers than the story");
-            return bad("unknown field %s", key.substr(0, 32));
+            return bad("unknown field %s", visible(first_bytes(key, 32)));
         }
         const Field& f = fields.list[i];
         if (seen[i]) return bad("field %s repeated", f.name);
@@ -367,7 +368,7 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
         if (f.flag) k.st.*f.flag = *n != 0;
         if (f.number) k.st.*f.number = static_cast<int>(*n);
         if (f.real) {
-            if (*n % 50 != 0) return misfit("field %s out of range", f.name);
+            if (*n % victory_exp != 0) return misfit("field %s out of range", f.name);
             k.st.*f.real = static_cast<float>(*n);
         }
     }
@@ -428,12 +429,12 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
     // The ties above, so that play from here never leaves the ranges.
     int met = 0;
     for (int n = 1; n <= b.teachers; ++n) met += !st.walka(n);
-    const int duel_to_come = k.next == Activity::fight ? 50 : 0;
-    if (100 * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > 50 * met)
+    const int duel_to_come = k.next == Activity::fight ? victory_exp : 0;
+    if (level_exp * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > victory_exp * met)
         return misfit("level and experience beyond the teachers beaten");
-    if (playing && st.hp > b.class_hp_max + 8 * (st.lvl - 1))
+    if (playing && st.hp > b.class_hp_max + level_hp * (st.lvl - 1))
         return misfit("field %s out of range for the level", "hp");
-    if (playing && st.dmg > b.class_dmg_max + 2 * (st.lvl - 1))
+    if (playing && st.dmg > b.class_dmg_max + level_dmg * (st.lvl - 1))
         return misfit("field %s out of range for the level", "dmg");
     return Parsed{k, {}};
 }

@@ -2,6 +2,7 @@
 #include "game/settings.hpp"
 
 #include "console/language.hpp"
+#include "console/text.hpp"
 #include "game/game.hpp"
 
 namespace szkolne {
@@ -52,7 +53,7 @@ ParsedSettings from_settings(std::string_view saved) {
             t.whole_lines = value == "1";
             have_whole = true;
         } else {
-            return bad(tr("bad line %s", {line.substr(0, 32)}));
+            return bad(tr("bad line %s", {visible(first_bytes(line, 32))}));
         }
     }
     return ParsedSettings{t, {}};

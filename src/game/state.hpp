@@ -33,7 +33,7 @@ struct State {
     int fhp = 0;   // player's health when the current duel began
     int fdmg = 0;  // player's last hit
     float exp = 0.0f;
-    float nexp = 100.0f;  // experience for the next level
+    float nexp = static_cast<float>(level_exp);  // experience for the next level
     int lvl = 1;
     int ehp = 0;    // boss's health
     int edmg = 0;   // boss's damage bound

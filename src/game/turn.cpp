@@ -105,8 +105,8 @@ void logic(Game& g) {
     if (st.exp >= st.nexp) {
         st.exp = 0;
         ++st.lvl;
-        st.hp += 8;
-        st.dmg += 2;
+        st.hp += level_hp;
+        st.dmg += level_dmg;
     }
 }
 

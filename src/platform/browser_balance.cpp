@@ -1,4 +1,5 @@
 // The studio's balance panel: the page's story weighed as `szkolne-rpg --balance` weighs it (each duel exactly, and seeded playthroughs), for the page as JSON.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@ std::string duels(const szkolne::Story& story, const szkolne::DuelTable& table) 
     out += "],\"teachers\":[";
     for (std::size_t j = 0; j < table.teachers.size(); ++j) {
         const szkolne::Place& p = story.places[table.teachers[j]];
-        out += (j ? "," : "") + side(p.name, p.hp, p.dmg);
+        out += (j ? "," : "") + side(szkolne::teacher_label(p), p.hp, p.dmg);
     }
     out += "],\"odds\":[";
     for (std::size_t c = 0; c < table.odds.size(); ++c) {
@@ -57,6 +58,7 @@ std::string problems(const szkolne::Reading& r, const szkolne::DuelTable& table)
 
 std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& sources, int runs, std::uint64_t seed) {
     const szkolne::Playthroughs plays = szkolne::play_many(story, runs, seed);
+    const std::vector<std::size_t> endings = szkolne::reachable_endings(story);
     const auto n = [](auto v) { return std::to_string(v); };
     std::string out = "{\"seed\":\"" + n(plays.seed) + "\",\"runs\":" + n(plays.runs) + ",\"played\":" + n(plays.played) +
                       ",\"unfinished\":" + n(plays.unfinished) + ",\"classes\":[";
@@ -65,20 +67,34 @@ std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& so
         out += std::string(c ? "," : "") + "{\"name\":" + json_text(story.classes[c].name) + ",\"runs\":" + n(f.runs) +
                ",\"unbeaten\":\"" + szkolne::percent(f.unbeaten, f.runs) + "\",\"defeats\":[" + n(f.defeats_median) + "," +
                n(f.defeats_worst_tenth) + "],\"minutes\":[\"" + szkolne::fixed(f.minutes_median, 1) + "\",\"" +
-               szkolne::fixed(f.minutes_longest_tenth, 1) + "\"],\"endings\":[";
+               szkolne::fixed(f.minutes_longest_tenth, 1) + "\"],\"falls\":[";
+        for (std::size_t j = 0; j < f.teachers.size(); ++j) {
+            const szkolne::ClassFigures::AtTeacher& t = f.teachers[j];
+            out += std::string(j ? "," : "") + "{\"lost\":\"" + szkolne::percent(t.lost, f.runs) + "\"";
+            if (t.fought > 0) out += ",\"hp\":[" + n(t.hp_median) + "," + n(t.hp_lowest_tenth) + "]";
+            out += "}";
+        }
+        // The endings it reached, as the terminal lists them, and how many others there are.
+        out += "],\"endings\":[";
         bool first = true;
-        for (std::size_t s = 0; s < story.finale.size(); ++s) {
-            if (story.finale[s].exit != szkolne::Step::Exit::end) continue;
+        int others = 0;
+        for (const std::size_t s : endings) {
+            if (f.endings[s] == 0) {
+                ++others;
+                continue;
+            }
             out += std::string(first ? "" : ",") + "{\"name\":" + json_text(story.finale[s].name) + ",\"line\":" +
                    n(story.finale[s].line) + ",\"share\":\"" + szkolne::percent(f.endings[s], f.runs) + "\"}";
             first = false;
         }
-        out += "]}";
+        out += "],\"otherEndings\":" + n(others) + "}";
     }
+    // The first unseen lines, as many as the terminal lists, and how many more.
     out += "],\"unseen\":[";
     const std::vector<int> unseen = szkolne::unseen_lines(story, sources, plays);
-    for (std::size_t i = 0; i < unseen.size(); ++i) out += (i ? "," : "") + n(unseen[i]);
-    return out + "]}";
+    const std::size_t listed = std::min(unseen.size(), szkolne::listed_problems);
+    for (std::size_t i = 0; i < listed; ++i) out += (i ? "," : "") + n(unseen[i]);
+    return out + "],\"unseenMore\":" + n(unseen.size() - listed) + "}";
 }
 
 }  // namespace
@@ -86,11 +102,13 @@ std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& so
 // The page's story weighed (freed by the page): with no `runs`, { duels: {
 // complete, classes: [{ name, hp, dmg }], teachers: [...], odds:
 // [class][teacher] }, problems }, each duel's figures as the terminal prints them (and
-// its chance as a number), { endless } or, past the time allowed, {}, and
+// its chance as a number), { endless } or, past the work allowed, {}, and
 // every problem ({ line, column, message, warning }, in Polish when
 // `polish`, else in English) as `--check` lists them, its duels' warnings too;
-// otherwise { plays }: `runs` playthroughs from `seed`, per class, and the
-// lines none showed, which take far longer. Null when the story has errors.
+// otherwise { plays }: `runs` playthroughs from `seed`, per class (with
+// `falls`, per teacher: the share lost there and the health they arrived
+// with, median and lowest tenth), and the lines none showed, which take far
+// longer. Null when the story has errors.
 extern "C" EMSCRIPTEN_KEEPALIVE char* szkolne_balance(int runs, unsigned seed, int polish) {
     szkolne::set_speech({polish != 0 ? szkolne::Language::polish : szkolne::Language::english, true});
     int size = 0;

@@ -54,9 +54,18 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
-// The folder made, with any missing on the way, and opened (unless
-// `follow`, never through a link); -1 and the reason if it cannot be.
-int make_and_open(const std::string& folder, bool follow, std::string& why) {
+// Why a folder could not be opened without following a link: with
+// O_DIRECTORY a link in its place fails as ELOOP or as ENOTDIR, as if a file.
+Failure folder_failure(const std::string& folder, int err) {
+    struct stat st {};
+    if ((err == ELOOP || err == ENOTDIR) && ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return {FileTrouble::link_refused};
+    return failure(err);
+}
+
+// The folder made, with any missing on the way, and opened, never through a
+// link; -1 and the reason if it cannot be.
+int make_and_open(const std::string& folder, std::string& why) {
     if (folder.empty()) {
         why = tr("the home folder is unknown");
         return -1;
@@ -65,8 +74,8 @@ int make_and_open(const std::string& folder, bool follow, std::string& why) {
         why = reason(failure(errno));
         return -1;
     }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-    if (dir < 0) why = reason(!follow && errno == ELOOP ? Failure{FileTrouble::link_refused} : failure(errno));
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (dir < 0) why = reason(folder_failure(folder, errno));
     return dir;
 }
 
@@ -80,17 +89,17 @@ int sync_to_disk(int fd) {
     return ::fsync(fd);
 }
 
-// The files of one folder, reached through it (see file_io.hpp). The kept
-// game's record is never read through a link; the settings are.
+// The files of one folder, reached through it (see file_io.hpp), none ever
+// through a link: a link in a file's place may lead to any file of the
+// player's, which the game must neither quote nor write over.
 struct FolderFiles {
     using Name = std::string;
     using Handle = int;
     int dir;
-    bool follow_links;
 
     Failure open_read(const Name& name, Handle& fd) const {
-        fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW));
-        if (fd < 0) return !follow_links && errno == ELOOP ? Failure{FileTrouble::link_refused} : failure(errno);
+        fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0) return errno == ELOOP ? Failure{FileTrouble::link_refused} : failure(errno);
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return {};
         ::close(fd);
@@ -127,18 +136,10 @@ struct FolderFiles {
     }
 };
 
-// `path` made the file its links lead to, however many (a link to a file not
-// there yet leads to where it will be made).
-Failure follow_links(std::string& path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        char target[4096];
-        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-        if (n < 0) return errno == EINVAL || errno == ENOENT ? Failure{} : failure(errno);  // EINVAL: no link
-        if (static_cast<std::size_t>(n) == sizeof target) return failure(ENAMETOOLONG);
-        const std::string to(target, static_cast<std::size_t>(n));
-        path = to.starts_with('/') ? to : path.substr(0, path.rfind('/') + 1) + to;
-    }
-    return failure(ELOOP);
+// Whether `name` in the folder is a link (not what it leads to).
+bool is_link(int dir, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 // $VARIABLE/szkolne-rpg when it is an absolute path (the XDG rules ignore a
@@ -169,7 +170,7 @@ PosixStorage::~PosixStorage() {
 Storage::Claim PosixStorage::claim(std::string& why) {
     // A write past a file-size limit must fail as an error, not kill the game.
     ::signal(SIGXFSZ, SIG_IGN);
-    dir_ = make_and_open(folder_, false, why);
+    dir_ = make_and_open(folder_, why);
     if (dir_ < 0) return Claim::unavailable;
     lock_ = ::openat(dir_, (name_ + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock_ < 0) {
@@ -212,7 +213,7 @@ bool move_to_free_name(int dir, const std::string& from, const std::string& to, 
 }  // namespace
 
 Loaded PosixStorage::load() {
-    FolderFiles files{dir_, false};
+    FolderFiles files{dir_};
     const Loaded found = read_whole(files, name_ + ".txt", max_record);
     if (found.kind != Loaded::Kind::none || !fits_) return found;
     // An earlier version's record of this story, if it is one (another story
@@ -228,7 +229,7 @@ Loaded PosixStorage::load() {
 }
 
 bool PosixStorage::store(std::string_view record, std::string& why) {
-    FolderFiles files{dir_, false};
+    FolderFiles files{dir_};
     return replace_whole(files, name_ + ".txt", name_ + ".txt.new", record, why);  // the lock is ours: so is the temporary file
 }
 
@@ -252,40 +253,37 @@ namespace szkolne {
 
 std::string PosixSettings::default_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
 
+// The settings are kept as the game is: no link is followed, in the file's
+// place or the folder's. A link is said and left as it is, neither read nor
+// replaced, nor the file it leads to written over.
 Loaded PosixSettings::load() {
     if (folder_.empty()) return Loaded::nothing();
-    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     // No folder (or a file where one would be): no settings kept.
-    if (dir < 0) return errno == ENOENT || errno == ENOTDIR ? Loaded::nothing() : Loaded::cannot_read(reason(failure(errno)));
-    // A link in the file's place (a dotfile manager's) is followed.
-    FolderFiles files{dir, true};
-    Loaded found = read_whole(files, settings_name, 1024);
+    if (dir < 0) {
+        const Failure f = folder_failure(folder_, errno);
+        if (f.trouble == FileTrouble::missing || f.trouble == FileTrouble::not_a_folder) return Loaded::nothing();
+        return Loaded::cannot_read(reason(f));
+    }
+    FolderFiles files{dir};
+    Loaded found = is_link(dir, settings_name) ? Loaded::cannot_read(reason({FileTrouble::link_refused}))
+                                               : read_whole(files, settings_name, 1024);
     ::close(dir);
     return found;
 }
 
 bool PosixSettings::store(std::string_view record, std::string& why) {
-    const int made = make_and_open(folder_, true, why);
-    if (made < 0) return false;
-    ::close(made);
-    // Through any links to the file they lead to, which is replaced in its
-    // own folder: the links stay.
-    std::string file = folder_ + "/" + settings_name;
-    if (const Failure f = follow_links(file)) {
-        why = reason(f);
-        return false;
+    const int dir = make_and_open(folder_, why);
+    if (dir < 0) return false;
+    bool done = false;
+    if (is_link(dir, settings_name)) {
+        why = reason({FileTrouble::link_refused});
+    } else {
+        // Two runs may store at once: each writes under a name of its own. A
+        // link made meanwhile is replaced by the rename, never written through.
+        FolderFiles files{dir};
+        done = replace_whole(files, settings_name, settings_name + ".new-" + std::to_string(::getpid()), record, why);
     }
-    const std::size_t slash = file.rfind('/');
-    const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        why = reason(failure(errno));
-        return false;
-    }
-    FolderFiles files{dir, true};
-    // Two runs may store at once: each writes under a name of its own.
-    const std::string name = file.substr(slash + 1);
-    const bool done = replace_whole(files, name, name + ".new-" + std::to_string(::getpid()), record, why);
     ::close(dir);
     return done;
 }

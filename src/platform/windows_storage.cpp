@@ -128,24 +128,11 @@ std::wstring app_folder(const wchar_t* variable) {
     return set + L"\\szkolne-rpg";
 }
 
-// The file `file` names once every link on its way is followed, so that a
-// settings file that is a link (a dotfile manager's) is replaced where it
-// lives and the link stays. A file not there yet, or one the system cannot
-// name, is stored under its own name.
-std::wstring through_links(const std::wstring& file) {
-    const HANDLE h = ::CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return file;
-    std::wstring final(MAX_PATH, L'\0');
-    DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
-    if (n >= final.size()) {  // too long for the first try: n is the size it needs
-        final.resize(n);
-        n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
-    }
-    ::CloseHandle(h);
-    if (n == 0 || n >= final.size()) return file;
-    final.resize(n);
-    return final;
+// Whether the name is a link (a symbolic link, a junction: any reparse
+// point), which the attributes of the name itself tell.
+bool is_link(const std::wstring& file) {
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 }  // namespace
@@ -220,10 +207,15 @@ std::string WindowsStorage::set_aside() {
 
 std::wstring WindowsSettings::default_folder() { return app_folder(L"APPDATA"); }
 
+// No link is followed to the settings, as none is to the kept game's record
+// on POSIX: a link is said and left as it is, and the file it leads to is
+// neither read nor written over.
 Loaded WindowsSettings::load() {
     if (folder_.empty()) return Loaded::nothing();
+    const std::wstring file = folder_ + L"\\" + wide(settings_file);
+    if (is_link(file)) return Loaded::cannot_read(reason({FileTrouble::link_refused}));
     PathFiles files;
-    return read_whole(files, folder_ + L"\\" + wide(settings_file), 1024);
+    return read_whole(files, file, 1024);
 }
 
 bool WindowsSettings::store(std::string_view record, std::string& why) {
@@ -235,9 +227,14 @@ bool WindowsSettings::store(std::string_view record, std::string& why) {
         why = reason(failure(::GetLastError()));
         return false;
     }
+    const std::wstring file = folder_ + L"\\" + wide(settings_file);
+    if (is_link(file)) {
+        why = reason({FileTrouble::link_refused});
+        return false;
+    }
     PathFiles files;
-    const std::wstring file = through_links(folder_ + L"\\" + wide(settings_file));
-    // Two runs may store at once: each writes under a name of its own.
+    // Two runs may store at once: each writes under a name of its own; the
+    // move replaces a link made meanwhile, never the file it leads to.
     return replace_whole(files, file, file + L".new-" + std::to_wstring(::GetCurrentProcessId()), record, why);
 }
 

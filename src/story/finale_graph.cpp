@@ -52,6 +52,7 @@ Step& StoryReader::reuse_last_step(const Line& l) {
     Step& st = s_.finale.back();
     st = Step{};
     st.line = l.number;
+    if (sources_.steps.size() == s_.finale.size()) sources_.steps.last_holds(0, 0);  // its lines go with its actions
     return st;
 }
 

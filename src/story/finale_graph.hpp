@@ -28,9 +28,16 @@ public:
             if (s.hash == h && steps_[s.step - 1].name(bytes_) == name) return s.step - 1;
         }
     }
+    // Room for `names` names at once, so that a finale of a few hundred
+    // thousand steps never holds the table twice while it grows.
+    void reserve(std::size_t names) {
+        std::size_t size = 64;
+        while (full(names, size)) size *= 2;
+        if (size > slots_.size() && count_ == 0) slots_.assign(size, Slot{});
+    }
     // Files the step under its name, which no other step has.
     void add(std::size_t step) {
-        if (2 * (count_ + 1) > slots_.size()) {
+        if (full(count_ + 1, slots_.size())) {
             std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
             old.swap(slots_);
             for (const Slot& s : old)
@@ -47,6 +54,8 @@ private:
         std::uint32_t step = 0;  // the step's index + 1; 0 for none
         std::uint32_t hash = 0;  // its name's, whose low bits say where it goes
     };
+    // Whether `names` names would fill `size` slots past three in four.
+    static bool full(std::size_t names, std::size_t size) { return 4 * names > 3 * size; }
     static std::uint32_t hash(std::string_view s) {
         std::uint64_t h = 14695981039346656037u;  // FNV-1a, then mixed so that the low bits count
         for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;

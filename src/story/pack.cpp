@@ -162,12 +162,13 @@ std::optional<Story> unpack(std::string_view packed, Unpack what) {
         step.line = in.integer(0, most);
         in.actions(step.actions);
         step.exit = static_cast<Step::Exit>(in.integer(0, static_cast<int>(Step::Exit::end)));
-        step.target = in.count();
+        // Counts are at most the bytes left, far below 32 bits.
+        step.target = static_cast<std::uint32_t>(in.count());
         in.list(step.options, [&](Step::Option& o, std::size_t) {
             o.number = in.integer(0, most);
             o.target = in.count();
         });
-        step.otherwise = in.count();
+        step.otherwise = static_cast<std::uint32_t>(in.count());
     });
     for (const Step& step : s.finale) {
         bool out = step.target >= s.finale.size() || step.otherwise >= s.finale.size();

@@ -20,6 +20,7 @@ constexpr std::array<PageWordInfo, page_word_count> page_table{{
     {"page_new_game", "Nowa gra", "New game", ""},
     {"page_new_game_confirm", "Zacząć nową grę? Zapisana gra zostanie zastąpiona.",
      "Start a new game? The saved game will be replaced.", ""},
+    {"page_cancel", "Anuluj", "Cancel", ""},
     {"page_transcript", "Przebieg gry", "The game so far", ""},
     {"page_answer", "Twoja odpowiedź", "Your answer", ""},
     {"page_keys", "Przyciski ruchu i wyboru", "Movement and choice buttons", ""},

@@ -15,11 +15,12 @@
 namespace szkolne {
 
 // A text from the story as a message quotes it: at most 40 characters, cut
-// between whole characters, so a message is always UTF-8.
+// between whole characters, and made visible (a story's text may turn a
+// message's line around, see visible()).
 inline std::string quoted(std::string_view s) {
     std::size_t end = 0;
     for (int n = 0; n < 40 && end < s.size(); ++n) next_char(s, end);
-    return end < s.size() ? std::string(s.substr(0, end)) + "..." : std::string(s);
+    return end < s.size() ? visible(s.substr(0, end)) + "..." : visible(s);
 }
 
 using Args = std::initializer_list<std::string_view>;

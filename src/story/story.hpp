@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,26 +22,37 @@ inline constexpr int max_teachers = 80;
 // so a bound of 1 only ever does 0.
 inline constexpr int hardest_blow(int damage) { return damage - 1; }
 
+// How a player grows: a won duel brings `victory_exp` experience, and each
+// `level_exp` of it a level, which adds `level_hp` health and `level_dmg`
+// damage. The game, its kept records and the story's bounds all grow so.
+inline constexpr int victory_exp = 50;
+inline constexpr int level_exp = 100;
+inline constexpr int level_hp = 8;
+inline constexpr int level_dmg = 2;
+
 // One thing a scene or the finale does, in order.
+// (Its fields in the order that packs them tightest: a story may hold
+// hundreds of thousands.)
 struct Action {
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         type,   // typed a letter at a time, with or without its line break
         write,  // written at once, no line break
         pause,  // ms
         empty,  // a line break alone
         clear,  // the screen cleared
     };
-    Kind kind = Kind::type;
     std::string text;
-    bool line_break = true;  // type: ends with a line break
     int ms = 0;              // pause
+    Kind kind = Kind::type;
+    bool line_break = true;  // type: ends with a line break
 
     bool operator==(const Action&) const = default;
 };
 
-// A step of the finale: what it does, then where it goes.
+// A step of the finale: what it does, then where it goes (its fields, too,
+// packed tight).
 struct Step {
-    enum class Exit {
+    enum class Exit : std::uint8_t {
         next,    // on into the step below
         go,      // to `target`
         choose,  // reads a number: an option's step, or `otherwise`
@@ -52,12 +65,12 @@ struct Step {
         bool operator==(const Option&) const = default;
     };
     std::string name;  // empty for an unnamed first step
-    int line = 0;      // where it begins in the story file
     std::vector<Action> actions;
-    Exit exit = Exit::next;
-    std::size_t target = 0;  // go
     std::vector<Option> options;
-    std::size_t otherwise = 0;
+    std::uint32_t target = 0;  // go
+    std::uint32_t otherwise = 0;
+    int line = 0;  // where it begins in the story file
+    Exit exit = Exit::next;
 
     bool operator==(const Step&) const = default;
 };
@@ -149,14 +162,40 @@ struct Problem {
     std::size_t more = 0;  // the list's last line, once it is cut: how many it stands for
 };
 
+// Per part of a story (a place's scene, a finale step), the line each of
+// its actions begins on: in one list for all, as only the last part read
+// grows, so that a few hundred thousand steps cost a few bytes each.
+class ActionLines {
+public:
+    std::size_t size() const { return from_.size(); }
+    std::span<const int> operator[](std::size_t part) const {
+        const std::size_t end = part + 1 < from_.size() ? from_[part + 1] : lines_.size();
+        return std::span<const int>(lines_).subspan(from_[part], end - from_[part]);
+    }
+    // `parts` parts, the ones added empty.
+    void resize(std::size_t parts) {
+        if (parts < from_.size()) {
+            lines_.resize(from_[parts]);
+            from_.resize(parts);
+        }
+        while (from_.size() < parts) from_.push_back(static_cast<std::uint32_t>(lines_.size()));
+    }
+    // The last part holds `actions` lines, any new one `line`.
+    void last_holds(std::size_t actions, int line) { lines_.resize(from_.back() + actions, line); }
+
+private:
+    std::vector<int> lines_;
+    std::vector<std::uint32_t> from_;  // per part: where its lines begin
+};
+
 // Where a story's parts stand in its file, for what points at them (the
 // check's warnings, the balance report). Beside the story rather than in
 // it: a packed story carries none of it.
 struct Sources {
     std::vector<int> classes;  // each class's '*class' line
     std::vector<int> places;   // each place's '*place' line
-    std::vector<std::vector<int>> scenes;  // per place: the line each action of its scene begins on
-    std::vector<std::vector<int>> steps;   // per finale step: the same for its actions
+    ActionLines scenes;        // per place: the line each action of its scene begins on
+    ActionLines steps;         // per finale step: the same for its actions
 };
 
 // How many problems a reading lists, as compilers stop listing: past them,

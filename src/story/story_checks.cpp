@@ -248,7 +248,7 @@ void StoryReader::finish() {
     if (!nodes_.empty()) check_finale(nodes_, options_, bytes_, finale_end_, problems_);
 
     Bounds& b = s_.bounds;
-    b.max_level = 1 + 50 * b.teachers / 100;
+    b.max_level = 1 + victory_exp * b.teachers / level_exp;
     const auto minmax = [](auto first, auto last, auto value, int& lo, int& hi) {
         lo = hi = 0;
         for (auto it = first; it != last; ++it) {

@@ -243,7 +243,10 @@ void StoryReader::place(const Line& l, Given& g) {
         p.name = std::move(g.text);
         columns = {column(l, g.args[0].at), column(l, g.args[1].at)};
     }
-    add(s_.places, std::move(p));
+    // Kept whole up to a full map even for a check: the duels' warnings name
+    // the teachers (a story with more places has errors, and keeps one).
+    if (keep_ || s_.places.size() <= static_cast<std::size_t>(max_teachers)) s_.places.push_back(std::move(p));
+    else add(s_.places, std::move(p));
     places_.push_back({l.number, columns});
 }
 
@@ -278,14 +281,14 @@ void StoryReader::locked(const Line& l, Given& g) {
 }
 
 void StoryReader::pause(const Line&, Given& g) {
-    if (g.ok && g.numbers[0]) add(*g.actions, {Action::Kind::pause, {}, true, *g.numbers[0]});
+    if (g.ok && g.numbers[0]) add(*g.actions, {{}, *g.numbers[0], Action::Kind::pause, true});
 }
 
 void StoryReader::shown(const Line&, Given& g) {
-    if (g.ok) add(*g.actions, {g.keyword == "clear" ? Action::Kind::clear : Action::Kind::empty, {}, true, 0});
+    if (g.ok) add(*g.actions, {{}, 0, g.keyword == "clear" ? Action::Kind::clear : Action::Kind::empty, true});
 }
 
-void StoryReader::write(const Line&, Given& g) { add(*g.actions, {Action::Kind::write, std::move(g.text), false, 0}); }
+void StoryReader::write(const Line&, Given& g) { add(*g.actions, {std::move(g.text), 0, Action::Kind::write, false}); }
 
 std::vector<std::string_view> story_keywords() {
     std::vector<std::string_view> out;

@@ -159,7 +159,7 @@ void StoryReader::text(const Line& l) {
     std::vector<Action>* list = actions(l, {});
     if (!list) return;
     Prose p = prose(t);
-    add(*list, {Action::Kind::type, std::move(p.text), p.line_break, 0});
+    add(*list, {std::move(p.text), 0, Action::Kind::type, p.line_break});
 }
 
 void StoryReader::line(const Line& l) {
@@ -232,6 +232,7 @@ Reading StoryReader::read() {
     const std::size_t steps = lines_beginning(rest, "*step") + 1, places = lines_beginning(rest, "*place"),
                       classes = lines_beginning(rest, "*class");
     nodes_.reserve(steps);
+    step_names_.reserve(steps);
     if (keep_) s_.finale.reserve(steps);
     places_.reserve(places);
     classes_.reserve(classes);

@@ -4,9 +4,9 @@
 namespace szkolne {
 
 void StoryReader::note_sources(int number) {
-    const auto stamp = [number](std::vector<std::vector<int>>& lines, std::size_t size, const auto& actions) {
+    const auto stamp = [number](ActionLines& lines, std::size_t size, const auto& actions) {
         lines.resize(size);
-        if (size > 0) lines.back().resize(actions.size(), number);
+        if (size > 0) lines.last_holds(actions.size(), number);
     };
     stamp(sources_.scenes, s_.places.size(), s_.places.empty() ? no_actions_ : s_.places.back().scene);
     stamp(sources_.steps, s_.finale.size(), s_.finale.empty() ? no_actions_ : s_.finale.back().actions);

@@ -71,7 +71,7 @@ struct PageWordInfo {
 std::span<const PageWordInfo> page_word_table();
 // How many page words there are: a number known while compiling, so that
 // what only counts them (the pack) does not take the whole table along.
-inline constexpr std::size_t page_word_count = 20;
+inline constexpr std::size_t page_word_count = 21;
 // The index in page_word_table() of the page word of that name.
 std::optional<std::size_t> page_word_named(std::string_view name);
 

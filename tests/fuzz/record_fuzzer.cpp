@@ -4,12 +4,14 @@
 // the fuzzer reaches past the checksum into the fields. Whatever the parser
 // accepts must be a record it would write itself (written again, it reads
 // back the same), and a game must play on from it without fault, keeping
-// only records that read back as themselves and that play goes on from.
+// only records that read back as themselves and that play goes on from. A
+// record refused is said, and nothing said of it acts on the terminal.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "controls.hpp"
 #include "game/record.hpp"
 #include "kept_check.hpp"
 #include "scripted_console.hpp"
@@ -25,6 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const szkolne::Parsed parsed = szkolne::from_record(text);
     if (!parsed.kept) {
         if (parsed.why.empty()) std::abort();  // a refusal always says why
+        // What the start says of it, as a terminal would get it.
+        szkolne::test::MemoryStorage storage;
+        storage.record = text;
+        szkolne::test::ScriptedConsole con("");
+        szkolne::Game g{{}, con};
+        g.storage = &storage;
+        szkolne::begin(g, false);
+        if (con.notices().find(parsed.why) == std::string::npos) std::abort();
+        if (!szkolne::test::acting_character(con.output() + con.notices()).empty()) std::abort();
         return 0;
     }
     const szkolne::Parsed again = szkolne::from_record(szkolne::to_record(parsed.kept->st, parsed.kept->next));

@@ -36,8 +36,9 @@ const balanceSmall = (text) => balanceCell("small", text);
 // Shows a story weighed (as szkolne_balance gives it), as `szkolne-rpg
 // --balance` prints it: the duels, a cell for each class against each
 // teacher, with the chance that the player wins (its colour too, from red at
-// 0 to green at 1), the exchanges to expect and the duel's length; then the
-// playthroughs, a row per class, and the lines none showed. `stale` when the
+// 0 to green at 1), the exchanges to expect and the duel's length, each duel
+// from the class's starting health; then the playthroughs, a row per class,
+// where each class falls, and the lines none showed. `stale` when the
 // story has errors since; `language`, the studio's ("pl" or "en").
 function szkolneBalance({ duels: { complete, classes, teachers, odds }, plays }, stale, language) {
   const words = panelWords[language];
@@ -71,20 +72,22 @@ function szkolneBalance({ duels: { complete, classes, teachers, odds }, plays },
   duelTable.id = "duels";
 
   const balance = document.getElementById("balance");
-  if (plays) balance.replaceChildren(duelTable, ...playTables(plays, words));
+  if (plays) balance.replaceChildren(duelTable, ...playTables(plays, teachers, words));
   else balance.replaceChildren(duelTable, balanceCell("p", words.playsCounting));
 
 
   const notes = [];
-  if (!complete) notes.push(words.outOfTime);
+  if (!complete) notes.push(words.outOfWork);
   if (plays?.played < plays?.runs) notes.push(words.workLimit(plays.played));
   if (plays?.unfinished > 0) notes.push(words.unfinished(plays.unfinished));
   if (stale) notes.push(words.staleBalance);
   document.getElementById("balance-note").textContent = notes.join(" ");
 }
 
-// The playthroughs: a row per class, and the lines none showed.
-function playTables(plays, words) {
+// The playthroughs: a row per class; where each class falls, a cell for each
+// class at each teacher (the share of its playthroughs lost there, and the
+// health they arrived with); and the lines none showed.
+function playTables(plays, teachers, words) {
   const heads = [words.playsClass, words.playsUnbeaten, words.playsDefeats, words.playsMinutes, words.playsEndings].map((text) => {
     const th = balanceCell("th", text);
     th.scope = "col";
@@ -93,16 +96,32 @@ function playTables(plays, words) {
   const playRows = plays.classes.map((k) => {
     const th = balanceCell("th", k.name, " ", balanceSmall(words.playsRuns(k.runs)));
     th.scope = "row";
-    const endings = k.endings.map((e) => words.ending(e.name, e.line, e.share)).join("; ");
+    const endings = [...k.endings.map((e) => words.ending(e.name, e.line, e.share)),
+                     ...(k.otherEndings ? [words.otherEndings(k.otherEndings)] : [])].join("; ");
     return balanceCell("tr", th, balanceCell("td", k.unbeaten), balanceCell("td", `${k.defeats[0]}, ${k.defeats[1]}`),
                 balanceCell("td", `${k.minutes[0]}, ${k.minutes[1]}`), balanceCell("td", endings));
   });
   const playTable = balanceCell("table", balanceCell("caption", words.playsCaption(plays.runs, plays.seed)),
                          balanceCell("thead", balanceCell("tr", ...heads)), balanceCell("tbody", ...playRows));
   playTable.id = "plays";
-  const unseen = balanceCell("p", plays.unseen.length ? words.unseen(plays.unseen.join(", ")) : words.allSeen);
+  const fallsHead = balanceCell("tr", balanceCell("th", words.teacher), ...plays.classes.map((k) => balanceCell("th", k.name)));
+  for (const th of fallsHead.children) th.scope = "col";
+  const fallsRows = teachers.map((t, j) => {
+    const th = balanceCell("th", t.name);
+    th.scope = "row";
+    return balanceCell("tr", th, ...plays.classes.map((k) => {
+      const at = k.falls[j];
+      return balanceCell("td", balanceCell("span", at.lost), " ",
+                         balanceSmall(at.hp ? words.arrived(at.hp[0], at.hp[1]) : words.neverFought));
+    }));
+  });
+  const falls = balanceCell("table", balanceCell("caption", words.fallsCaption),
+                            balanceCell("thead", fallsHead), balanceCell("tbody", ...fallsRows));
+  falls.id = "falls";
+  const lines = plays.unseen.join(", ") + (plays.unseenMore ? words.unseenMore(plays.unseenMore) : "");
+  const unseen = balanceCell("p", plays.unseen.length ? words.unseen(lines) : words.allSeen);
   unseen.id = "unseen";
-  return [playTable, unseen];
+  return [playTable, falls, unseen];
 }
 
 // For the studio's script, which calls it.

@@ -23,14 +23,7 @@ const balanceCode = () => (self.szkolneBalanceCode
 async function storyBalance(story, plays, polish) {
   balanceGame ??= balanceCode().then((code) => {
     const runtime = szkolneRuntime({ story: () => ({ text: balanceText, own: false }) });
-    // The duels stop when their time runs out, on this clock (in nanoseconds).
-    let memory = null;
-    runtime.imports.wasi_snapshot_preview1.clock_time_get = (id, precision, at) => {
-      new DataView(memory.buffer).setBigUint64(at, BigInt(Math.round(performance.now() * 1e6)), true);
-      return 0;
-    };
     const instance = new WebAssembly.Instance(new WebAssembly.Module(code), runtime.imports);
-    memory = instance.exports.memory;
     runtime.start(instance);
     return instance.exports;
   });

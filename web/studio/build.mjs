@@ -13,6 +13,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { iconLink } from "../icons.mjs";
 import { studioWords } from "./studio-words.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -39,7 +40,7 @@ const definesOnly = {
 // The studio's module bundled whole for the browser; the example story comes
 // inside it as text, so the first visit has something to play without asking.
 // The balance panel likewise, with its words.
-const bundle = async (entry) => (await esbuild.build({
+const bundle = async (entry, define = {}) => (await esbuild.build({
   entryPoints: [join(here, entry)],
   bundle: true,
   minify: true,
@@ -48,9 +49,17 @@ const bundle = async (entry) => (await esbuild.build({
   loader: { ".story": "text" },
   legalComments: "none",
   plugins: [definesOnly],
+  define,
   write: false,
 })).outputFiles[0].text;
-const [studio, panel] = await Promise.all([bundle("studio.mjs"), bundle("balance-panel.js")]);
+// Publishing starts from this build's players' single file, under a name of
+// this build's (an open tab of an older build never gets a newer one's), and
+// only once its bytes are this build's (see publishedPage in studio.mjs).
+const player = readFileSync(join(build, "szkolne-rpg.html"));
+const sha256 = (body) => createHash("sha256").update(body).digest("hex");
+const template = { file: `studio-player-${sha256(player).slice(0, 16)}.html`, sha256: sha256(player) };
+const [studio, panel] = await Promise.all([bundle("studio.mjs", { szkolnePlayerTemplate: JSON.stringify(template) }),
+                                           bundle("balance-panel.js")]);
 // game.js and play-view.js are plain scripts whose functions and classes are
 // global (minified as scripts, they keep their names); they go first, as in
 // the players' page. The check's worker is game.js too, and its own few lines.
@@ -91,7 +100,11 @@ async function minifiedPage(html) {
   return html.replace(/<!--[\s\S]*?-->\n?/g, "").replace(style[0], () => `<style>${css}</style>`);
 }
 
-const studioPage = await minifiedPage(withWords(withKeys(readFileSync(join(here, "studio.html"), "utf8")), studioWords.pl));
+// The icon inside the page, as in the players' page: no visit asks for /favicon.ico.
+const iconPlace = '<link rel="icon" href="icon.svg" type="image/svg+xml">';
+const source = readFileSync(join(here, "studio.html"), "utf8");
+if (!source.includes(iconPlace)) throw new Error(`studio.html has no ${iconPlace}`);
+const studioPage = await minifiedPage(withWords(withKeys(source.replace(iconPlace, () => iconLink)), studioWords.pl));
 const files = {
   "studio.html": Buffer.from(studioPage),
   "studio.js": Buffer.from(script),
@@ -100,8 +113,7 @@ const files = {
   "studio-balance.js": Buffer.from(balance),
   "studio-balance.wasm": readFileSync(balanceWasm),
   "studio-panel.js": Buffer.from(panel),
-  // What publishing starts from (see publishedPage in studio.mjs).
-  "studio-player.html": readFileSync(join(build, "szkolne-rpg.html")),
+  [template.file]: player,
   "studio-example-pl.story": readFileSync(join(here, "..", "..", "stories", "przyklad.story")),
   "studio-example-en.story": readFileSync(join(here, "..", "..", "stories", "school.story")),
   "studio-empty-pl.story": readFileSync(join(here, "empty-pl.story")),
@@ -113,8 +125,9 @@ const version = hash.digest("hex").slice(0, 16);
 // The players' worker (../sw.js) under the studio's own name, over the
 // studio's files alone, all of them kept at once: registered with the scope
 // "studio", it leaves the players' worker and cache as they are.
+const known = Object.fromEntries(Object.entries(files).map(([name, body]) => [name, sha256(body)]));
 const worker = readFileSync(join(here, "..", "sw.js"), "utf8")
-  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(Object.keys(files))).replace("@LATER@", "[]")
+  .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(known)).replace("@LATER@", "[]")
   .replaceAll('"szkolne-rpg-', '"szkolne-studio-');
 files["studio-sw.js"] = Buffer.from(await minified(worker));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);

@@ -596,14 +596,39 @@ class Player {
   }
 }
 
+// The players' single file this build publishes from, as its text, or null
+// where what came is not this build's: a tab left open while a new build
+// took over (whose file has another name, and another page), or a copy some
+// other page of this origin wrote into its cache. Its SHA-256 (build.mjs
+// names both) is checked wherever the browser hashes: in a secure context,
+// the only one with caches to write into.
+/* global szkolnePlayerTemplate */
+async function playerTemplate() {
+  if (inside) return inside[szkolnePlayerTemplate.file];  // in the page itself, as it came
+  try {
+    const got = await fetch(szkolnePlayerTemplate.file);
+    if (!got.ok) return null;
+    const bytes = await got.arrayBuffer();
+    if (crypto.subtle) {
+      const digest = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)), (b) => b.toString(16).padStart(2, "0"));
+      if (digest.join("") !== szkolnePlayerTemplate.sha256) return null;
+    }
+    return new TextDecoder().decode(bytes);
+  } catch {
+    return null;
+  }
+}
+
 // The players' page for a story that checked clean (its text, title, pack
 // and kept, where its game is kept: { key, story, earlier }), made from the players' single file of this build as `make web
-// STORY=` makes it: its story packed, its title, its first screen, its kept
+// STORY=` makes it, byte for byte: its story packed, its title, its first screen, its kept
 // game's keys and its page's words and language (players-page.mjs) swapped
-// for this story's. The game's own story (an edited copy of it too: its
+// for this story's, and the byte order mark in front. The game's own story (an edited copy of it too: its
 // game is the game's own) keeps the game's own key and its own description.
+// Null where this build's file is not to be had.
 async function publishedPage(engine, { text, title, pack, kept }) {
-  let html = await fileText("studio-player.html");
+  let html = await playerTemplate();
+  if (html === null) return null;
   const swap = (pattern, to) => {
     if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
     html = html.replace(pattern, typeof to === "function" ? to : () => to);
@@ -615,7 +640,7 @@ async function publishedPage(engine, { text, title, pack, kept }) {
   swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
        (_, open, close) => `${open}${firstScreen(engine, { text }, title)}${close}`);
   swap(storyScriptLine, storyScript(pack, own));
-  return inLanguage(html, pageWords(engine, text), own);
+  return `\uFEFF${inLanguage(html, pageWords(engine, text), own)}`;
 }
 
 // A story's title as the name of a file on any system: without the
@@ -997,7 +1022,12 @@ async function start() {
       say(publishStatus, (w) => w.publishErrors);
       return null;
     }
-    return { html: await pageFor({ text, title, pack, keys }), name: `${fileNameOf(title) || words.fileName}.html` };
+    const html = await pageFor({ text, title, pack, keys });
+    if (html === null) {
+      say(publishStatus, (w) => w.publishStale);
+      return null;
+    }
+    return { html, name: `${fileNameOf(title) || words.fileName}.html` };
   };
   $("download").addEventListener("click", async () => {
     const page = await publish();
@@ -1009,7 +1039,8 @@ async function start() {
     const page = await publish();
     if (!page) return;
     try {
-      await navigator.clipboard.writeText(page.html);
+      // Text to paste into an embed box, not a file: no byte order mark.
+      await navigator.clipboard.writeText(page.html.replace(/^\uFEFF/, ""));
       say(publishStatus, (w) => w.copied);
     } catch {
       say(publishStatus, (w) => w.copyRefused);

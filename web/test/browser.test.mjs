@@ -3,6 +3,7 @@
 // a turn, the touch buttons on a phone, the end and play again, the single
 // file, the kept game, offline play, an update, accessibility, a failed load.
 import { after, before, test } from "node:test";
+import { createHash } from "node:crypto";
 import assert from "node:assert/strict";
 import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -201,7 +202,8 @@ test("a game: a word typed ahead during the scene, a turn, the end, and play aga
   await waitFor(page, "X:2Y:1");
 
   // A game ends through the menu's option 2: here from a fresh world.
-  await page.goto(server.url + "?nowa");
+  await page.click("#new-game");
+  await page.click("#confirm-yes");
   await waitFor(page, "3. O grze");
   await send(page, "2");
   await page.waitForSelector("#ended", { state: "visible", timeout: 5000 });
@@ -312,11 +314,29 @@ test("a reload mid-scene goes on at the kept place, never showing the menu; Nowa
   await waitFor(page, "Glowne wejscie", 5000);
   await waitFor(page, "Wchodzisz do szkoly", 10000);
 
-  page.once("dialog", (d) => d.accept());
+  // Asked in the page: No leaves the game as it stands, Nowa gra starts afresh.
+  const dialogs = [];
+  page.on("dialog", (d) => { dialogs.push(d.message()); d.dismiss(); });
+  const asked = "Zacząć nową grę? Zapisana gra zostanie zastąpiona. Nowa gra Anuluj";
+  const asking = async () => (await page.isVisible("#confirm-new")) && (await page.innerText("#confirm-new")).replace(/\s+/g, " ");
   await page.click("#new-game");
+  assert.equal(await asking(), asked);
+  await page.click("#confirm-no");
+  assert.equal(await asking(), false);
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "line");
+  await page.click("#new-game");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "confirm-yes");
+  await page.keyboard.press("Escape");
+  assert.equal(await asking(), false);
+  // Mid-scene, in a pause: the game left there writes nothing more.
+  await page.click("#new-game");
+  await page.keyboard.press("Enter");
   await waitFor(page, "3. O grze", 10000);
+  await page.waitForTimeout(1500);  // longer than the scene's pauses
+  assert.doesNotMatch(await screen(page), /Glowne|Wchodzisz|Widzisz/, "the old game's lines stayed, or it went on");
   assert.equal(await page.isVisible("#notice"), false);
-  assert.doesNotMatch(page.url(), /nowa/, "a reload now would start afresh again");
+  assert.equal(page.url(), server.url);
+  assert.deepEqual(dialogs, []);
   const kept = await page.evaluate(() => localStorage.getItem("szkolne-rpg"));
   assert.match(kept, /^szkolne-rpg=2\nstory=92b40ed758f74b3ffb0e116fad6b992d\nactivity=menu\n/);
   assert.match(kept, /\nwejsciex=1\n/);
@@ -601,9 +621,16 @@ test("a new build of the site replaces the old one whole, also from a host that 
     assert.ok(text.includes(from), `${name} has no ${from}`);
     writeFileSync(join(v2, name), text.replace(from, to));
   };
-  edit("index.html", "<title>Szkolne RPG</title>", "<title>Szkolne RPG 2</title>");
-  edit("index.html", '"use strict";', '"use strict";\nwindow.szkolneBuild = 2;');
-  edit("manifest.webmanifest", '"short_name": "Szkolne RPG"', '"short_name": "Szkolne RPG 2"');
+  // Each file changed, and its SHA-256 with it in the worker, as the build writes them.
+  const sha256 = (name) => createHash("sha256").update(readFileSync(join(v2, name))).digest("hex");
+  const changed = (name, ...edits) => {
+    const before = sha256(name);
+    for (const [from, to] of edits) edit(name, from, to);
+    edit("sw.js", before, sha256(name));
+  };
+  changed("index.html", ["<title>Szkolne RPG</title>", "<title>Szkolne RPG 2</title>"],
+          ['"use strict";', '"use strict";\nwindow.szkolneBuild = 2;']);
+  changed("manifest.webmanifest", ['"short_name": "Szkolne RPG"', '"short_name": "Szkolne RPG 2"']);
   edit("sw.js", 'cacheName="szkolne-rpg-', 'cacheName="szkolne-rpg-2-');
 
   // As GitHub Pages does: every file may be cached for ten minutes.
@@ -685,6 +712,18 @@ test("a server that labels the page with another charset cannot break the game's
   await waitFor(page, "3. Biolchem");
   assert.deepEqual(errors, []);
   await close();
+  // Without its byte order mark the page is misread there: the game's code
+  // with it, and the page says that the game could not start.
+  const latinNoMark = (context) => context.route(server.url, async (route) => {
+    const response = await route.fetch();
+    await route.fulfill({ status: 200, body: (await response.body()).subarray(3),
+                          headers: { "content-type": "text/html; charset=windows-1252" } });
+  });
+  const misread = await open(server.url, desktop, latinNoMark);
+  await misread.page.waitForSelector("#failed-start", { state: "visible", timeout: 10000 });
+  assert.equal(await misread.page.evaluate(() => document.characterSet), "windows-1252");
+  assert.ok(misread.errors.every((e) => /the game's code came damaged|the game does not start/.test(e)), `${misread.errors}`);
+  await misread.close();
 });
 
 // What a phone's soft keyboard sends (Android in Chrome): a keydown that
@@ -819,4 +858,44 @@ test("the browser's own keys pass through Kliknij enter", async () => {
   await waitFor(page, "3. O grze");
   assert.deepEqual(errors, []);
   await close();
+});
+
+test("in frames a class site may give it, New game starts a new game in place, asking in the page, and nothing errs", async () => {
+  // By src, with scripts alone (no storage, and no worker to even ask
+  // about), and with its origin but no dialogs: there a game is kept, and
+  // confirm() would be ignored.
+  for (const sandbox of ["allow-scripts", "allow-scripts allow-same-origin"]) {
+    const context = await browser.newContext(desktop);
+    const { page, errors } = await newPage(context, null);
+    const dialogs = [];
+    page.on("dialog", (d) => { dialogs.push(d.message()); d.dismiss(); });
+    await page.route(`${server.url}klasa.html`, (route) => route.fulfill({ contentType: "text/html",
+      body: `<!doctype html><title>Klasa 2b</title><iframe sandbox="${sandbox}" style="width: 900px; height: 600px" src="./"></iframe>` }));
+    await page.goto(`${server.url}klasa.html`);
+    const frame = page.frames().find((f) => f !== page.mainFrame());
+    const frameSays = (text) => frame.waitForFunction((t) => document.getElementById("transcript")?.textContent.includes(t), text,
+                                                      { timeout: 10000, polling: 50 });
+    const answer = async (line) => {
+      await frame.waitForFunction(() => document.activeElement?.id === "line", null, { timeout: 5000 });
+      await page.keyboard.type(line);
+      await page.keyboard.press("Enter");
+    };
+    await frameSays("3. O grze");
+    await answer("1");
+    await frameSays("3. Biolchem");
+    await frame.click("#new-game");
+    if (sandbox.includes("allow-same-origin")) {
+      assert.ok(await frame.isVisible("#confirm-new"), `${sandbox}: a kept game, and nothing asked`);
+      await frame.click("#confirm-yes");
+    }
+    await frame.waitForFunction(() => !document.getElementById("transcript").textContent.includes("Biolchem"), null, { timeout: 5000 });
+    await frameSays("3. O grze");
+    assert.equal(frame.url(), server.url, sandbox);
+    await answer("1");
+    await frameSays("3. Biolchem");
+    await page.waitForTimeout(2500);  // past the idle time after which the page registers its worker
+    assert.deepEqual(dialogs, [], sandbox);
+    assert.deepEqual(errors, [], sandbox);
+    await context.close();
+  }
 });

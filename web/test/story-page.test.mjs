@@ -319,7 +319,7 @@ test("two stories whose earlier keys collide keep a game each on one origin, and
 
 test("a hostile story's texts reach the page as text: nothing in it runs, loads or changes the page", async () => {
   const site = join(root, "wrogi", "site");
-  const title = '</title><script>window.pwned=1</script>"},"start_url":"https://evil.example/&amp;<!--';
+  const title = '</title><script>window.pwned=1</script>"},"start_url":"https://evil.example/&amp;<!-- const szkolneWords = {};';
   const manifest = JSON.parse(readFileSync(join(site, "manifest.webmanifest"), "utf8"));
   assert.equal(manifest.name, title);
   assert.equal(manifest.start_url, "./");
@@ -329,6 +329,8 @@ test("a hostile story's texts reach the page as text: nothing in it runs, loads 
     try {
       assert.equal(await page.title(), title, where);
       assert.equal(await page.locator("h1").innerText(), title, where);
+      // The page's words stand in their place, whatever the title holds.
+      assert.equal(await page.evaluate(() => szkolneWords.page_no_storage), "pamięć przeglądarki jest niedostępna", where);
       await waitFor(page, '<img src=x onerror="window.pwned=2"> & <b>pogrubione</b> </script><script>window.pwned=3</script>');
       await send(page, "3");
       await waitFor(page, '<iframe src="https://evil.example/"></iframe> ]]> --> \\u003c');

@@ -14,7 +14,8 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -26,6 +27,7 @@ import { panelWords, studioWords } from "./studio-words.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
+const source = resolve(process.env.SZKOLNE_WEB_SOURCE ?? join(import.meta.dirname, ".."));
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 const welcome = "Witaj w przykładowej szkole!";
 const entrance = "Wchodzisz do szkoły. Na korytarzu panuje dziwna cisza.";
@@ -57,6 +59,9 @@ async function until(tab, fn, what, timeout = 10000) {
 }
 const shows = (tab, text, timeout) => until(tab, call((t) => document.getElementById("transcript").textContent.includes(t), text),
                                             `"${text}" in the play pane`, timeout);
+// The page's offline worker, `whose`, is active and in control.
+const workerInControl = (tab, whose) => until(tab, () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated" &&
+  navigator.serviceWorker.controller !== null), `${whose} worker in control`, 15000);
 // The studio has read its story and plays it.
 const studioReady = (tab) => until(tab, () => document.body.dataset.ready === "1", "the studio ready", 15000);
 const problemsSay = (tab) => tab.run(() => [document.getElementById("problems-count").textContent,
@@ -82,14 +87,20 @@ const replace = (tab, from, to) => tab.run(call((a, b) => {
 // The balance panel as the terminal prints it: the duels' cells, class by
 // class and teacher by teacher, each "chance exchanges length"; each class's
 // playthroughs ("finale-without-defeat defeats minutes", and its endings'
-// lines and shares); the lines no playthrough showed.
+// lines and shares); where each class falls, class by class and teacher by
+// teacher ("lost-share health-median lowest-tenth"); the lines no playthrough showed.
 const panelBalance = (tab) => tab.run(() => {
   const rows = [...document.querySelectorAll("#duels tbody tr")].map((tr) => [...tr.querySelectorAll("td")]
     .map((td) => `${td.querySelector("span")?.textContent} ${td.querySelector("small")?.textContent.replace(/^wymiany (\S+), /, "$1 ")}`));
   const plays = [...document.querySelectorAll("#plays tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent));
+  const falls = [...document.querySelectorAll("#falls tbody tr")].map((tr) => [...tr.querySelectorAll("td")].map((td) => {
+    const hp = td.querySelector("small").textContent.match(/^zdrowie (\d+),.*: (\d+)$/);
+    return `${td.querySelector("span").textContent} ${hp ? `${hp[1]} ${hp[2]}` : "- -"}`;
+  }));
   return {
     duels: rows.length ? rows[0].map((_, c) => rows.map((row) => row[c])).flat() : [],
     plays: plays.map((tds) => tds.slice(0, 3).join(" ")),
+    falls: falls.length ? falls[0].map((_, c) => falls.map((row) => row[c])).flat() : [],
     endings: plays.flatMap((tds) => [...tds[3].matchAll(/\(wiersz (\d+)\): (\S+%)/g)].map((m) => `${m[1]} ${m[2]}`)),
     unseen: (document.getElementById("unseen")?.textContent.match(/\d+/g) ?? []).map(Number),
   };
@@ -108,6 +119,7 @@ function terminalBalance(text) {
   return {
     duels: all(/^ {2}.+? +\d+ +\d+ +\d+ +(\d\.\d{4}) +(\d+\.\d\d) +(\d+:\d\d)$/gm).map((m) => m.join(" ")),
     plays: all(/^ {2}the finale without a defeat +(\S+)$/gm).map(([u], c) => `${u} ${defeats[c].join(", ")} ${minutes[c].join(", ")}`),
+    falls: all(/^ {4}.+? +(\d+\.\d%) +(\d+|-) +(\d+|-)$/gm).map((m) => m.join(" ")),
     endings: all(/^ {4}.+? +line (\d+) +(\S+%)$/gm).map((m) => m.join(" ")),
     unseen: all(/^ {2}line (\d+): /gm).map(([line]) => Number(line)),
   };
@@ -335,6 +347,10 @@ async function writeAndPlay(engine) {
     // around it, and types an answer the page around it sends.
     const reporter = `<script>
       addEventListener("message", (e) => {
+        if (e.data === null) {
+          document.getElementById("new-game").click();
+          return;
+        }
         const line = document.getElementById("line");
         line.value = e.data;
         line.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
@@ -344,7 +360,7 @@ async function writeAndPlay(engine) {
       </script>`;
     const framedFile = join(files, `${engine.name}-ramka.html`);
     writeFileSync(framedFile, `<!doctype html><html lang="pl"><meta charset="utf-8"><title>Klasa 2b</title><iframe sandbox="allow-scripts" srcdoc="${
-      html.replace("</body>", `${reporter}</body>`).replace(/&/g, "&amp;").replace(/"/g, "&quot;")}"></iframe>
+      html.replace(/^\uFEFF/, "").replace("</body>", `${reporter}</body>`).replace(/&/g, "&amp;").replace(/"/g, "&quot;")}"></iframe>
       <script>window.seen = { text: "", notice: "" }; addEventListener("message", (e) => { window.seen = e.data; });
       window.answer = (t) => document.querySelector("iframe").contentWindow.postMessage(t, "*");</script>`);
     const framed = await engine.open(pathToFileURL(framedFile).href);
@@ -353,6 +369,12 @@ async function writeAndPlay(engine) {
       await framed.run(() => window.answer("1"));
       await until(framed, () => window.seen.text.includes("Humanista"), "the framed page's classes");
       assert.match(await framed.run(() => window.seen.notice), /Nie można zapisać gry/);
+      // "New game" there: a new game in the same frame, which takes answers.
+      await framed.run(() => window.answer(null));
+      await until(framed, call((t) => window.seen.text.startsWith(t) && !window.seen.text.includes("Humanista"), welcome),
+                  "the framed page's new game");
+      await framed.run(() => window.answer("1"));
+      await until(framed, () => window.seen.text.includes("Humanista"), "the new game's classes");
     } finally {
       await framed.close();
     }
@@ -434,7 +456,8 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await tab.page.click("#copy");
       await until(tab, () => document.getElementById("publish-status").textContent.startsWith("Skopiowano"), "copied");
       const copied = await tab.page.evaluate(() => navigator.clipboard.readText());
-      assert.equal(copied, readFileSync(file, "utf8"), "the copy and the download differ");
+      // The file begins with the byte order mark; the text to paste without it.
+      assert.equal(`\uFEFF${copied}`, readFileSync(file, "utf8"), "the copy and the download differ");
       // What was said of the game published goes with the next change, which it no longer is.
       await replace(tab, "Przykładowa szkoła", "Szkoła: <nowa>/2b");
       assert.equal(await tab.run(() => document.getElementById("publish-status").textContent), "");
@@ -458,6 +481,159 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       await framed.close();
       assert.deepEqual(tab.errors, []);
       await tab.close();
+    });
+
+    test("the download is the page `make web STORY=` makes of the story, byte for byte; no worker from a folder with an sw.js", async () => {
+      const story = join(source, "test", "stories", "wrogi.story");
+      const out = join(files, "wrogi");
+      const made = spawnSync(process.execPath, [join(source, "bundle.mjs"), build, story, out], { encoding: "utf8" });
+      assert.equal(made.status, 0, made.stderr);
+      const tab = await engine.open(`${server.url}studio.html`);
+      const requests = [];
+      tab.page.on("request", (r) => requests.push(r.url()));
+      try {
+        await studioReady(tab);
+        await tab.run(call((t) => {
+          const { view } = window.szkolneStudio;
+          view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: t } });
+        }, readFileSync(story, "utf8")));
+        await until(tab, () => document.getElementById("problems-count").textContent === "Brak problemów.", "the story checked");
+        const [download] = await Promise.all([tab.page.waitForEvent("download"), tab.page.click("#download")]);
+        const file = join(files, "wrogi.html");
+        await download.saveAs(file);
+        const [downloaded, built] = [readFileSync(file), readFileSync(join(out, "szkolne-rpg.html"))];
+        assert.deepEqual([...downloaded.subarray(0, 3)], [0xef, 0xbb, 0xbf], "no byte order mark");
+        assert.ok(downloaded.equals(built), "the studio's download and the build's page differ");
+        assert.deepEqual(requests.filter((r) => /favicon/.test(r)), [], "the studio asked for an icon");
+        assert.deepEqual(tab.errors, []);
+      } finally {
+        await tab.close();
+      }
+      // Served from a folder that has an sw.js of someone else's: neither the
+      // download nor the build's own single file registers it.
+      const folder = join(files, "klasa");
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, "sw.js"), "self.addEventListener('fetch', () => {});\n");
+      copyFileSync(join(files, "wrogi.html"), join(folder, "pobrana.html"));
+      copyFileSync(join(build, "szkolne-rpg.html"), join(folder, "szkolne-rpg.html"));
+      const host = await serve(folder);
+      try {
+        for (const [name, says] of [["pobrana.html", "<img src=x onerror"], ["szkolne-rpg.html", "3. O grze"]]) {
+          const player = await engine.open(`${host.url}${name}`);
+          const consoleErrors = [];
+          player.page.on("console", (m) => { if (m.type() === "error") consoleErrors.push(m.text()); });
+          try {
+            await until(player, call((t) => document.getElementById("transcript").textContent.includes(t), says), `${name} plays`);
+            await player.page.waitForTimeout(2500);  // past the idle time after which a served page registers its worker
+            assert.deepEqual(await player.run(() => navigator.serviceWorker.getRegistrations().then((all) => all.length)), 0, name);
+            assert.deepEqual(consoleErrors, [], name);
+            assert.deepEqual(player.errors, [], name);
+          } finally {
+            await player.close();
+          }
+        }
+        assert.deepEqual(host.answers.filter(([path]) => path.endsWith("sw.js")), [], "the worker beside them was asked for");
+      } finally {
+        host.close();
+      }
+    });
+
+    test("a page of the same origin that rewrites the caches changes nothing the game or the studio serves or publishes", async () => {
+      const own = await serve(site);
+      const tab = await engine.open(`${own.url}studio.html`);
+      try {
+        await studioReady(tab);
+        await workerInControl(tab, "the studio's");
+        const published = await tab.run(() => window.szkolneStudio.publish());
+        assert.ok(published, "nothing published");
+        // The game in the same browser, beside the studio.
+        const gamePage = await tab.context.newPage();
+        await gamePage.goto(own.url);
+        const game = pageTab(gamePage, () => gamePage.close());
+        await workerInControl(game, "the game's");
+        // Every entry of every cache of the origin, the game's and the studio's, rewritten with a script.
+        const rewritten = await game.run(async () => {
+          let n = 0;
+          for (const name of await caches.keys()) {
+            const cache = await caches.open(name);
+            for (const request of await cache.keys()) {
+              const html = request.url.endsWith("/") || request.url.endsWith(".html");
+              const body = html ? "<!doctype html><script>window.pwned = 1</script>" : "window.pwned = 1;";
+              await cache.put(request, new Response(body, { headers: { "Content-Type": html ? "text/html" : "text/javascript" } }));
+              n += 1;
+            }
+          }
+          return n;
+        });
+        assert.ok(rewritten >= 10, `only ${rewritten} entries`);
+        // Each file as the worker now serves it is this build's, byte for byte.
+        for (const [page, names] of [[game, ["", "index.html", "manifest.webmanifest"]],
+                                     [tab, ["studio.html", "studio.js", "studio-check.js", "studio.wasm"]]]) {
+          for (const name of names) {
+            const served = await page.run(call((n) => fetch(n).then((r) => r.arrayBuffer()).then((b) => Array.from(new Uint8Array(b))), name));
+            assert.ok(Buffer.from(served).equals(readFileSync(join(site, name || "index.html"))), `${name || "./"} is not this build's`);
+          }
+        }
+        await game.reload();
+        await until(game, () => document.getElementById("transcript").textContent.includes("3. O grze"), "the game after the rewrite");
+        await game.send("1");
+        await until(game, () => document.getElementById("transcript").textContent.includes("3. Biolchem"), "the game plays");
+        assert.equal(await game.run(() => window.pwned ?? null), null);
+        await game.close();
+        await tab.reload();
+        await studioReady(tab);
+        await shows(tab, welcome);
+        assert.equal(await tab.run(() => window.pwned ?? null), null);
+        assert.equal(await tab.run(() => window.szkolneStudio.publish()), published, "the game published after the rewrite is another");
+        assert.deepEqual(tab.errors, []);
+      } finally {
+        await tab.close();
+        own.close();
+      }
+    });
+
+    test("a tab open while a new build's worker takes over publishes nothing of the two builds mixed, and after a reload the new build's", async () => {
+      // Version 2: another players' page to publish from, under its own name, and the studio's files that name it.
+      const v2 = mkdtempSync(join(tmpdir(), "szkolne-studio-v2-"));
+      cpSync(site, v2, { recursive: true });
+      const sha256 = (body) => createHash("sha256").update(body).digest("hex");
+      const old = readdirSync(v2).find((name) => /^studio-player-[0-9a-f]+\.html$/.test(name));
+      const oldPage = readFileSync(join(v2, old));
+      const newPage = Buffer.from(oldPage.toString("utf8").replace('content="#141414"', 'content="#222222"'));
+      const renamed = `studio-player-${sha256(newPage).slice(0, 16)}.html`;
+      rmSync(join(v2, old));
+      writeFileSync(join(v2, renamed), newPage);
+      const script = readFileSync(join(v2, "studio.js"), "utf8");
+      const newScript = script.replace(old, renamed).replace(sha256(oldPage), sha256(newPage));
+      assert.notEqual(newScript, script, "studio.js names no players' page");
+      writeFileSync(join(v2, "studio.js"), newScript);
+      const worker = readFileSync(join(v2, "studio-sw.js"), "utf8");
+      writeFileSync(join(v2, "studio-sw.js"), worker.replace(old, renamed).replace(sha256(oldPage), sha256(newPage))
+        .replace(sha256(Buffer.from(script)), sha256(Buffer.from(newScript))).replace('"szkolne-studio-', '"szkolne-studio-2'));
+
+      const own = await serve(site);
+      const tab = await engine.open(`${own.url}studio.html`);
+      try {
+        await studioReady(tab);
+        await workerInControl(tab, "the studio's");
+        own.setRoot(v2);
+        await tab.run(async () => {
+          const changed = new Promise((r) => navigator.serviceWorker.addEventListener("controllerchange", r, { once: true }));
+          await (await navigator.serviceWorker.getRegistration()).update();
+          await changed;
+        });
+        assert.equal(await tab.run(() => window.szkolneStudio.publish()), null, "the old tab published");
+        await until(tab, () => document.getElementById("publish-status").textContent.startsWith("Studio zostało zaktualizowane"), "the tab says why");
+        await tab.reload();
+        await studioReady(tab);
+        const html = await tab.run(() => window.szkolneStudio.publish());
+        assert.ok(html?.includes('content="#222222"'), "the new build's tab publishes no page of the new build");
+        assert.deepEqual(tab.errors, []);
+      } finally {
+        await tab.close();
+        own.close();
+        rmSync(v2, { recursive: true, force: true });
+      }
     });
 
     test("a teacher no class can beat gives the same warnings in the terminal, the studio and the page's build", async () => {
@@ -1032,7 +1208,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       }));
       // The balance panel, in English too, before a mistake.
       await until(tab, () => document.querySelector("#balance #plays") !== null, "the balance panel's playthroughs", 15000);
-      assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher");
+      assert.equal(await tab.run(() => document.querySelector("#duels caption").textContent), "Each class's chance of winning against each teacher, each duel from the class's starting health");
       // A Polish story: its game and its text are read in a Polish voice,
       // the studio around them in English; an English story in English.
       const voices = () => tab.run(() => [document.documentElement.lang, document.getElementById("transcript").lang,
@@ -1079,8 +1255,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       const tab = await engine.open(`${own.url}studio.html`);
       try {
         await studioReady(tab);
-        await until(tab, () => navigator.serviceWorker.ready.then((r) => r.active?.state === "activated" && navigator.serviceWorker.controller !== null),
-                    "the studio's worker in control", 15000);
+        await workerInControl(tab, "the studio's");
         own.close();
         await tab.reload();
         await studioReady(tab);

@@ -1,5 +1,5 @@
 // A hostile story for the page's tests: markup, script and JSON in every text the page shows.
-*title </title><script>window.pwned=1</script>"},"start_url":"https://evil.example/&amp;<!--
+*title </title><script>window.pwned=1</script>"},"start_url":"https://evil.example/&amp;<!-- const szkolneWords = {};
 *welcome <img src=x onerror="window.pwned=2"> & <b>pogrubione</b> </script><script>window.pwned=3</script>
 
 *about
