@@ -87,7 +87,7 @@ test-web: web
 
 # Serves exactly what is published: build-web/site/.
 serve: web
-	node web/serve.mjs build-web/site 8000
+	node web/build/serve.mjs build-web/site 8000
 
 # A longer fuzzing session (an hour; stop it any time with Ctrl+C).
 fuzz: fuzzer
@@ -101,8 +101,8 @@ fuzz: fuzzer
 bench: all web
 	./$(BUILD)/bench/szkolne_bench
 	$(WEB_ENV) cmake --build build-web --target test-driver
-	node build-web/test-driver/bench.mjs build-web
-	xvfb-run -a node build-web/test-driver/bench-engines.mjs build-web
+	node build-web/test-driver/bench/bench.mjs build-web
+	xvfb-run -a node build-web/test-driver/bench/bench-engines.mjs build-web
 
 PREFIX ?= /usr/local
 install: all

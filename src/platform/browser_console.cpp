@@ -17,7 +17,7 @@
 #include "platform/browser_story.hpp"
 #include "story/page_words.hpp"
 
-// What the page gives the game (web/game.js). Strings cross as UTF-8; what
+// What the page gives the game (web/page/game.js). Strings cross as UTF-8; what
 // the page answers with is allocated with malloc and freed here. read_line,
 // wait_key and sleep hand control back to the browser until they are done
 // (Asyncify: the wasm's stack is unwound and later rewound).

@@ -1,4 +1,4 @@
-// The players' page's story: the pack the page carries (web/bundle.mjs made it from a checked story file), read back.
+// The players' page's story: the pack the page carries (web/build/bundle.mjs made it from a checked story file), read back.
 #include "story/pack.hpp"
 #include "platform/browser_story.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "story/story.hpp"
 
-// A function the page gives the game (web/game.js).
+// A function the page gives the game (web/page/game.js).
 #define SZKOLNE_FROM_PAGE(name) __attribute__((import_module("page"), import_name(#name)))
 
 extern "C" {

@@ -1,4 +1,4 @@
-// The studio's balance panel beside the problems, which the studio loads once it plays (studio-panel.js, bundled with its words by build.mjs): a first visit carries none of it.
+// The studio's balance panel beside the problems, which the studio loads once it plays (studio-panel.js, bundled with its words by build/studio.mjs): a first visit carries none of it.
 import { panelWords } from "./studio-words.mjs";
 
 const balancePanelStyle = `

@@ -12,7 +12,7 @@ let balanceText = "";
 const balanceRuns = 200;
 const balanceSeed = 1;
 // The wasm: inside szkolne-studio.html it comes in this script, as base64
-// (szkolneBalanceCode, see build.mjs); else from beside the page.
+// (szkolneBalanceCode, see build/studio.mjs); else from beside the page.
 const balanceCode = () => (self.szkolneBalanceCode
   ? Promise.resolve(Uint8Array.from(atob(self.szkolneBalanceCode), (c) => c.charCodeAt(0)))
   : fetch("studio-balance.wasm").then((r) => r.arrayBuffer()));

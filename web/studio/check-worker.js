@@ -1,5 +1,5 @@
 // The studio's check in a worker of its own: the game's story reader (the studio's wasm) over each text the page sends, so that however long a story takes to read, typing never waits for it.
-// A plain script after game.js (build.mjs puts the two into studio-check.js).
+// A plain script after game.js (build/studio.mjs puts the two into studio-check.js).
 "use strict";
 
 /* global szkolneGame, storyBalance */

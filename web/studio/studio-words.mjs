@@ -38,6 +38,7 @@ const pl = {
   // What failed to load, and what to do.
   loadFailed: (file, lost) => `Nie wczytano ${file}: ${lost}. Wczytaj stronę ponownie; jeśli nie pomoże, serwer nie podaje tego pliku.`,
   engineLost: "historia nie jest sprawdzana ani grana",
+  wordsLost: "studio mówi dalej w dotychczasowym języku",
   checkLost: "problemy nie są pokazywane, a gry nie da się pobrać",
   publishUnloaded: "Nie można pobrać gry: studio nie wczytało się całe.",
   // The draft's notice line.
@@ -120,6 +121,7 @@ const en = {
   keys: "Movement and choice buttons",
   loadFailed: (file, lost) => `${file} did not load: ${lost}. Reload the page; if that fails, the server does not serve that file.`,
   engineLost: "the story is neither checked nor played",
+  wordsLost: "the studio goes on in the language it had",
   checkLost: "no problems are shown and the game cannot be downloaded",
   publishUnloaded: "The game cannot be downloaded: the studio did not load whole.",
   draftOlder: "The draft's latest changes could not be kept, as the browser's storage was full: this is the last version that was kept.",
@@ -169,8 +171,11 @@ const en = {
 };
 
 export const studioWords = { pl, en };
+// Each language's alone too: build/studio.mjs makes a script of each
+// (studio-words-LANGUAGE.js), and a visit fetches the one it shows.
+export { pl as studioWordsPl, en as studioWordsEn };
 
-// The balance panel's (balance-panel.js, which build.mjs bundles with them):
+// The balance panel's (balance-panel.js, which build/studio.mjs bundles with them):
 // a first visit carries none of them.
 const plPanel = {
   balanceHeading: "Pojedynki i rozgrywki",

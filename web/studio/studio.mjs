@@ -10,12 +10,9 @@ import { EditorView, highlightActiveLine, highlightActiveLineGutter, keymap, lin
 import { cursorDocEnd, cursorDocStart, history, historyKeymap, insertNewline, selectAll } from "@codemirror/commands";
 import { forceLinting, linter, lintGutter, showDiagnostics } from "./editor-check.js";
 import { giveWords, storyFormat } from "./editor-format.js";
-import { escapeHtml, firstScreen, inLanguage, pageWords, storyScript, storyScriptLine } from "../players-page.mjs";
-import { studioWords } from "./studio-words.mjs";
+/* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance, szkolneStudioWords, szkolnePublishedPage, szkolnePublishing, szkolnePlayerTemplate */
 
-/* global szkolneGame, Transcript, Input, sendingButtons, szkolneBalance */
-
-// The game's wasm, the same code as `szkolne-rpg --check` and the game (build.mjs names the file).
+// The game's wasm, the same code as `szkolne-rpg --check` and the game (build/studio.mjs names the file).
 const wasmFile = "studio.wasm";
 const checkWorkerFile = "studio-check.js";
 const checkDelayMs = 300;  // the check waits this long after the last keystroke
@@ -39,7 +36,7 @@ const $ = (id) => document.getElementById(id);
 // The studio's other files: beside its page when it is served, or inside it
 // (szkolne-studio.html, which opens from a disk, where a page may fetch
 // nothing and start no worker from a file): its wasm as base64, the rest as
-// text, given by build.mjs in szkolneStudioFiles.
+// text, given by build/studio.mjs in szkolneStudioFiles.
 const inside = globalThis.szkolneStudioFiles ?? null;
 async function fileBytes(name) {
   if (inside) return Uint8Array.from(atob(inside[name]), (c) => c.charCodeAt(0));
@@ -54,22 +51,53 @@ function scriptAddress(name) {
   if (!blobs.has(name)) blobs.set(name, URL.createObjectURL(new Blob([inside[name]], { type: "text/javascript" })));
   return blobs.get(name);
 }
+// One of those scripts run in the page: a promise of its end.
+const runScript = (name) => new Promise((resolve, reject) => {
+  const script = document.createElement("script");
+  script.src = scriptAddress(name);
+  script.onload = resolve;
+  script.onerror = () => {
+    script.remove();
+    reject(new Error(`${name} did not load`));
+  };
+  document.head.append(script);
+});
 
 // The example a first visit opens with ("example"), and the empty story it
 // offers instead ("empty"), each in the studio's language: files of their
-// own (build.mjs names them), so that a visit carries only the one it shows.
-const startLanguages = ["pl", "en"];
-const startStory = (lang, which) => fileText(`studio-${which}-${startLanguages.includes(lang) ? lang : "en"}.story`);
+// own (build/studio.mjs names them), so that a visit carries only the one it shows.
+const startStory = (lang, which) => fileText(`studio-${which}-${lang}.story`);
 // Storage may be blocked (private mode, a sandboxed frame): the studio works, keeping nothing.
 const stored = (key) => { try { return localStorage.getItem(key); } catch { return null; } };
 const store = (key, value) => { try { localStorage.setItem(key, value); } catch { /* kept for this visit only */ } };
 // A write refused because storage is full (each engine names it its own way).
 const storageFull = (e) => ["QuotaExceededError", "NS_ERROR_DOM_QUOTA_REACHED"].includes(e?.name);
 
+// The languages the studio speaks: each has its words (studio-words.mjs,
+// a script of their own for each language, which adds them to
+// szkolneStudioWords), its example and its empty story, fetched for the
+// language shown.
+const languages = ["pl", "en"];
+const wordsOf = new Map();
+function wordsIn(lang) {
+  if (!wordsOf.has(lang)) {
+    const file = `studio-words-${lang}.js`;
+    wordsOf.set(lang, runScript(file).then(() => {
+      if (!globalThis.szkolneStudioWords?.[lang]) throw new Error(`${file} has no words in ${lang}`);
+      return szkolneStudioWords[lang];
+    }).catch((e) => {
+      wordsOf.delete(lang);  // asked for again at the next choice
+      e.file = file;
+      throw e;
+    }));
+  }
+  return wordsOf.get(lang);
+}
+
 // The studio's language: the writer's choice, once made; else the first of
 // the browser's languages that the studio speaks; else English.
 function firstLanguage() {
-  const speaks = (tag) => Object.hasOwn(studioWords, tag);
+  const speaks = (tag) => languages.includes(tag);
   const chosen = stored(keys.language);
   if (speaks(chosen)) return chosen;
   const wanted = navigator.languages?.length ? navigator.languages : [navigator.language ?? ""];
@@ -79,7 +107,7 @@ let language = firstLanguage();
 // The language's key is written at once, as "--" (no choice yet) when the
 // writer has made none: a choice made once storage is full then still fits.
 if (stored(keys.language) === null) store(keys.language, "--");
-let words = studioWords[language];
+let words = null;  // the language's, once fetched (start)
 // What the studio says in its notice lines, each kept as made from the words
 // (a function of them), so that a new language says it again at once.
 const sayings = new Map();
@@ -596,53 +624,6 @@ class Player {
   }
 }
 
-// The players' single file this build publishes from, as its text, or null
-// where what came is not this build's: a tab left open while a new build
-// took over (whose file has another name, and another page), or a copy some
-// other page of this origin wrote into its cache. Its SHA-256 (build.mjs
-// names both) is checked wherever the browser hashes: in a secure context,
-// the only one with caches to write into.
-/* global szkolnePlayerTemplate */
-async function playerTemplate() {
-  if (inside) return inside[szkolnePlayerTemplate.file];  // in the page itself, as it came
-  try {
-    const got = await fetch(szkolnePlayerTemplate.file);
-    if (!got.ok) return null;
-    const bytes = await got.arrayBuffer();
-    if (crypto.subtle) {
-      const digest = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)), (b) => b.toString(16).padStart(2, "0"));
-      if (digest.join("") !== szkolnePlayerTemplate.sha256) return null;
-    }
-    return new TextDecoder().decode(bytes);
-  } catch {
-    return null;
-  }
-}
-
-// The players' page for a story that checked clean (its text, title, pack
-// and kept, where its game is kept: { key, story, earlier }), made from the players' single file of this build as `make web
-// STORY=` makes it, byte for byte: its story packed, its title, its first screen, its kept
-// game's keys and its page's words and language (players-page.mjs) swapped
-// for this story's, and the byte order mark in front. The game's own story (an edited copy of it too: its
-// game is the game's own) keeps the game's own key and its own description.
-// Null where this build's file is not to be had.
-async function publishedPage(engine, { text, title, pack, kept }) {
-  let html = await playerTemplate();
-  if (html === null) return null;
-  const swap = (pattern, to) => {
-    if (!pattern.test(html)) throw new Error(`the players' page has no ${pattern}`);
-    html = html.replace(pattern, typeof to === "function" ? to : () => to);
-  };
-  const own = kept.key === "szkolne-rpg";
-  swap(/<title>[^<]*<\/title>/, `<title>${escapeHtml(title)}</title>`);
-  swap(/<h1>[^<]*<\/h1>/, `<h1>${escapeHtml(title)}</h1>`);
-  swap(/const szkolneKept = \{[^\n]*\};/, `const szkolneKept = ${JSON.stringify(kept)};`);
-  swap(/(<div id="transcript"[^>]*>)[\s\S]*?(<\/div>\s*<\/main>)/,
-       (_, open, close) => `${open}${firstScreen(engine, { text }, title)}${close}`);
-  swap(storyScriptLine, storyScript(pack, own));
-  return `\uFEFF${inLanguage(html, pageWords(engine, text), own)}`;
-}
-
 // A story's title as the name of a file on any system: without the
 // characters Windows refuses, control characters, and blanks and dots at
 // either end; at most 100 characters.
@@ -688,6 +669,12 @@ function tabs(ended) {
 
 async function start() {
   const loading = loadEngine();
+  // The words of the studio's language; if they cannot be had, the other language's.
+  words = await wordsIn(language).catch((e) => {
+    console.error("szkolne-rpg studio: no words in", language, e);
+    language = languages.find((lang) => lang !== language);
+    return wordsIn(language);
+  });
   sayPage();
   const ui = {
     // The players' page's own (play-view.js, before this script).
@@ -722,7 +709,13 @@ async function start() {
     // A server's error page, or a visit cut short, is no wasm.
     if (!WebAssembly.validate(code)) throw new Error(`${wasmFile} is no WebAssembly (${code.length} bytes)`);
     check = storyChecker(code, (e) => failed(checkWorkerFile, "checkLost", e));
-    pageFor = ({ keys, ...story }) => publishedPage(engine, { ...story, kept: keys });
+    // Publishing's code (publish.js), fetched on its first use (again after
+    // one that failed), under the name this build gave it: a tab open while
+    // a new build took over never runs the new one's, nor publishes from its
+    // players' page (build/studio.mjs names both).
+    let publishing = null;
+    pageFor = ({ keys, ...story }) => (publishing ??= runScript(szkolnePublishing).catch((e) => { publishing = null; throw e; }))
+      .then(() => szkolnePublishedPage(engine, szkolnePlayerTemplate, { ...story, kept: keys }));
     player = new Player(engine, ui);
     return code;
   }).catch((e) => {
@@ -753,12 +746,7 @@ async function start() {
   const firstCheck = new Promise((resolve) => { checkedOnce = resolve; });
   const idle = (fn) => ("requestIdleCallback" in window ? requestIdleCallback(fn, { timeout: 3000 }) : setTimeout(fn, 1000));
   // The balance panel's script (balance-panel.js), loaded once the studio plays and is idle.
-  const panelLater = firstCheck.then(() => new Promise(idle)).then(() => new Promise((resolve) => {
-    const script = document.createElement("script");
-    script.src = scriptAddress("studio-panel.js");
-    script.onload = resolve;
-    document.head.append(script);
-  }));
+  const panelLater = firstCheck.then(() => new Promise(idle)).then(() => runScript("studio-panel.js"));
   // The story's language, the text's (from its last clean check): the
   // transcript's and the editor's, so each is read in its own voice.
   // (The editor leaves alone an attribute of its text that it was not given.)
@@ -931,10 +919,23 @@ async function start() {
   // story checked again, so that its problems come in it at once.
   const chooser = $("language");
   chooser.value = language;
-  chooser.addEventListener("change", () => {
-    language = chooser.value;
-    words = studioWords[language];
-    store(keys.language, language);
+  chooser.addEventListener("change", async () => {
+    const chosen = chooser.value;
+    store(keys.language, chosen);  // kept at once, for a reload that comes before its words
+    let chosenWords;
+    try {
+      chosenWords = await wordsIn(chosen);
+    } catch (e) {
+      if (chooser.value !== chosen) return;
+      chooser.value = language;
+      store(keys.language, language);
+      console.error(`szkolne-rpg studio: ${e.file} failed:`, e);
+      if (!unloaded) say(loadStatus, (w) => w.loadFailed(e.file, w.wordsLost));
+      return;
+    }
+    if (chooser.value !== chosen) return;  // another choice came while these words were fetched
+    words = chosenWords;
+    language = chosen;
     sayPage();
     offer?.language(language);
     view.dispatch({ annotations: languageChosen.of(true) });
@@ -1022,7 +1023,14 @@ async function start() {
       say(publishStatus, (w) => w.publishErrors);
       return null;
     }
-    const html = await pageFor({ text, title, pack, keys });
+    let html;
+    try {
+      html = await pageFor({ text, title, pack, keys });
+    } catch (e) {
+      console.error("szkolne-rpg studio: publishing failed:", e);
+      say(publishStatus, (w) => w.publishUnloaded);
+      return null;
+    }
     if (html === null) {
       say(publishStatus, (w) => w.publishStale);
       return null;

@@ -10,8 +10,8 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { defineVisibleText, insecureHost, launchChromium } from "./chromium.mjs";
-import { serve } from "./serve.mjs";
+import { defineVisibleText, insecureHost, launchChromium } from "./drivers/chromium.mjs";
+import { serve } from "../build/serve.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");

@@ -13,8 +13,8 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { firefox, webkit } from "./engines.mjs";
-import { serve } from "./serve.mjs";
+import { firefox, webkit } from "./drivers/engines.mjs";
+import { serve } from "../build/serve.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const source = resolve(process.env.SZKOLNE_WEB_SOURCE ?? join(import.meta.dirname, ".."));
@@ -44,7 +44,7 @@ before(async () => {
   assert.ok(existsSync(join(site, "index.html")), `no browser build in ${site} (make web)`);
   server = await serve(site);
   englishRoot = mkdtempSync(join(tmpdir(), "szkolne-english-"));
-  const made = spawnSync(process.execPath, [join(source, "bundle.mjs"), build, join(source, "test", "stories", "small-school.story"),
+  const made = spawnSync(process.execPath, [join(source, "build", "bundle.mjs"), build, join(source, "test", "stories", "small-school.story"),
                                             englishRoot], { encoding: "utf8" });
   assert.equal(made.status, 0, made.stderr);
   copyFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), join(englishRoot, "site", "axe.min.js"));

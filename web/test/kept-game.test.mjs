@@ -1,4 +1,4 @@
-// Who keeps the game (web/page.js's KeptGame), under Node: pages of one
+// Who keeps the game (web/page/page.js's KeptGame), under Node: pages of one
 // browser sharing a fake localStorage, Web Locks and clock, driven through
 // the events that move a page's keeper state, one table row a story.
 import { test } from "node:test";
@@ -8,7 +8,7 @@ import { join } from "node:path";
 import vm from "node:vm";
 
 // The page's script as written (ctest names it; beside the tests' folder otherwise).
-const pageSource = readFileSync(process.env.SZKOLNE_PAGE_JS ?? join(import.meta.dirname, "..", "page.js"), "utf8");
+const pageSource = readFileSync(process.env.SZKOLNE_PAGE_JS ?? join(import.meta.dirname, "..", "page", "page.js"), "utf8");
 const keptKey = "szkolne-rpg";
 const openKey = "szkolne-rpg.open";
 const keptBefore = ["szkolne-rpg-0badc0de"];  // a key an earlier version kept the game under

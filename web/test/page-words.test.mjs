@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import vm from "node:vm";
-import { inLanguage, pageWords, storyScriptLine } from "./players-page.mjs";
+import { inLanguage, pageWords, storyScriptLine } from "../build/players-page.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const ownStory = readFileSync(resolve(process.env.SZKOLNE_OWN_STORY ?? "stories/szkolne-rpg.story"), "utf8");

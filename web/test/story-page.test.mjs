@@ -11,9 +11,9 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { defineVisibleText, launchChromium } from "./chromium.mjs";
-import { firefox } from "./engines.mjs";
-import { serve } from "./serve.mjs";
+import { defineVisibleText, launchChromium } from "./drivers/chromium.mjs";
+import { firefox } from "./drivers/engines.mjs";
+import { serve } from "../build/serve.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const source = resolve(process.env.SZKOLNE_WEB_SOURCE ?? join(import.meta.dirname, ".."));
@@ -22,7 +22,7 @@ const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 
 // Lays out `story` into `out` (its site/ and single file), in English; the bundle's status and what it said.
 function bundle(story, out) {
-  return spawnSync(process.execPath, [join(source, "bundle.mjs"), build, story, out],
+  return spawnSync(process.execPath, [join(source, "build", "bundle.mjs"), build, story, out],
                    { encoding: "utf8", env: { ...process.env, LANG: "C", LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "" } });
 }
 

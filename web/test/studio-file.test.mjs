@@ -13,8 +13,8 @@ import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileS
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchChromium } from "./chromium.mjs";
-import { pageTab, webkit } from "./engines.mjs";
+import { launchChromium } from "./drivers/chromium.mjs";
+import { pageTab, webkit } from "./drivers/engines.mjs";
 import puppeteer from "puppeteer-core";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");

@@ -20,10 +20,10 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchChromium } from "./chromium.mjs";
-import { firefox, pageTab, webkit } from "./engines.mjs";
-import { serve } from "./serve.mjs";
-import { panelWords, studioWords } from "./studio-words.mjs";
+import { launchChromium } from "./drivers/chromium.mjs";
+import { firefox, pageTab, webkit } from "./drivers/engines.mjs";
+import { serve } from "../build/serve.mjs";
+import { panelWords, studioWords } from "../studio/studio-words.mjs";
 
 const build = resolve(process.env.SZKOLNE_WEB_BUILD ?? "build-web");
 const site = join(build, "site");
@@ -441,6 +441,37 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       }
     });
 
+    // Each language's words are a file of their own: without the Polish
+    // one, a studio where Polish was chosen opens in English, and says it
+    // cannot when Polish is chosen again.
+    test("a studio without one language's words opens in the other, and says so when that language is chosen", async () => {
+      const copy = join(files, "bez-slow");
+      cpSync(site, copy, { recursive: true });
+      rmSync(join(copy, "studio-words-pl.js"));
+      const broken = await serve(copy);
+      const tab = await engine.open(`${broken.url}studio.html`);
+      try {
+        await studioReady(tab);
+        await tab.run(() => localStorage.setItem("szkolne-studio-jezyk", "pl"));
+        await tab.reload();
+        await studioReady(tab);
+        const speaks = () => tab.run(() => [document.getElementById("language").value, document.documentElement.lang,
+                                            document.getElementById("open").textContent]);
+        assert.deepEqual(await speaks(), ["en", "en", studioWords.en.open]);
+        await tab.run(() => {
+          const chooser = document.getElementById("language");
+          chooser.value = "pl";
+          chooser.dispatchEvent(new Event("change"));
+        });
+        const said = studioWords.en.loadFailed("studio-words-pl.js", studioWords.en.wordsLost);
+        await until(tab, call((t) => document.getElementById("load-status").textContent === t, said), "the studio saying the words failed");
+        assert.deepEqual(await speaks(), ["en", "en", studioWords.en.open]);
+      } finally {
+        await tab.close();
+        broken.close();
+      }
+    });
+
     if (name !== "Chromium") return;
 
     test("the download plays from disk, and the copied HTML inside a frame sandboxed with scripts alone", async () => {
@@ -486,7 +517,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
     test("the download is the page `make web STORY=` makes of the story, byte for byte; no worker from a folder with an sw.js", async () => {
       const story = join(source, "test", "stories", "wrogi.story");
       const out = join(files, "wrogi");
-      const made = spawnSync(process.execPath, [join(source, "bundle.mjs"), build, story, out], { encoding: "utf8" });
+      const made = spawnSync(process.execPath, [join(source, "build", "bundle.mjs"), build, story, out], { encoding: "utf8" });
       assert.equal(made.status, 0, made.stderr);
       const tab = await engine.open(`${server.url}studio.html`);
       const requests = [];
@@ -653,7 +684,7 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       const terminal = said(execFileSync(process.env.SZKOLNE_TESTCLOCK_BINARY, ["--check", story], { env: english, encoding: "utf8" }));
       assert.equal(terminal.length, 2, terminal.join("\n"));
       assert.ok(terminal.every((line) => /^\d+:\d+: warning: class .* less than 1 in 20$/.test(line)), terminal.join("\n"));
-      const built = spawnSync(process.execPath, [join(web, "bundle.mjs"), build, story, join(files, "silny")], { env: english, encoding: "utf8" });
+      const built = spawnSync(process.execPath, [join(web, "build", "bundle.mjs"), build, story, join(files, "silny")], { env: english, encoding: "utf8" });
       assert.equal(built.status, 0, built.stderr);
       assert.deepEqual(said(built.stderr), terminal);
       // The studio: the same two, once the duels are weighed, each listed and marked at its line.
@@ -835,7 +866,8 @@ for (const [name, make] of [["Chromium", chromium], ["Firefox", firefox], ["WebK
       // The hint in the studio's language, once another is chosen.
       await cursorAt(tab, "*words\nclass_item".length);
       await tab.page.selectOption("#language", "en");
-      assert.equal(await hint(), " ← default: “{number}. {class}” · {number} {class} {hp} {dmg}");
+      await until(tab, call((t) => document.querySelector(".cm-story-hint")?.textContent === t, " ← default: “{number}. {class}” · {number} {class} {hp} {dmg}"),
+                  "the hint in English");
       assert.deepEqual(tab.errors, []);
       await tab.close();
     });

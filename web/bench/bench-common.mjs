@@ -4,7 +4,7 @@
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { serve } from "./serve.mjs";
+import { serve } from "../build/serve.mjs";
 
 export const menuTitle = "Witaj w grze RPG dziejacej sie w naszej szkole!";
 

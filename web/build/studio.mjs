@@ -1,25 +1,29 @@
 // Lays out the story studio beside the players' site in OUT_DIR/site/: its
 // page, one script (the game's runtime and play view, CodeMirror and the
-// studio, bundled by esbuild), the worker that checks the story, the game's
+// studio, bundled by esbuild and minified again by terser), the worker that checks the story, the game's
 // wasm, the players' single file it publishes from, and its offline worker;
+// publishing's script, loaded on its first use, named for its build;
 // and, loaded once the studio plays, the balance panel's script, and the same
 // wasm with each duel's odds and the few lines of the check's worker that run it;
-// the example story and the empty one a first visit offers, in each language.
+// the studio's words, the example story and the empty one a first visit
+// offers, in each language, of which a visit fetches the language it shows.
 // And BUILD_DIR/szkolne-studio.html: all of that in one file, which opens from a disk.
 // Nothing of the players' page changes.
-// Usage: node build.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM   (after bundle.mjs has laid out BUILD_DIR/site)
+// Usage: node studio.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM   (after bundle.mjs has laid out BUILD_DIR/site)
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { iconLink } from "../icons.mjs";
-import { studioWords } from "./studio-words.mjs";
+import { iconLink } from "./icons.mjs";
+import { studioWords } from "../studio/studio-words.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
+const here = join(dirname(fileURLToPath(import.meta.url)), "..", "studio");
 const [build, wasmPath, nodeModules, balanceWasm] = process.argv.slice(2).map((p) => p && resolve(p));
-if (!balanceWasm) throw new Error("usage: node build.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM");
-const esbuild = createRequire(join(nodeModules, "noop.js"))("esbuild");
+if (!balanceWasm) throw new Error("usage: node studio.mjs BUILD_DIR WASM NODE_MODULES BALANCE_WASM");
+const packages = createRequire(join(nodeModules, "noop.js"));
+const esbuild = packages("esbuild");
+const { minify: terse } = packages("terser");
 const site = join(build, "site");
 
 // The parser library (@lezer/common) comes in with the editor's commands,
@@ -37,9 +41,8 @@ const definesOnly = {
   },
 };
 
-// The studio's module bundled whole for the browser; the example story comes
-// inside it as text, so the first visit has something to play without asking.
-// The balance panel likewise, with its words.
+// The studio's module bundled whole for the browser; the balance panel
+// likewise, with its words.
 const bundle = async (entry, define = {}) => (await esbuild.build({
   entryPoints: [join(here, entry)],
   bundle: true,
@@ -54,17 +57,38 @@ const bundle = async (entry, define = {}) => (await esbuild.build({
 })).outputFiles[0].text;
 // Publishing starts from this build's players' single file, under a name of
 // this build's (an open tab of an older build never gets a newer one's), and
-// only once its bytes are this build's (see publishedPage in studio.mjs).
+// only once its bytes are this build's (see publishedPage in publish.js).
 const player = readFileSync(join(build, "szkolne-rpg.html"));
 const sha256 = (body) => createHash("sha256").update(body).digest("hex");
 const template = { file: `studio-player-${sha256(player).slice(0, 16)}.html`, sha256: sha256(player) };
-const [studio, panel] = await Promise.all([bundle("studio.mjs", { szkolnePlayerTemplate: JSON.stringify(template) }),
-                                           bundle("balance-panel.js")]);
+// Publishing's script likewise under a name of this build's.
+const [panel, publishing] = await Promise.all([bundle("balance-panel.js"), bundle("publish.js")]);
+const publishFile = `studio-publish-${sha256(publishing).slice(0, 16)}.js`;
+const studioBundle = await bundle("studio.mjs", { szkolnePlayerTemplate: JSON.stringify(template), szkolnePublishing: JSON.stringify(publishFile) });
+// Each language's studio words, a script of their own (studio.mjs fetches
+// the one for the language it shows), which adds them to szkolneStudioWords.
+const wordsScript = async (lang) => (await esbuild.build({
+  stdin: {
+    contents: `import { studioWords${lang[0].toUpperCase()}${lang.slice(1)} as words } from "./studio-words.mjs";
+               (self.szkolneStudioWords ??= {})[${JSON.stringify(lang)}] = words;`,
+    resolveDir: here,
+  },
+  bundle: true,
+  minify: true,
+  format: "iife",
+  legalComments: "none",
+  write: false,
+})).outputFiles[0].text;
+const languages = Object.keys(studioWords);
+const wordsFiles = Object.fromEntries(await Promise.all(languages.map(async (lang) => [`studio-words-${lang}.js`, Buffer.from(await wordsScript(lang))])));
+// The studio's script, most of it the editor, minified once more by terser,
+// which finds more to shorten than esbuild: 1.8 KB less of a first visit (gzip).
+const studio = (await terse(studioBundle, { compress: { passes: 2 }, format: { comments: false } })).code;
 // game.js and play-view.js are plain scripts whose functions and classes are
 // global (minified as scripts, they keep their names); they go first, as in
 // the players' page. The check's worker is game.js too, and its own few lines.
 const minified = async (code) => (await esbuild.transform(code, { minify: true, legalComments: "none" })).code;
-const [game, view, check, balance] = await Promise.all(["../game.js", "../play-view.js", "check-worker.js", "balance-worker.js"]
+const [game, view, check, balance] = await Promise.all(["../page/game.js", "../page/play-view.js", "check-worker.js", "balance-worker.js"]
   .map((name) => minified(readFileSync(join(here, name), "utf8"))));
 const script = `${game}${view}${studio}`;
 
@@ -85,7 +109,7 @@ function withWords(html, words) {
 
 // The play pane's touch buttons are the players' page's own.
 function withKeys(html) {
-  const [, buttons] = /<nav id="keys"[^>]*>([\s\S]*?)<\/nav>/.exec(readFileSync(join(here, "..", "index.html"), "utf8")) ?? [];
+  const [, buttons] = /<nav id="keys"[^>]*>([\s\S]*?)<\/nav>/.exec(readFileSync(join(here, "..", "page", "index.html"), "utf8")) ?? [];
   if (!buttons) throw new Error("index.html has no touch buttons");
   return html.replace(/(<nav id="keys"[^>]*>)(<\/nav>)/, (_, open, close) => `${open}${buttons}    ${close}`);
 }
@@ -113,6 +137,8 @@ const files = {
   "studio-balance.js": Buffer.from(balance),
   "studio-balance.wasm": readFileSync(balanceWasm),
   "studio-panel.js": Buffer.from(panel),
+  [publishFile]: Buffer.from(publishing),
+  ...wordsFiles,
   [template.file]: player,
   "studio-example-pl.story": readFileSync(join(here, "..", "..", "stories", "przyklad.story")),
   "studio-example-en.story": readFileSync(join(here, "..", "..", "stories", "school.story")),
@@ -126,7 +152,7 @@ const version = hash.digest("hex").slice(0, 16);
 // studio's files alone, all of them kept at once: registered with the scope
 // "studio", it leaves the players' worker and cache as they are.
 const known = Object.fromEntries(Object.entries(files).map(([name, body]) => [name, sha256(body)]));
-const worker = readFileSync(join(here, "..", "sw.js"), "utf8")
+const worker = readFileSync(join(here, "..", "page", "sw.js"), "utf8")
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(known)).replace("@LATER@", "[]")
   .replaceAll('"szkolne-rpg-', '"szkolne-studio-');
 files["studio-sw.js"] = Buffer.from(await minified(worker));
@@ -143,6 +169,7 @@ const inside = {
   "studio.wasm": base64("studio.wasm"),
   "studio-check.js": `${text("studio-check.js")}\n${text("studio-balance.js")}\nvar szkolneBalanceCode = "${base64("studio-balance.wasm")}";`,
   "studio-panel.js": text("studio-panel.js"),
+  ...Object.fromEntries([publishFile, ...Object.keys(wordsFiles)].map((name) => [name, text(name)])),
   ...Object.fromEntries(Object.keys(files).filter((name) => /^studio-.*\.(html|story)$/.test(name)).map((name) => [name, text(name)])),
 };
 // In a script, nothing may read as its end or as a comment's start: every "<" in the JSON's strings escaped,

@@ -18,7 +18,7 @@ import vm from "node:vm";
 import { iconLink, png, svg } from "./icons.mjs";
 import { escapeHtml, firstScreen, inLanguage, storyScript } from "./players-page.mjs";
 
-const web = dirname(fileURLToPath(import.meta.url));
+const web = join(dirname(fileURLToPath(import.meta.url)), "..");
 const build = process.argv[2];
 if (!build) throw new Error("usage: node bundle.mjs BUILD_DIR [STORY [OUT_DIR]]");
 const storyPath = process.argv[3] || join(web, "..", "stories", "szkolne-rpg.story");
@@ -28,7 +28,7 @@ const studioWasm = readFileSync(join(build, "szkolne-studio.wasm"));
 
 // The game's runtime under Node (game.js).
 const runtime = vm.createContext({ TextDecoder, TextEncoder, WebAssembly });
-vm.runInContext(readFileSync(join(web, "game.js"), "utf8"), runtime);
+vm.runInContext(readFileSync(join(web, "page", "game.js"), "utf8"), runtime);
 // The game's code under Node, given `page` (see game.js).
 const gameInNode = (page, code = wasm) => runtime.szkolneGame(code, page);
 
@@ -104,7 +104,7 @@ function page({ served }) {
   // The page goes out without its comments (but the first screen's mark,
   // swapped below), its script's and its style's, its style minified and
   // its lines unindented.
-  let html = readFileSync(join(web, "index.html"), "utf8")
+  let html = readFileSync(join(web, "page", "index.html"), "utf8")
     .replace(/<!--(?! the game's first screen -->)[\s\S]*?-->\n?/g, "")
     .replace(/^\/\/.*\n/gm, "").replace(/ \/\* [^*]* \*\/ /g, " ")
     .replace(/(<style>)([\s\S]*?)(<\/style>)/, (_, open, style, close) =>
@@ -136,7 +136,7 @@ function page({ served }) {
   const scripts = { "game.js": (code) => code, "play-view.js": (code) => code,
                     "page.js": (code) => `(() => {\n${code}\nwindow.start = start;\n})();` };
   for (const [script, scope] of Object.entries(scripts)) {
-    swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(scope(readFileSync(join(web, script), "utf8"))))}\n</script>`);
+    swap(`<script src="${script}"></script>`, `<script>\n${inline(minified(scope(readFileSync(join(web, "page", script), "utf8"))))}\n</script>`);
   }
   // A byte order mark: the page is read as UTF-8 whatever charset a server
   // labels it with, so the game's code string comes through byte for byte.
@@ -146,7 +146,7 @@ function page({ served }) {
 // The manifest names the story (its title, JSON-escaped) and its language,
 // and describes it as its page does.
 function manifest() {
-  const fields = JSON.parse(readFileSync(join(web, "manifest.webmanifest"), "utf8"));
+  const fields = JSON.parse(readFileSync(join(web, "page", "manifest.webmanifest"), "utf8"));
   fields.name = fields.short_name = story.title;
   fields.lang = words.language;
   if (!story.own) fields.description = words.page_description;
@@ -170,7 +170,7 @@ const version = hash.digest("hex").slice(0, 16);
 // asks for them.
 const known = Object.fromEntries(Object.entries(files).map(([name, body]) => [name === "index.html" ? "./" : name, sha256(body)]));
 const icons = Object.keys(files).filter((name) => name.startsWith("icon"));
-files["sw.js"] = Buffer.from(minified(readFileSync(join(web, "sw.js"), "utf8")
+files["sw.js"] = Buffer.from(minified(readFileSync(join(web, "page", "sw.js"), "utf8")
   .replace("@VERSION@", version).replace("@FILES@", JSON.stringify(known)).replace("@LATER@", JSON.stringify(icons))
   .replaceAll('"szkolne-rpg-', `"${kept.key}-`)));
 for (const [name, body] of Object.entries(files)) writeFileSync(join(site, name), body);

@@ -9,8 +9,8 @@ import { join, resolve } from "node:path";
 import { gzipSync } from "node:zlib";
 import { firstVisit, median, menuTitle, row, siteWithFloor, typingPace } from "./bench-common.mjs";
 import { studioFigures } from "./bench-studio.mjs";
-import { defineVisibleText, launchChromium } from "./chromium.mjs";
-import { serve } from "./serve.mjs";
+import { defineVisibleText, launchChromium } from "../test/drivers/chromium.mjs";
+import { serve } from "../build/serve.mjs";
 
 const build = resolve(process.argv[2] ?? "build-web");
 const pairs = Number(process.env.SZKOLNE_BENCH_PAIRS ?? 15);

@@ -9,7 +9,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 import { firstVisit, median, row } from "./bench-common.mjs";
-import { serve } from "./serve.mjs";
+import { serve } from "../build/serve.mjs";
 
 const pause = (ms) => new Promise((r) => { setTimeout(r, ms); });
 

@@ -1,4 +1,4 @@
-// The functions the game's wasm takes from the page, which web/game.js gives
+// The functions the game's wasm takes from the page, which web/page/game.js gives
 // it when it loads: named here only so that the linker knows they come from
 // outside the game (it builds no JavaScript of its own for the game).
 mergeInto(LibraryManager.library, {

@@ -5,8 +5,8 @@
 // page's own timestamps. Usage: xvfb-run -a node bench-engines.mjs BUILD_DIR
 import { resolve } from "node:path";
 import { median, row, siteWithFloor, typingPace } from "./bench-common.mjs";
-import { firefox, webkit } from "./engines.mjs";
-import { serve } from "./serve.mjs";
+import { firefox, webkit } from "../test/drivers/engines.mjs";
+import { serve } from "../build/serve.mjs";
 
 const build = resolve(process.argv[2] ?? "build-web");
 const pairs = Number(process.env.SZKOLNE_BENCH_ENGINE_PAIRS ?? 7);
