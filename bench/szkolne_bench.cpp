@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -30,6 +32,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+std::string file_text(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 using szkolne::test::PtySession;
 using Clock = std::chrono::steady_clock;
 
@@ -81,6 +90,20 @@ void BM_LargestTable(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(szkolne::duel_table(*r.story));
 }
 BENCHMARK(BM_LargestTable)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same story with every teacher asking: each question duel, exactly, for three chances of a right answer.
+void BM_LargestQuestionTable(benchmark::State& state) {
+    const szkolne::Reading r = szkolne::read_story(szkolne::test::largest_story(true));
+    for (auto _ : state) benchmark::DoNotOptimize(szkolne::duel_table(*r.story));
+}
+BENCHMARK(BM_LargestQuestionTable)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The example story, whose teacher and finale ask: a thousand playthroughs.
+void BM_ThousandExamplePlaythroughs(benchmark::State& state) {
+    const szkolne::Reading r = szkolne::read_story(file_text(SZKOLNE_SOURCE_DIR "/stories/przyklad.story"));
+    for (auto _ : state) benchmark::DoNotOptimize(szkolne::play_many(*r.story, 1000, 20261218));
+}
+BENCHMARK(BM_ThousandExamplePlaythroughs)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LargestReport(benchmark::State& state) {
     const std::string story = szkolne::test::largest_story();
@@ -503,6 +526,10 @@ int main(int argc, char** argv) {
     figure("BM_LargestTable/iterations:3/process_time", "balance: largest story's duels, exact (ms)", 5000, "<= 5000");
     figure("BM_LargestReport/iterations:1/process_time", "balance: largest story, whole report (ms)", 5000,
            "<= 5000");
+    figure("BM_LargestQuestionTable/iterations:3/process_time", "balance: largest story's question duels, exact (ms)",
+           1000, "<= 1000");
+    figure("BM_ThousandExamplePlaythroughs/iterations:3/process_time", "balance: 1000 playthroughs, the example (ms)",
+           1000, "<= 1000");
     figure("BM_AnswerListFolded/iterations:3/process_time", "1 MB answer list folded once (ms)", 500,
            "<= 500");
     if (engine.runs.count("BM_AnswerMatched/process_time") != 0) {

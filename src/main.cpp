@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     }
     if (start.balance) {
         const auto c = szkolne::balance_story(szkolne::visible(*start.balance), story_file(*start.balance), start.runs,
-                                              start.seed.value_or(szkolne::fresh_seed()));
+                                              start.seed.value_or(szkolne::fresh_seed()),
+                                              start.answers ? std::optional<double>(*start.answers / 100.0) : std::nullopt);
         return answer(c.out, c.err, c.status);
     }
     // A story of the player's own, or the game's; one with errors is refused before anything is kept.

@@ -57,10 +57,15 @@ defeat Niestety, {teacher} wygrywa ten pojedynek :(
 try_again Spróbuj jeszcze raz od początku!
 victory_frame =================================================================
 victory Gratulacje! {teacher} ustępuje ci z drogi, a dzień toczy się dalej.
+question_number Pytanie {number}:
+option_item {number}) {option}
+answer_right Dobrze!
+answer_wrong Źle.
+right_answer Poprawna odpowiedź: {answer}
 resumed Gra toczy się dalej od zapisanego miejsca. Nowa gra od zera: {new_game}
 
-// Klasy postaci (od 1 do 9): nazwa, zdrowie i obrażenia. Cios zadaje
-// od 0 do obrażeń minus 1; tak samo u nauczycieli.
+// Klasy postaci (od 1 do 9): nazwa, zdrowie i obrażenia. W pojedynku na
+// kości cios zadaje od 0 do obrażeń minus 1; tak samo u nauczycieli.
 *class Ścisłowiec
 *health 30
 *damage 6
@@ -95,15 +100,69 @@ Pani Różańska odwraca się od tablicy: "Znowu bez fartucha? Źle zaczynasz dz
 Rzuca w ciebie probówką z żółtym płynem. Uchylasz się i stajesz do walki!
 *pause 5000
 
+// Nauczyciel z pytaniami (*question pod sceną) walczy pytaniami: co wymianę
+// zadaje jedno, każde raz, zanim któreś wróci. Dobra odpowiedź rani tylko
+// nauczyciela, zła tylko gracza, za 1 do obrażeń tego, kto trafia.
 *place 2 2 Sala gimnastyczna
 *teacher Pan Wróbel
-*health 20
+*health 8
 *damage 3
 Na środku sali stoi pan Wróbel z gwizdkiem w zębach.
 // Wiersz od + ciągnie wiersz nad nim, od nowej linii, jednym ciągiem.
 Gwiżdże tak, że drżą szyby, i krzyczy:
-+"Dwadzieścia pompek! Kto nie ćwiczy, ten walczy!"
++"Pani Różańska jest chora, więc dziś ja robię sprawdzian z chemii!"
+"Każda dobra odpowiedź to cios. Każda zła to dwadzieścia pompek."
 *pause 5000
+// Odpowiedź słowna: każdy *answer to jedna przyjęta pisownia. Wielkość liter,
+// polskie znaki, spacje na brzegach i kropka na końcu nie mają znaczenia.
+*question
+Jak nazywa się związek H2O?
+*answer woda
+*answer tlenek wodoru
+// Pod *right i *wrong: co nauczyciel mówi po dobrej i po złej odpowiedzi.
+*right
+"Tak. Dwa atomy wodoru i jeden tlenu."
+*wrong
+"Nie. H2O to woda: dwa atomy wodoru i jeden tlenu."
+// Odpowiedź liczbowa, z tolerancją albo bez; przecinek i kropka liczą się tak samo.
+*question
+Ile wynosi pH czystej wody? (z dokładnością do pół)
+*number 7 within 0.5
+*wrong
+"Czysta woda jest obojętna: pH 7."
+*question
+Ile protonów ma atom węgla?
+*number 6
+*right
+"Właśnie dlatego węgiel stoi w układzie okresowym na szóstym miejscu."
+// Wybór: *offer to opcja (numerowana od 1), *pick numer tej dobrej.
+*question
+Który gaz gasi płomień?
+*offer tlen
+*offer dwutlenek węgla
+*offer wodór
+*pick 2
+*wrong
+"Tlen podsyca ogień, a wodór sam się pali. Gasi dwutlenek węgla."
+// *strict letters: tu liczy się pisownia (polskie znaki też); *strict case:
+// wielkość liter. Przed pierwszym *place działa dla całej historii.
+*question
+Jak nazywa się pierwiastek o symbolu Ag? (pisownia się liczy)
+*answer srebro
+*strict letters
+*question
+Jak potocznie nazywa się chlorek sodu?
+*answer sól
+*answer sól kuchenna
+*answer sól kamienna
+*question
+Ile atomów tlenu ma cząsteczka CO2?
+*offer jeden
+*offer dwa
+*offer trzy
+*pick 2
+*right
+"Dwa: stąd „dwu” w dwutlenku węgla."
 
 // Miejsce bez niczego pod spodem to tylko nazwa. Pole 3 2 zostaje puste.
 *place 1 2 Biblioteka
@@ -116,6 +175,22 @@ Gwiżdże tak, że drżą szyby, i krzyczy:
 Drzwi gabinetu otwierają się same. Za biurkiem siedzi dyrektor Żółkiewski.
 "Słyszałem, że pokonałeś moich nauczycieli. Teraz porozmawiasz ze mną."
 *pause 2000
+// Pytanie w finale prowadzi dalej: *ifright KROK po dobrej, *ifwrong KROK po złej.
+*step zagadka
+"Najpierw pytanie kontrolne."
+*question
+Ile to jest 7 razy 8?
+*number 56
+*right
+"No proszę. Tabliczkę mnożenia jeszcze pamiętasz."
+*ifright pytanie
+*ifwrong powtórka
+
+*step powtórka
+"Wróć, kiedy się nauczysz."
+*pause 1500
+*goto wstęp
+
 // Krok bez *choice, *goto ani *end przechodzi od razu do następnego.
 *step pytanie
 Co robisz? Wpisz numer i Enter.

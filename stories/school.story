@@ -53,6 +53,11 @@ defeat {teacher} has won this duel :(
 try_again Try again from the very beginning!
 victory_frame =================================================================
 victory Well done! You have beaten {teacher}, and the day goes on.
+question_number Question {number}:
+option_item {number}) {option}
+answer_right Right!
+answer_wrong Wrong.
+right_answer The right answer: {answer}
 // Said when a kept game goes on; {new_game} is how to start afresh instead.
 resumed Your saved game goes on. To start afresh: {new_game}
 
@@ -113,14 +118,61 @@ Coach Brennan stands in the middle of the gym, whistle between his teeth.
 "Twenty laps! Anyone who doesn't run, fights!"
 *pause 3000
 
+// A teacher with questions (each *question after the scene) duels by them:
+// one question an exchange, each once before any comes back. A right answer
+// strikes the teacher alone, a wrong one the player alone, for 1 to the
+// striker's damage.
 *place 1 3 History Room
 *teacher Ms Lindqvist
-*health 26
+*health 7
 *damage 4
 Maps of forgotten empires cover the walls, and every one of them has been redrawn in red.
 Ms Lindqvist closes her book slowly: "Those who forget their homework are doomed to repeat it."
-She summons a small but determined Roman legion from the pages. To arms!
+"Today we fight with facts. Every right answer is a blow."
 *pause 4000
+// A word or a phrase: each *answer is one spelling accepted. Case, accents,
+// blanks at the ends and a final full stop do not count.
+*question
+Which city was the capital of the Roman Empire?
+*answer Rome
+*answer Roma
+// The lines under *right and *wrong are said after such an answer.
+*right
+"Yes. All roads led there."
+*wrong
+"It was Rome, of course. All roads led there."
+// A number, with a tolerance or without; a decimal comma counts as a point.
+*question
+In which year did the Battle of Hastings take place?
+*number 1066
+*wrong
+"1066: William of Normandy against King Harold."
+*question
+How many years did the Hundred Years' War really last? (within 2)
+*number 116 within 2
+// A choice: each *offer is an option, numbered from 1; *pick says which is right.
+*question
+Who was the first emperor of Rome?
+*offer Julius Caesar
+*offer Augustus
+*offer Nero
+*pick 2
+*wrong
+"Caesar was never emperor: his heir Augustus was the first."
+// *strict letters: every letter counts here, a spelling test; *strict case:
+// capitals count. Before the first *place, it holds for every question.
+*question
+Spell the name of the Egyptian queen who allied with Mark Antony.
+*answer Cleopatra
+*strict letters
+*question
+On which continent is Egypt?
+*answer Africa
+*question
+Which wall did the Romans build across northern England?
+*offer Hadrian's Wall
+*offer The Great Wall
+*pick 1
 
 // A place with nothing under it is only a name. The cell 3 3 has no place at all.
 *place 2 2 Main Corridor
@@ -134,6 +186,23 @@ She summons a small but determined Roman legion from the pages. To arms!
 The door of the Head's Office swings open by itself.
 Dr Ashdown sits behind an enormous desk, fingers together. "So you are the one who beat my staff."
 *pause 2000
+// A question in the finale goes on: *ifright STEP after a right answer,
+// *ifwrong STEP after a wrong one.
+*step riddle
+"First, a little test."
+*question
+How much is 12 times 12?
+*number 144
+*right
+"Good. You were listening after all."
+*ifright question
+*ifwrong retry
+
+*step retry
+"Come back when you have learnt your tables."
+*pause 1500
+*goto arrival
+
 // A step with no *choice, *goto or *end goes straight on to the next one.
 *step question
 What do you do? Type a number and press Enter.

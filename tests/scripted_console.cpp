@@ -101,6 +101,14 @@ std::string ScriptedConsole::read_word() {
     return w;
 }
 
+std::string ScriptedConsole::read_line(std::size_t most) {
+    count();
+    note_frame(__builtin_return_address(0), __builtin_frame_address(0));
+    std::string l = input().read_line(most);
+    record(Kind::word, l);
+    return l;
+}
+
 std::uint32_t ScriptedConsole::random() {
     count();
     if (source_) {

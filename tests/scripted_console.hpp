@@ -39,6 +39,7 @@ public:
     void wait_key() override;
     std::optional<int> read_number() override;
     std::string read_word() override;
+    std::string read_line(std::size_t most) override;
     std::uint32_t random() override;
     void notice(std::string_view text) override;
 

@@ -20,6 +20,7 @@
 #include "memory_storage.hpp"
 #include "old_names.hpp"
 #include "param_names.hpp"
+#include "refused_story.hpp"
 #include "test_play.hpp"
 
 namespace szkolne {
@@ -109,27 +110,11 @@ TEST_F(StoryTest, TheSmallStoryAndTheGamesOwnReadWithoutAProblem) {
     EXPECT_EQ(s.at(3, 1)->kind, Place::Kind::locked);
 }
 
-struct Bad {
-    const char* name;
-    std::string story;
-    int line, column;
-    const char* message;  // a part of it
-};
+using test::Bad;
 
 class BadStories : public StoryTest, public ::testing::WithParamInterface<Bad> {};
 
-TEST_P(BadStories, AreRefusedWithTheMessageAtItsPlace) {
-    const Bad& b = GetParam();
-    const Reading r = read_story(b.story);
-    EXPECT_FALSE(r.story.has_value());
-    const auto first_error = std::find_if(r.problems.begin(), r.problems.end(), [](const Problem& p) { return !p.warning; });
-    ASSERT_NE(first_error, r.problems.end());
-    const Problem& p = *first_error;
-    EXPECT_EQ(p.line, b.line) << p.message;
-    EXPECT_EQ(p.column, b.column) << p.message;
-    EXPECT_NE(p.message.find(b.message), std::string::npos) << p.message;
-    EXPECT_EQ(describe("s", read_story(b.story, Keep::problems).problems), describe("s", r.problems));
-}
+TEST_P(BadStories, AreRefusedWithTheMessageAtItsPlace) { test::expect_refused(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadStories,
@@ -1021,7 +1006,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A game on `small` that makes the engine say every one of its words: a
 // kept game resumed, a wrong option, the about screen, a wrong class, a wrong word, off the map,
 // the locked office, a duel lost (its teacher then counts as met), another
-// teacher's won, the finale and the farewell. The compass words it types are the story's own.
+// teacher's won by questions (one answer wrong, two right), the finale and
+// the farewell. The compass words it types are the story's own.
 struct EveryWord {
     std::string story;
     std::string input;
@@ -1030,13 +1016,15 @@ struct EveryWord {
 
     // `typed`: a word more, typed after the wrong one.
     explicit EveryWord(const std::string& given = {}, const std::string& typed = {})
-        : story(small + "*place 2 2 Pracownia\n*teacher\n*health 5\n*damage 2\nPan Nowak!\n*words\n" + given) {
+        : story(small + "*place 2 2 Pracownia\n*teacher\n*health 5\n*damage 2\nPan Nowak!\n*question\nQ?\n*offer A\n"
+                        "*offer B\n*pick 1\n*words\n" + given) {
         const Story s = *read_story(story).story;
         const auto go = [&](Word w) { return std::string(s.word(w)) + "\n"; };
         input = "9\n3\n1\n9\n1\nXYZ\n" + typed + go(Word::south) + go(Word::north) + go(Word::east) + go(Word::west) +
-                go(Word::north) + "1\n1\n" + go(Word::east) + go(Word::south) + "2\n2\n";
+                go(Word::north) + "1\n1\n" + go(Word::east) + "2\n1\n1\n" + go(Word::south) + "2\n2\n";
         StoryPlay p(story, input);
-        // The first duel lost (the player hits 0, the teacher 1), the second won at once.
+        // The first duel lost (the player hits 0, the teacher 1), the second
+        // won: a wrong answer costs 2, the right ones strike 1 and 4.
         auto draws = std::make_shared<int>(0);
         p.con.set_random([draws]() -> std::uint32_t {
             const int n = (*draws)++;
@@ -1066,7 +1054,10 @@ bool is_default(Word w, const std::string& said) {
     for (; it != end; ++it) {
         pattern += escaped.substr(at, static_cast<std::size_t>(it->position()) - at);
         const std::string name = (*it)[1];
-        pattern += name == "class" || name == "place" || name == "teacher" || name == "new_game" ? ".*" : "-?[0-9]+";
+        pattern += name == "class" || name == "place" || name == "teacher" || name == "option" || name == "answer" ||
+                           name == "new_game"
+                       ? ".*"
+                       : "-?[0-9]+";
         at = static_cast<std::size_t>(it->position() + it->length());
     }
     pattern += escaped.substr(at);

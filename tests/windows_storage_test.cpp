@@ -56,6 +56,7 @@ struct Silent final : Console {
     void wait_key() override {}
     std::optional<int> read_number() override { throw InputEnded(); }
     std::string read_word() override { throw InputEnded(); }
+    std::string read_line(std::size_t) override { throw InputEnded(); }
     std::uint32_t random() override { return 0; }
     void notice(std::string_view t) override { said += std::string(t) + "\n"; }
 

@@ -17,7 +17,7 @@ constexpr std::string_view usage =
     "Usage: szkolne-rpg [--new] [--speed=SPEED] [--whole-lines | --no-whole-lines]\n"
     "                   [--seed=N] [--story FILE]\n"
     "       szkolne-rpg --check FILE\n"
-    "       szkolne-rpg --balance FILE [--runs=N] [--seed=N]\n"
+    "       szkolne-rpg --balance FILE [--runs=N] [--seed=N] [--answers=P]\n"
     "       szkolne-rpg --help | --version\n"
     "\n"
     "A small text role-playing game set in a school whose teachers have turned\n"
@@ -52,6 +52,9 @@ constexpr std::string_view usage =
     "                        length and endings, and the lines no one saw\n"
     "      --runs=N          how many games --balance plays, from 1 to 100000;\n"
     "                        only with --balance\n"
+    "      --answers=P       --balance's pupil answers a question right P% of the\n"
+    "                        time, P from 0 to 100 (by default the question duels\n"
+    "                        are weighed at 50, 70 and 90, and the games at 70)\n"
     "      --seed=N          draw the duels' blows from seed N, a whole number from\n"
     "                        0 to 18446744073709551615: the same on every run and\n"
     "                        platform, so with --new the same answers replay the\n"
@@ -122,6 +125,13 @@ std::optional<Answer> command_line(const std::vector<std::string_view>& args, St
                 return refuse(tr("not a number of games '%s' (a whole number from 1 to 100000)", {value}));
             start.runs = static_cast<int>(*n);
             runs = true;
+        } else if (arg == "--answers" || arg.starts_with("--answers=")) {
+            if (arg == "--answers" && i + 1 == args.size()) return refuse(tr("option '--answers' needs a value"));
+            const std::string_view value = arg == "--answers" ? args[++i] : arg.substr(10);
+            const auto n = seed_named(value);
+            if (!n || *n > 100)
+                return refuse(tr("not a share of right answers '%s' (a whole number from 0 to 100)", {value}));
+            start.answers = static_cast<int>(*n);
         } else if (arg == "--speed" || arg.starts_with("--speed=")) {
             if (arg == "--speed" && i + 1 == args.size()) return refuse(tr("option '--speed' needs a value"));
             const std::string_view value = arg == "--speed" ? args[++i] : arg.substr(8);

@@ -28,6 +28,7 @@ struct Start {
     std::optional<std::string> check;  // --check FILE: check it, and play nothing
     std::optional<std::string> balance;  // --balance FILE: weigh its numbers, and play nothing
     int runs = 1000;                     // --runs N: the playthroughs --balance plays
+    std::optional<int> answers;          // --answers P: --balance's pupil answers right P% of the time
     // --seed=N: the blows drawn from this seed, the same on every platform (a replay).
     std::optional<std::uint64_t> seed;
 };

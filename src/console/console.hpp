@@ -106,6 +106,10 @@ public:
     virtual std::optional<int> read_number() = 0;
     // Reads one blank-separated word (very long words come back cut short).
     virtual std::string read_word() = 0;
+    // Reads the next line that holds more than blanks, whole, without its
+    // line break: a longer line than `most` bytes comes back as its first
+    // most + 1, so the caller can tell it was longer.
+    virtual std::string read_line(std::size_t most) = 0;
     // The next value of the game's pseudo-random sequence.
     virtual std::uint32_t random() = 0;
     // A line about the program rather than the story (a kept game restored,

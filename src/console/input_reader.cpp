@@ -75,4 +75,16 @@ std::string InputReader::read_word() {
     return word;
 }
 
+std::string InputReader::read_line(std::size_t most) {
+    skip_blanks();
+    std::string line;
+    for (int c = peek(); c >= 0 && c != '\n'; c = peek()) {
+        take();
+        if (line.size() <= most) line += static_cast<char>(c);
+    }
+    if (peek() == '\n') take();
+    if (line.size() <= most && line.ends_with('\r')) line.pop_back();
+    return line;
+}
+
 }  // namespace szkolne

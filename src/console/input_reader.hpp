@@ -25,6 +25,7 @@ public:
     // Throws InputEnded when the input is over before anything is read.
     std::optional<int> read_number();
     std::string read_word();
+    std::string read_line(std::size_t most);
 
     // Bytes waiting in the buffer (read from the source, not yet taken).
     std::size_t buffered() const { return end_ - pos_; }

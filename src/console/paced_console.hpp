@@ -29,10 +29,16 @@ public:
         pacer_.restart();
         return w;
     }
+    std::string read_line(std::size_t most) final {
+        reading(Read::line);
+        auto l = input().read_line(most);
+        pacer_.restart();
+        return l;
+    }
     std::uint32_t random() final { return dice_.next(); }
 
 protected:
-    enum class Read { number, word };
+    enum class Read { number, word, line };
 
     PacedConsole(Pacer pacer, Dice dice) : pacer_(pacer), dice_(dice) {}
     // Told what is about to be read, before the reader asks for input (a

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,20 @@ struct DuelOdds {
 // One duel alone (the table shares this work between duels alike).
 DuelOdds duel_odds(int hp, int dmg, int teacher_hp, int teacher_dmg);
 
+// What a question duel takes on the clock: an exchange answered right, one
+// answered wrong (each the mean over the teacher's questions), and the rest
+// of a duel won and of one lost. Measured on the duel's own code.
+struct QuestionTiming {
+    double right_ms = 0, wrong_ms = 0;
+    double won_ms = 0, lost_ms = 0;
+};
+QuestionTiming question_timing(const Story& story, const Place& teacher);
+// A question duel alone, for a pupil who answers right with `right_chance`.
+DuelOdds question_odds(int hp, int dmg, int teacher_hp, int teacher_dmg, double right_chance,
+                       const QuestionTiming& timing = {});
+// The chances of a right answer the balance weighs question duels for, by default.
+inline const std::vector<double> default_right_chances{0.5, 0.7, 0.9};
+
 // The teachers' places, in the story's order of teachers: the order of
 // every table of the report.
 std::vector<std::size_t> teachers_of(const Story& story);
@@ -45,13 +60,21 @@ std::string teacher_label(const Place& p);
 // one table, so the largest story the format allows takes a fraction of a
 // second (about 45 million sums of chances); past `work` sums the rest is
 // left out (complete says whether any was), the same on every machine.
+//
+// A teacher with questions has its question duel weighed for each of
+// `chances` (a pupil who answers right that often) in `asked`; its entry in
+// `odds` is the one for the first chance, so the warnings weigh the pupil
+// who knows least.
 struct DuelTable {
     std::vector<std::size_t> teachers;      // the teachers' places, in the story's order
     std::vector<std::vector<DuelOdds>> odds;  // [class][teacher]
     bool complete = true;
+    std::vector<double> chances;
+    std::vector<std::vector<std::vector<DuelOdds>>> asked;  // [chance][class][teacher]; question duels alone
 };
 inline constexpr std::uint64_t duel_table_work = 400'000'000;
-DuelTable duel_table(const Story& story, std::uint64_t work = duel_table_work);
+DuelTable duel_table(const Story& story, std::uint64_t work = duel_table_work,
+                     const std::vector<double>& chances = default_right_chances);
 
 // A playthrough of the real game by a player who walks toward a teacher
 // not yet met (one chosen at random, then the next), and answers the
@@ -68,6 +91,8 @@ struct PlayOptions {
     // The operations it may take (see playthroughs_work): a bound on the
     // work that is the same on every machine, unlike one on time.
     std::uint64_t work = UINT64_MAX;
+    // The chance that each question is answered right.
+    double right_chance = 0.7;
 };
 // What a playthrough met at a teacher.
 struct Meeting {
@@ -111,6 +136,8 @@ struct Playthroughs {
     std::vector<ClassFigures> classes;
     std::vector<bool> places_played;    // per place: some run played its scene
     std::vector<bool> steps_played;     // per finale step: some run played it
+    bool asked = false;                 // the story has questions, answered right with right_chance
+    double right_chance = 0;
 };
 // Past `work` operations in all (a few seconds' worth by default) the rest
 // are left out, the same on every machine. An operation is what the game
@@ -118,7 +145,8 @@ struct Playthroughs {
 // writes), a clear or a pause, a finale step played, or a look at 256 of
 // the options of a step that asks.
 inline constexpr std::uint64_t playthroughs_work = 10'000'000;
-Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work = playthroughs_work);
+Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work = playthroughs_work,
+                       double right_chance = 0.7);
 
 // The lines of the story's text (typed or written) that no playthrough showed, in order.
 std::vector<int> unseen_lines(const Story& story, const Sources& sources, const Playthroughs& plays);
@@ -155,7 +183,11 @@ void add_balance_warnings(std::vector<Problem>& problems, const Reading& clean, 
 
 // `--balance FILE [--runs N] [--seed N]`: both reports on standard output,
 // or the story's errors (status 1) as the check gives them.
-CommandOutput balance_story(std::string_view path, const StoryFile& file, int runs, std::uint64_t seed);
+// `--answers P`: the question duels weighed, and the questions answered, for
+// a pupil right with that chance alone (by default: the three default
+// chances weighed, and 70% answered).
+CommandOutput balance_story(std::string_view path, const StoryFile& file, int runs, std::uint64_t seed,
+                            std::optional<double> right_chance = std::nullopt);
 // A seed for a report whose writer gave none (printed with it, to repeat it).
 std::uint64_t fresh_seed();
 

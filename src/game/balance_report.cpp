@@ -53,6 +53,7 @@ std::string cut_cells(std::string_view story_text, int width) {
     return out;
 }
 
+std::string chance_percent(double chance) { return fixed(100 * chance, 0) + "%"; }
 std::string odds_cell(const DuelOdds& o) {
     if (!o.computed) return fit_cells(tr("(not computed)"), 25, true);
     if (o.endless) return fit_cells(tr("(never ends)"), 25, true);
@@ -75,6 +76,12 @@ std::string duel_tables(const Story& story, const Sources& sources, const DuelTa
            "\n";
     out += tr("Health carries from duel to duel: see where each class falls, below.") + "\n";
     if (!table.complete) out += tr("The work allowed ran out: the duels marked '(not computed)' were left out.") + "\n";
+    const bool asks = std::any_of(table.teachers.begin(), table.teachers.end(),
+                                  [&](std::size_t i) { return !story.places[i].questions.empty(); });
+    if (asks && !table.chances.empty())
+        out += tr("A teacher who asks questions: its row is for a pupil right %s of the time,",
+                  {chance_percent(table.chances[0])}) +
+               "\n" + tr("each row under it for a pupil right as often as it says.") + "\n";
     for (std::size_t c = 0; c < story.classes.size(); ++c) {
         const PlayerClass& k = story.classes[c];
         out += "\n" + tr("Class %s (line %s): health %s, damage %s",
@@ -88,6 +95,10 @@ std::string duel_tables(const Story& story, const Sources& sources, const DuelTa
             const Place& p = story.places[i];
             out += "  " + fit_cells(teacher_label(p), 26) + fit_cells(num(sources.places[i]), 8, true) +
                    fit_cells(num(p.hp), 8, true) + fit_cells(num(p.dmg), 10, true) + odds_cell(table.odds[c][j]) + "\n";
+            if (p.questions.empty()) continue;
+            for (std::size_t k = 1; k < table.chances.size(); ++k)
+                out += "    " + fit_cells(tr("%s right", {chance_percent(table.chances[k])}), 50) +
+                       odds_cell(table.asked[k][c][j]) + "\n";
         }
     }
     return out;
@@ -133,6 +144,8 @@ std::string playthrough_tables(const Story& story, const Sources& sources, const
     std::string out = tr("%s playthroughs of the whole game, seed %s; the same again:", {num(plays.runs), seed}) + "\n";
     out += "  szkolne-rpg --balance " + shell_quoted(file) + " --runs " + num(plays.runs) + " --seed " + seed + "\n";
     out += tr("Each walks toward a teacher not yet met and answers the finale at random.") + "\n";
+    if (plays.asked)
+        out += tr("Each question is answered right %s of the time.", {chance_percent(plays.right_chance)}) + "\n";
     out += tr("The time counts the game's pauses and typing, not the player's own.") + "\n";
     if (plays.played < plays.runs)
         out += tr("The work allowed ran out after %s playthroughs: the figures are theirs.", {num(plays.played)}) + "\n";
@@ -248,6 +261,10 @@ std::vector<std::size_t> reachable_endings(const Story& story) {
                 for (const Step::Option& o : st.options) reach(o.target);
                 reach(st.otherwise);
                 break;
+            case Step::Exit::ask:
+                reach(st.target);
+                reach(st.otherwise);
+                break;
             case Step::Exit::end: break;
         }
     }
@@ -279,6 +296,19 @@ std::vector<Problem> balance_warnings(const Story& story, const Sources& sources
                 warn(line, tr("class %s beats %s only %s of the time, less than 1 in 20",
                               {name, teacher, fixed(o.win, 4)}));
         }
+        // A question duel longer than its questions asks some of them again.
+        const Place& p = story.places[table.teachers[j]];
+        if (p.questions.empty() || table.chances.empty()) continue;
+        double longest = 0;
+        std::size_t who = 0;
+        for (std::size_t c = 0; c < story.classes.size(); ++c)
+            if (table.odds[c][j].computed && table.odds[c][j].exchanges > longest) longest = table.odds[c][j].exchanges, who = c;
+        const auto expected = static_cast<int>(std::ceil(longest - 1e-9));
+        if (expected > static_cast<int>(p.questions.size()))
+            warn(line, tr("this teacher has %s questions, and a duel with class %s is expected to ask %s (answering "
+                          "right %s of the time): some will be asked again",
+                          {num(static_cast<int>(p.questions.size())), story.classes[who].name, num(expected),
+                           chance_percent(table.chances[0])}));
     }
     for (std::size_t c = 0; c < story.classes.size(); ++c) {
         const auto& row = table.odds[c];
@@ -289,12 +319,14 @@ std::vector<Problem> balance_warnings(const Story& story, const Sources& sources
     return out;
 }
 
-CommandOutput balance_story(std::string_view path, const StoryFile& file, int runs, std::uint64_t seed) {
+CommandOutput balance_story(std::string_view path, const StoryFile& file, int runs, std::uint64_t seed,
+                            std::optional<double> right_chance) {
     if (!file.bytes) return {{}, "szkolne-rpg: " + file.why + "\n", 1};
     const Reading r = read_story(*file.bytes);
     if (!r.story) return {describe(path, r.problems), {}, 1};
-    const DuelTable table = duel_table(*r.story);
-    const Playthroughs plays = play_many(*r.story, runs, seed);
+    const DuelTable table = duel_table(*r.story, duel_table_work,
+                                       right_chance ? std::vector<double>{*right_chance} : default_right_chances);
+    const Playthroughs plays = play_many(*r.story, runs, seed, playthroughs_work, right_chance.value_or(0.7));
     return {balance_report(*r.story, r.sources, table, plays, path), {}, 0};
 }
 

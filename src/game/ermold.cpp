@@ -18,6 +18,7 @@ Activity ermold(Game& g) {
             case Step::Exit::next: ++i; continue;
             case Step::Exit::end: return Activity::menu;
             case Step::Exit::go: i = st.target; break;
+            case Step::Exit::ask: i = ask(g, st.question.front(), 0, {}) ? st.target : st.otherwise; break;
             case Step::Exit::choose: {
                 const auto answer = g.con.read_number();
                 // The first answer of a playing is the one kept (the pill, in the game's own story).

@@ -77,6 +77,11 @@ void logic(Game& g);
 // The duel after a boss scene.
 Activity fight(Game& g);
 
+// Asks a question (its number said first, unless 0) and reads lines until
+// one is an answer; says whether it was right, and the question's lines
+// after it. Whether the answer was right.
+bool ask(Game& g, const Question& q, int number, std::string_view teacher);
+
 // The finale in the locked place.
 Activity ermold(Game& g);
 

@@ -129,6 +129,15 @@ public:
         typed(word);
         return keys_.read_word();
     }
+    std::string read_line(std::size_t most) override {
+        if (++answers_ > max_answers) SZKOLNE_THROW(InputEnded());
+        const Question& q = activity_ == Activity::ermold
+                                ? story_.finale[at_].question.front()
+                                : story_.at(st_->x, st_->y)->questions[static_cast<std::size_t>(st_->asking - 1)];
+        const bool right = choices_.next() < o_.right_chance * 4294967296.0;
+        typed(right ? typed_right(q) : typed_wrong(q));
+        return keys_.read_line(most);
+    }
     std::uint32_t random() override { return dice_.next(); }
     void notice(std::string_view) override {}
 
@@ -288,10 +297,13 @@ Playthrough play_through(const Story& story, const PlayOptions& options) {
     return p;
 }
 
-Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work) {
+Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::uint64_t work, double right_chance) {
     Playthroughs all;
     all.seed = seed;
     all.runs = runs;
+    all.right_chance = right_chance;
+    all.asked = std::any_of(story.places.begin(), story.places.end(), [](const Place& p) { return !p.questions.empty(); }) ||
+                std::any_of(story.finale.begin(), story.finale.end(), [](const Step& s) { return !s.question.empty(); });
     const std::size_t classes = story.classes.size();
     const std::vector<std::size_t> teachers = teachers_of(story);
     const Questions questions = questions_of(story, {});
@@ -314,6 +326,7 @@ Playthroughs play_many(const Story& story, int runs, std::uint64_t seed, std::ui
         const std::uint64_t high = seeds.next();  // in this order on every compiler
         o.seed = (high << 32) | seeds.next();
         o.work = work;
+        o.right_chance = right_chance;
         const Playthrough p = play(story, o, questions, teachers, steps);
         if (p.out_of_work) break;  // this run is left out, and every one after it
         work -= p.work;

@@ -38,6 +38,7 @@ struct State {
     int ehp = 0;    // boss's health
     int edmg = 0;   // boss's damage bound
     int fedmg = 0;  // boss's last hit
+    int asking = 0;  // the question a question duel is asking, from 1 in its teacher's list (0: none)
     int x = 2;      // column: 1 west .. 3 east
     int y = 1;      // row: 1 south .. 3 north
 

@@ -17,6 +17,24 @@ std::string side(std::string_view name, int hp, int dmg) {
     return "{\"name\":" + json_text(name) + ",\"hp\":" + std::to_string(hp) + ",\"dmg\":" + std::to_string(dmg) + "}";
 }
 
+std::string odds(const szkolne::DuelOdds& o) {
+    if (!o.computed) return "{}";
+    if (o.endless) return "{\"endless\":true}";
+    return "{\"win\":" + szkolne::fixed(o.win, 6) + ",\"chance\":\"" + szkolne::fixed(o.win, 4) + "\",\"exchanges\":\"" +
+           szkolne::fixed(o.exchanges, 2) + "\",\"length\":\"" + szkolne::minutes_seconds(o.ms) + "\"}";
+}
+
+// [class][teacher]
+std::string grid(const std::vector<std::vector<szkolne::DuelOdds>>& table) {
+    std::string out = "[";
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        out += c ? ",[" : "[";
+        for (std::size_t j = 0; j < table[c].size(); ++j) out += (j ? "," : "") + odds(table[c][j]);
+        out += "]";
+    }
+    return out + "]";
+}
+
 std::string duels(const szkolne::Story& story, const szkolne::DuelTable& table) {
     std::string out = std::string("{\"complete\":") + (table.complete ? "true" : "false") + ",\"classes\":[";
     for (std::size_t c = 0; c < story.classes.size(); ++c)
@@ -25,22 +43,14 @@ std::string duels(const szkolne::Story& story, const szkolne::DuelTable& table) 
     for (std::size_t j = 0; j < table.teachers.size(); ++j) {
         const szkolne::Place& p = story.places[table.teachers[j]];
         out += (j ? "," : "") + side(szkolne::teacher_label(p), p.hp, p.dmg);
+        out.back() = ',';
+        out += "\"questions\":" + std::to_string(p.questions.size()) + "}";
     }
-    out += "],\"odds\":[";
-    for (std::size_t c = 0; c < table.odds.size(); ++c) {
-        out += c ? ",[" : "[";
-        for (std::size_t j = 0; j < table.odds[c].size(); ++j) {
-            const szkolne::DuelOdds& o = table.odds[c][j];
-            out += j ? "," : "";
-            if (!o.computed) out += "{}";
-            else if (o.endless) out += "{\"endless\":true}";
-            else
-                out += "{\"win\":" + szkolne::fixed(o.win, 6) + ",\"chance\":\"" + szkolne::fixed(o.win, 4) +
-                       "\",\"exchanges\":\"" + szkolne::fixed(o.exchanges, 2) + "\",\"length\":\"" +
-                       szkolne::minutes_seconds(o.ms) + "\"}";
-        }
-        out += "]";
-    }
+    out += "],\"odds\":" + grid(table.odds) + ",\"chances\":[";
+    for (std::size_t k = 0; k < table.chances.size(); ++k)
+        out += (k ? ",\"" : "\"") + szkolne::fixed(100 * table.chances[k], 0) + "%\"";
+    out += "],\"asked\":[";
+    for (std::size_t k = 0; k < table.asked.size(); ++k) out += (k ? "," : "") + grid(table.asked[k]);
     return out + "]}";
 }
 
@@ -100,10 +110,13 @@ std::string playthroughs(const szkolne::Story& story, const szkolne::Sources& so
 }  // namespace
 
 // The page's story weighed (freed by the page): with no `runs`, { duels: {
-// complete, classes: [{ name, hp, dmg }], teachers: [...], odds:
-// [class][teacher] }, problems }, each duel's figures as the terminal prints them (and
-// its chance as a number), { endless } or, past the work allowed, {}, and
-// every problem ({ line, column, message, warning }, in Polish when
+// complete, classes: [{ name, hp, dmg }], teachers: [{ name, hp, dmg,
+// questions }], odds: [class][teacher], chances: ["50%", ...], asked:
+// [chance][class][teacher] }, problems }, each duel's figures as the
+// terminal prints them (and its chance as a number), { endless } or, past
+// the work allowed, {}; a teacher who asks has its question duel in `asked`,
+// for a pupil right that often, and in `odds` for the first of the chances;
+// and every problem ({ line, column, message, warning }, in Polish when
 // `polish`, else in English) as `--check` lists them, its duels' warnings too;
 // otherwise { plays }: `runs` playthroughs from `seed`, per class (with
 // `falls`, per teacher: the share lost there and the health they arrived

@@ -475,7 +475,9 @@ Verdict Answers::judge(std::string_view typed, Screen screen) const {
         // An option: a whole number from 1 to the count.
         if (number->negative || number->scale != 0 || number->digits.empty() || number->digits.size() > 9)
             return Verdict::not_a_number;
-        const std::size_t option = std::stoul(number->digits);
+        // At most 9 digits: they fit, read by hand (the page's wasm carries no std::stoul).
+        std::size_t option = 0;
+        for (const char d : number->digits) option = option * 10 + static_cast<std::size_t>(d - '0');
         if (option > options_) return Verdict::not_a_number;
         return std::find(right_.begin(), right_.end(), option) != right_.end() ? Verdict::right : Verdict::wrong;
     }

@@ -13,7 +13,7 @@ Reading StoryReader::duels() {
         sources.classes.push_back(classes_[i].line);
     }
     for (std::size_t i = 0; i < places_.size(); ++i) {
-        const PlaceNode& p = places_[i];
+        PlaceNode& p = places_[i];
         if (p.kind != Place::Kind::teacher) continue;
         Place t;
         t.x = p.x, t.y = p.y, t.kind = p.kind, t.teacher = static_cast<int>(d.places.size()) + 1, t.hp = p.hp, t.dmg = p.dmg;

@@ -25,6 +25,10 @@ void each_next(const std::vector<Node>& finale, const std::vector<NodeOption>& o
                 if (options[k].target != no_node) to(options[k].target);
             if (st.otherwise != no_node) to(st.otherwise);
             break;
+        case Step::Exit::ask:
+            if (st.target != no_node) to(st.target);
+            if (st.otherwise != no_node) to(st.otherwise);
+            break;
         case Step::Exit::end: break;
     }
 }
@@ -32,6 +36,7 @@ void each_next(const std::vector<Node>& finale, const std::vector<NodeOption>& o
 // Whether a step names a step that does not exist (and is refused for it).
 bool leads_nowhere(const Node& st, const std::vector<NodeOption>& options) {
     if (st.exit == Step::Exit::go) return st.target == no_node;
+    if (st.exit == Step::Exit::ask) return st.target == no_node || st.otherwise == no_node;
     if (st.exit != Step::Exit::choose) return false;
     return st.otherwise == no_node || std::any_of(options.begin() + st.options_from, options.begin() + st.options_to,
                                                   [](const NodeOption& o) { return o.target == no_node; });

@@ -130,8 +130,9 @@ void StoryReader::build_finale() {
         const Node& n = nodes_[i];
         Step& st = s_.finale[i];
         st.exit = n.exit;
-        st.target = n.exit == Step::Exit::go ? n.target : 0;
-        st.otherwise = n.exit == Step::Exit::choose ? n.otherwise : 0;
+        const bool asks = n.exit == Step::Exit::ask;
+        st.target = n.exit == Step::Exit::go || asks ? n.target : 0;
+        st.otherwise = n.exit == Step::Exit::choose || asks ? n.otherwise : 0;
         for (std::uint32_t k = n.options_from; k < n.options_to; ++k)
             st.options.push_back({options_[k].number, options_[k].target});
     }

@@ -1,13 +1,15 @@
 // The packed story: every table of a story as numbers and sized texts, one after another.
 #include "story/pack.hpp"
 
+#include <algorithm>
+
 namespace szkolne {
 
 namespace {
 
 // Changes whenever the layout below does: a page and its game are built
 // together, and a pack of another layout is refused, never misread.
-constexpr std::string_view header = "szkolne-story-pack 4 ";
+constexpr std::string_view header = "szkolne-story-pack 5 ";
 
 // Numbers in decimal, each ending with a blank; a text is its size in
 // bytes, then its bytes. Plain text, so that the page's gzip packs it as
@@ -28,6 +30,27 @@ public:
     void actions(const std::vector<Action>& list) {
         *this << static_cast<long long>(list.size());
         for (const Action& a : list) *this << static_cast<int>(a.kind) << a.text << (a.line_break ? 1 : 0) << a.ms;
+    }
+    void strictness(Strictness s) { *this << (s.case_matters ? 1 : 0) << (s.letters_matter ? 1 : 0); }
+    void decimal(const Decimal& d) { *this << (d.negative ? 1 : 0) << d.digits << static_cast<long long>(d.scale); }
+    void questions(const std::vector<Question>& list) {
+        *this << static_cast<long long>(list.size());
+        for (const Question& q : list) {
+            *this << q.line;
+            actions(q.text);
+            *this << static_cast<int>(q.kind) << static_cast<long long>(q.spellings.size());
+            for (const std::string& s : q.spellings) *this << s;
+            *this << static_cast<long long>(q.numbers.size());
+            for (const NumberAnswer& n : q.numbers) decimal(n.value), decimal(n.within);
+            *this << static_cast<long long>(q.options.size());
+            for (const std::string& o : q.options) *this << o;
+            *this << static_cast<long long>(q.picks.size());
+            for (const std::size_t p : q.picks) *this << static_cast<long long>(p);
+            actions(q.right);
+            actions(q.wrong);
+            strictness(q.strict);
+            *this << q.told;
+        }
     }
 
     std::string out{header};
@@ -79,6 +102,52 @@ public:
         });
     }
 
+    Strictness strictness() {
+        Strictness s;
+        s.case_matters = integer(0, 1) != 0;
+        s.letters_matter = integer(0, 1) != 0;
+        return s;
+    }
+    // A decimal as answer.hpp keeps it, or a failed pack: digits without a
+    // leading zero, a fraction without a trailing one, zero never negative.
+    Decimal decimal() {
+        Decimal d;
+        d.negative = integer(0, 1) != 0;
+        d.digits = text();
+        d.scale = static_cast<std::size_t>(integer(0, most));
+        const bool digits = std::all_of(d.digits.begin(), d.digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || d.digits.starts_with('0') || (d.scale > 0 && (d.digits.empty() || d.digits.back() == '0')) ||
+            (d.digits.empty() && d.negative))
+            fail();
+        return d;
+    }
+    void questions(std::vector<Question>& into) {
+        list(into, [this](Question& q, std::size_t) {
+            q.line = integer(0, most);
+            actions(q.text);
+            q.kind = static_cast<Question::Kind>(integer(0, static_cast<int>(Question::Kind::choice)));
+            list(q.spellings, [this](std::string& s, std::size_t) { s = text(); });
+            list(q.numbers, [this](NumberAnswer& n, std::size_t) {
+                n.value = decimal();
+                n.within = decimal();
+                if (n.within.negative) fail();
+            });
+            list(q.options, [this](std::string& o, std::size_t) { o = text(); });
+            list(q.picks, [this](std::size_t& p, std::size_t) { p = static_cast<std::size_t>(integer(1, most)); });
+            actions(q.right);
+            actions(q.wrong);
+            q.strict = strictness();
+            q.told = text();
+            // A question the game can ask: an answer of its own kind, and picks among its options.
+            const bool answered = q.kind == Question::Kind::words    ? !q.spellings.empty()
+                                  : q.kind == Question::Kind::number ? !q.numbers.empty()
+                                                                     : !q.picks.empty();
+            if (!answered) fail();
+            for (const std::size_t p : q.picks)
+                if (p > q.options.size()) fail();
+        });
+    }
+
     static constexpr int most = 1 << 30;
 
 private:
@@ -100,6 +169,7 @@ std::string pack(const Story& s) {
     for (const Place& p : s.places) {
         w << p.name << p.x << p.y << static_cast<int>(p.kind) << p.teacher << p.teacher_name << p.hp << p.dmg;
         w.actions(p.scene);
+        w.questions(p.questions);
     }
     w << static_cast<long long>(s.finale.size());
     for (const Step& step : s.finale) {
@@ -109,11 +179,13 @@ std::string pack(const Story& s) {
           << static_cast<long long>(step.options.size());
         for (const Step::Option& o : step.options) w << o.number << static_cast<long long>(o.target);
         w << static_cast<long long>(step.otherwise);
+        w.questions(step.question);
     }
     const Bounds& b = s.bounds;
     w << b.teachers << b.max_level << b.class_hp_max << b.class_dmg_min << b.class_dmg_max;
     // Only the words the story gives: the page's game has every default.
     w << s.language;
+    w.strictness(s.strict);
     for (std::size_t i = 0; i < word_count; ++i)
         if (s.words[i]) w << static_cast<long long>(i) << *s.words[i];
     // The page's words after the engine's, numbered on from them.
@@ -151,6 +223,8 @@ std::optional<Story> unpack(std::string_view packed, Unpack what) {
         p.hp = in.integer(teacher, most);
         p.dmg = in.integer(teacher, most);
         in.actions(p.scene);
+        in.questions(p.questions);
+        if (!p.questions.empty() && p.kind != Place::Kind::teacher) in.fail();
         if (!in.ok()) return;  // x and y may be 0
         int& cell = s.cells[static_cast<std::size_t>((p.y - 1) * s.columns + (p.x - 1))];
         if (cell >= 0) in.fail();
@@ -161,7 +235,7 @@ std::optional<Story> unpack(std::string_view packed, Unpack what) {
         step.name = in.text();
         step.line = in.integer(0, most);
         in.actions(step.actions);
-        step.exit = static_cast<Step::Exit>(in.integer(0, static_cast<int>(Step::Exit::end)));
+        step.exit = static_cast<Step::Exit>(in.integer(0, static_cast<int>(Step::Exit::ask)));
         // Counts are at most the bytes left, far below 32 bits.
         step.target = static_cast<std::uint32_t>(in.count());
         in.list(step.options, [&](Step::Option& o, std::size_t) {
@@ -169,6 +243,8 @@ std::optional<Story> unpack(std::string_view packed, Unpack what) {
             o.target = in.count();
         });
         step.otherwise = static_cast<std::uint32_t>(in.count());
+        in.questions(step.question);
+        if (step.question.size() != (step.exit == Step::Exit::ask ? 1u : 0u)) in.fail();
     });
     for (const Step& step : s.finale) {
         bool out = step.target >= s.finale.size() || step.otherwise >= s.finale.size();
@@ -180,6 +256,7 @@ std::optional<Story> unpack(std::string_view packed, Unpack what) {
     for (int* n : {&b.max_level, &b.class_hp_max, &b.class_dmg_min, &b.class_dmg_max})
         *n = in.integer(0, most);
     s.language = in.text();
+    s.strict = in.strictness();
     while (in.ok() && !in.at_end()) {
         const auto w = static_cast<std::size_t>(in.integer(0, static_cast<long long>(word_count + page_word_count) - 1));
         if (w < word_count) s.words[w] = in.text();

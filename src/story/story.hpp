@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "story/answer.hpp"
 #include "story/words.hpp"
 
 namespace szkolne {
@@ -22,6 +23,16 @@ inline constexpr int max_teachers = 80;
 // so a bound of 1 only ever does 0.
 inline constexpr int hardest_blow(int damage) { return damage - 1; }
 
+// What one blow may be: from `least` to `most`, each as likely.
+struct Blows {
+    int least = 0, most = 0;
+};
+// The dice duel: both blows land in every exchange, each 0 .. hardest_blow.
+inline constexpr Blows dice_blows(int damage) { return {0, hardest_blow(damage)}; }
+// The question duel: each exchange asks one question; a right answer
+// strikes the teacher alone, a wrong one the player alone, and that blow is
+// 1 .. the striker's damage bound, so every answer counts.
+inline constexpr Blows question_blows(int damage) { return {1, damage}; }
 // How a player grows: a won duel brings `victory_exp` experience, and each
 // `level_exp` of it a level, which adds `level_hp` health and `level_dmg`
 // damage. The game, its kept records and the story's bounds all grow so.
@@ -49,6 +60,33 @@ struct Action {
     bool operator==(const Action&) const = default;
 };
 
+// A question: its text, the answers it accepts, and what is said after a
+// right and after a wrong answer. Exactly one kind of answer is given.
+struct Question {
+    enum class Kind { words, number, choice };
+    int line = 0;  // its '*question' line
+    std::vector<Action> text;
+    Kind kind = Kind::words;
+    std::vector<std::string> spellings;    // words
+    std::vector<NumberAnswer> numbers;     // number
+    std::vector<std::string> options;      // choice: the options, numbered from 1
+    std::vector<std::size_t> picks;        // choice: the right ones
+    std::vector<Action> right, wrong;      // said after a right or a wrong answer
+    Strictness strict;                     // its own, on top of the story's
+
+    std::string told;  // the right answer as a wrong one is told it: the first accepted, as written
+
+    // The accepted answers, ready to judge a typed line, under the story's
+    // strictness and the question's own together.
+    Answers answers(Strictness story) const;
+
+    bool operator==(const Question&) const = default;
+};
+// What a pupil types for a right answer: the first accepted, as written (an option by its number).
+std::string typed_right(const Question& q);
+// And for a wrong one: a wrong option, a word none accepts, or else a line too long to be any answer.
+std::string typed_wrong(const Question& q);
+
 // A step of the finale: what it does, then where it goes (its fields, too,
 // packed tight).
 struct Step {
@@ -57,6 +95,7 @@ struct Step {
         go,      // to `target`
         choose,  // reads a number: an option's step, or `otherwise`
         end,     // the story is over: back to the main menu
+        ask,     // asks `question`: `target` when right, `otherwise` when wrong
     };
     struct Option {
         int number = 0;
@@ -67,7 +106,8 @@ struct Step {
     std::string name;  // empty for an unnamed first step
     std::vector<Action> actions;
     std::vector<Option> options;
-    std::uint32_t target = 0;  // go
+    std::vector<Question> question;  // ask: the one it asks
+    std::uint32_t target = 0;  // go; ask: when right
     std::uint32_t otherwise = 0;
     int line = 0;  // where it begins in the story file
     Exit exit = Exit::next;
@@ -97,6 +137,7 @@ struct Place {
     std::string teacher_name;  // teachers only, when the story gives one (`*teacher NAME`)
     int hp = 0, dmg = 0;
     std::vector<Action> scene;
+    std::vector<Question> questions;  // teachers only: none for a dice duel
 
     bool operator==(const Place&) const = default;
 };
@@ -138,6 +179,8 @@ struct Story {
     std::array<std::optional<std::string>, word_count> words{};
     // The page's words the story gives (`page_...`), by their index in page_word_table().
     std::vector<std::pair<std::size_t, std::string>> page_words;
+    // How strict every question is (`*strict` before the first place).
+    Strictness strict;
     std::string_view word(Word w) const {
         const auto& own = words[static_cast<std::size_t>(w)];
         return own ? std::string_view(*own) : word_default(w);

@@ -51,6 +51,19 @@ constexpr StoryReader::Command StoryReader::commands[] = {
     {.keyword = "otherwise", .stands = Stand::under_choice, .takes = Takes::word,
      .needs = "'*otherwise' needs one step's name", .handler = &StoryReader::otherwise},
     {.keyword = "end", .stands = Stand::in_finale, .handler = &StoryReader::end},
+    {.keyword = "question", .stands = Stand::asks, .handler = &StoryReader::question},
+    {.keyword = "answer", .stands = Stand::in_question, .takes = Takes::text, .handler = &StoryReader::accepted_words},
+    {.keyword = "number", .stands = Stand::in_question, .takes = Takes::text, .handler = &StoryReader::accepted_number},
+    {.keyword = "offer", .stands = Stand::in_question, .takes = Takes::text, .handler = &StoryReader::offer},
+    {.keyword = "pick", .stands = Stand::in_question, .takes = Takes::numbers, .count = 1,
+     .ranges = {{{1, max_option}}}, .handler = &StoryReader::pick},
+    {.keyword = "right", .stands = Stand::in_question, .handler = &StoryReader::feedback},
+    {.keyword = "wrong", .stands = Stand::in_question, .handler = &StoryReader::feedback},
+    {.keyword = "ifright", .stands = Stand::in_question, .takes = Takes::word,
+     .needs = "'*ifright' needs one step's name", .handler = &StoryReader::question_exit},
+    {.keyword = "ifwrong", .stands = Stand::in_question, .takes = Takes::word,
+     .needs = "'*ifwrong' needs one step's name", .handler = &StoryReader::question_exit},
+    {.keyword = "strict", .stands = Stand::strictness, .takes = Takes::text, .handler = &StoryReader::strictness},
 };
 
 void StoryReader::command(const Line& l) {
@@ -63,6 +76,9 @@ void StoryReader::command(const Line& l) {
         return;
     }
     Given g{keyword, end, tokens(l.text.substr(end), end)};
+    // A question goes on through its own commands and what a scene plays.
+    if (c->stands != Stand::in_question && c->stands != Stand::strictness && c->stands != Stand::in_scene)
+        close_question();
     if (!stands(l, *c, g)) return;
     if (c->once == Once::refused && given_before(l, *c, g)) return;
     take(l, *c, g);
@@ -106,6 +122,26 @@ bool StoryReader::stands(const Line& l, const Command& c, Given& g) {
         case Stand::under_choice:
             if (section_ != Section::finale || !choice_open_) {
                 error(l, 0, "'*%s' belongs under '*choice'", {c.keyword});
+                return false;
+            }
+            return true;
+        case Stand::asks:
+            if (section_ == Section::place && s_.places.back().kind == Place::Kind::teacher) {
+                places_.back().has_content = true;
+                return true;
+            }
+            if (section_ == Section::finale) return step_for(l, c.keyword, false) != nullptr;
+            error(l, 0, "'*question' belongs under '*teacher' or in the finale");
+            return false;
+        case Stand::in_question:
+            if (part_ == Part::none) {
+                error(l, 0, "'*%s' belongs under '*question'", {c.keyword});
+                return false;
+            }
+            return true;
+        case Stand::strictness:
+            if (part_ == Part::none && (section_ != Section::none || !places_.empty() || questions_read_ > 0)) {
+                error(l, 0, "'*strict' belongs under '*question', or before the first '*place' for the whole story");
                 return false;
             }
             return true;

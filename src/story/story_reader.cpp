@@ -129,6 +129,7 @@ void StoryReader::no_line_break(const Line& l, std::string_view text, const Pros
 
 // The list of actions a scene or the finale's current step is adding to.
 std::vector<Action>* StoryReader::actions(const Line& l, std::string_view keyword) {
+    if (part_ != Part::none) return question_part();
     if (section_ == Section::place) {
         Place& p = s_.places.back();
         if (p.kind == Place::Kind::plain) {
@@ -188,6 +189,10 @@ void StoryReader::written(const Line& l) {
         std::string* into = nullptr;
         if (section_ == Section::about && !s_.about.empty()) {
             into = &s_.about.back();
+        } else if (part_ != Part::none) {
+            list = question_part();
+            if (!list->empty() && list->back().kind == Action::Kind::type && list->back().line_break)
+                into = &list->back().text;
         } else if (section_ == Section::place || section_ == Section::finale) {
             list = section_ == Section::place ? &s_.places.back().scene
                                               : (nodes_.empty() ? nullptr : &s_.finale.back().actions);
@@ -247,6 +252,7 @@ Reading StoryReader::read() {
         if (keep_) note_sources(number);
     }
     if (choice_open_) error_at(choice_line_, 1, "'*choice' needs '*option' lines and then '*otherwise'");
+    close_question();
     copy_numbers();
     finish();
     if (problems_.any_error()) return {std::nullopt, problems_.take()};

@@ -129,6 +129,9 @@ private:
         in_finale,      // in the finale's current step
         new_step,       // in the finale, beginning a step
         under_choice,   // under *choice, before its *otherwise
+        asks,           // begins a question: under a teacher, or in the finale's step
+        in_question,    // in the question open
+        strictness,     // in the question open, or for the whole story before its first place
     };
     enum class Takes {
         nothing,
@@ -204,6 +207,19 @@ private:
     void choice(const Line& l, Given& g);
     void option(const Line& l, Given& g);
     void otherwise(const Line& l, Given& g);
+    // Questions (story_questions.cpp).
+    void question(const Line& l, Given& g);
+    void accepted_words(const Line& l, Given& g);
+    void accepted_number(const Line& l, Given& g);
+    void offer(const Line& l, Given& g);
+    void pick(const Line& l, Given& g);
+    void feedback(const Line& l, Given& g);
+    void strictness(const Line& l, Given& g);
+    void question_exit(const Line& l, Given& g);
+    // Whether the question open may take an answer of this kind (said when not).
+    bool of_kind(const Line& l, Question::Kind kind);
+    // Ends the question open, checking it whole, and files it where it stands.
+    void close_question();
     void text(const Line& l);
     void word(const Line& l);  // a line under *words
     void check_placeholders(const Line& l, std::size_t from, std::string_view text, std::string_view name,
@@ -243,10 +259,11 @@ private:
     Reading duels();
 
     // Adds to a list of what is played. Reading for the problems alone keeps
-    // only the last, which a '+' line may go on from: they are the same.
+    // only the last, which a '+' line may go on from: they are the same. A
+    // question is kept whole: the check times its duel.
     template <class T>
     void add(std::vector<T>& list, T item) {
-        if (!keep_ && !list.empty()) list.back() = std::move(item);
+        if (!keep_ && !list.empty() && part_ == Part::none) list.back() = std::move(item);
         else list.push_back(std::move(item));
     }
 
@@ -281,6 +298,7 @@ private:
         std::uint8_t x = 0, y = 0;
         bool has_content = false;  // a scene's line or command is under it
         bool has_scene = false;
+        std::vector<Question> questions{};  // a reading for the problems: a teacher's, for its duel's warnings
     };
     std::vector<ClassNode> classes_;
     std::vector<PlaceNode> places_;
@@ -316,6 +334,20 @@ private:
     std::vector<bool> option_taken_;
     std::size_t options_of_ = 0;  // the step whose options option_taken_ holds
     std::array<int, 2> start_columns_{};  // where the start's column and row are
+    // The question open: what its lines add to, where each of its answers
+    // stands (for the problems of two alike), and where it stands.
+    enum class Part { none, text, right, wrong };
+    Part part_ = Part::none;  // none: no question is open
+    Question q_;
+    std::vector<std::array<int, 2>> answer_at_;
+    bool q_any_answer_ = false;  // an answer was given, if refused
+    bool q_in_finale_ = false;
+    std::array<int, 2> q_exits_{};     // its *ifright and *ifwrong lines (finale)
+    std::array<int, 2> q_feedback_{};  // its *right and *wrong lines
+    int questions_read_ = 0;
+    std::vector<Action>* question_part() {
+        return part_ == Part::text ? &q_.text : part_ == Part::right ? &q_.right : &q_.wrong;
+    }
     Sources sources_;
     const std::vector<Action> no_actions_;
 };

@@ -45,6 +45,11 @@ constexpr std::array<WordInfo, word_count> table{{
     {"try_again", "Sprobuj jeszcze raz od nowa!", ""},
     {"victory_frame", "/////////////////////////////////////////////////////////////////", ""},
     {"victory", "Gratulacje! Pokonales bosa, zostaniesz terez przeniesiony do gry", "teacher place"},
+    {"question_number", "Pytanie {number}:", "number teacher"},
+    {"option_item", "{number}) {option}", "number option"},
+    {"answer_right", "Dobrze!", ""},
+    {"answer_wrong", "Zle.", ""},
+    {"right_answer", "Poprawna odpowiedz: {answer}", "answer"},
     {"resumed", "Wczytano zapisana gre. Nowa gra od zera: {new_game}", "new_game"},
 }};
 

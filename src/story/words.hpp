@@ -43,6 +43,11 @@ enum class Word : unsigned char {
     try_again,
     victory_frame,
     victory,
+    question_number,
+    option_item,
+    answer_right,
+    answer_wrong,
+    right_answer,
     resumed,
 };
 inline constexpr std::size_t word_count = static_cast<std::size_t>(Word::resumed) + 1;

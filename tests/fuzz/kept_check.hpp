@@ -11,9 +11,9 @@
 
 namespace szkolne::test {
 
-inline void check_read_back(const MemoryStorage& storage) {
+inline void check_read_back(const MemoryStorage& storage, const Story& story = builtin_story()) {
     for (const std::string& r : storage.stored)
-        if (!read_back_fault(r).empty()) std::abort();
+        if (!read_back_fault(r, story).empty()) std::abort();
 }
 
 // Stops at the first fault: abort() is how a fuzz target reports one.

@@ -2,7 +2,9 @@
 //
 // The first four bytes seed the blows of the duels, and their top bit says
 // whether the rest is piped in or typed on a keyboard (through the line
-// editor, in pieces of 1 to 8 bytes); the rest is what the player types.
+// editor, in pieces of 1 to 8 bytes); the next bit, whether the game's own
+// story is played or the example, whose teacher and finale ask questions;
+// the rest is what the player types.
 // The game must end when the input does, within a number of console operations
 // proportional to the input: a read that loops without consuming input, or a
 // scene that replays forever, runs out of budget and aborts. The game is kept
@@ -11,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "game/game.hpp"
@@ -23,6 +27,19 @@ namespace {
 // wrong pill: two bytes ("0\n") replay the whole introduction, about 3300 operations.
 constexpr std::uint64_t ops_per_byte = 5000;
 constexpr std::uint64_t ops_base = 50000;
+
+// The example story, read once.
+const szkolne::Story& example() {
+    static const szkolne::Story story = [] {
+        std::ifstream in(SZKOLNE_EXAMPLE_STORY, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        auto r = szkolne::read_story(text.str());
+        if (!r.story) std::abort();
+        return std::move(*r.story);
+    }();
+    return story;
+}
 
 }  // namespace
 
@@ -47,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         con.type_on_keyboard();
     }
 
+    if (seed & 0x40000000u) {
+        // Kept as any story's game is; what check_kept() replays is the game's own.
+        szkolne::test::MemoryStorage storage;
+        szkolne::Game game{szkolne::fresh_state(example()), con, 0, &storage, {}, example()};
+        if (szkolne::run(game, szkolne::begin(game, false)) != 0) std::abort();
+        szkolne::test::check_read_back(storage, example());
+        return 0;
+    }
     szkolne::test::MemoryStorage storage;
     szkolne::Game game{{}, con};
     game.storage = &storage;

@@ -78,7 +78,7 @@ for (const [name, make] of [["Firefox", firefox], ["WebKit", webkit]]) {
     await tab.close();
   });
 
-  test(`${name}: an English story's page: its lang, its controls and compass keys, and no accessibility violation`, async () => {
+  test(`${name}: an English story's page: its lang, its controls and compass keys, no accessibility violation, and a question answered`, async () => {
     const tab = await engine.open(english.url);
     try {
       await waitFor(tab, "1. Start the game!");
@@ -102,6 +102,10 @@ for (const [name, make] of [["Firefox", firefox], ["WebKit", webkit]]) {
       // A compass key sends the story's own word.
       await tab.run(() => document.querySelector('#keys [data-line="East"]').click());
       await waitFor(tab, "Mr Sums counts to three and starts.", 10000);
+      // His duel asks, and a typed line answers it.
+      await waitFor(tab, "What is six times seven?", 10000);
+      await tab.send("42");
+      await waitFor(tab, "Right!", 10000);
     } finally {
       await tab.close();
     }

@@ -156,12 +156,52 @@ test("an English story's page speaks English: its lang, its controls, its compas
     // The compass key sends the story's word, which the game walks by.
     await page.evaluate(() => document.querySelector('#keys [data-line="East"]').click());
     await waitFor(page, "Mr Sums counts to three and starts.");
+    // His duel asks: a whole line typed as the answer, on the text keyboard.
+    await waitFor(page, "Question 1:\nWhat is six times seven?");
+    await page.waitForFunction(() => document.getElementById("line").inputMode === "text", null, { timeout: 5000 });
+    await send(page, "42");
+    await waitFor(page, "Right!\nSix sevens are forty-two.");
     // The kept game's notice, in English, naming the page's own button.
     await page.waitForFunction(() => Object.keys(localStorage).some((k) => /^szkolne-rpg-[0-9a-f]{32}$/.test(k)), null, { timeout: 8000 });
     await page.reload();
     await page.waitForFunction(() => document.getElementById("notice").textContent !== "", null, { timeout: 8000 });
     assert.equal(await page.textContent("#notice"), "Saved game loaded. A new game from the start: the New game button");
     assert.deepEqual(seen.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("on a phone, a question is answered with the soft keyboard's text and its Enter", async () => {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true,
+                                             deviceScaleFactor: 3 });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.addInitScript(defineVisibleText);
+  await page.addInitScript(() => localStorage.setItem("szkolne-rpg-tempo", "instant"));
+  try {
+    await page.goto(`${server.url}small-school/site/`);
+    await waitFor(page, "1. Start the game!");
+    // A phone's keyboard sends what is typed as input events and Enter as a key.
+    const answer = async (line) => {
+      await page.tap("#line");
+      await page.keyboard.insertText(line);
+      await page.keyboard.press("Enter");
+    };
+    await answer("1");
+    await waitFor(page, "Choose your class!");
+    await answer("1");
+    await waitFor(page, "Where to?");
+    await page.tap('#keys [data-line="East"]');
+    await waitFor(page, "What is six times seven?");
+    assert.equal(await page.getAttribute("#line", "inputmode"), "text", "an answer is typed as text");
+    await answer("41");
+    await waitFor(page, "Wrong.\nThe answer: 42");
+    await waitFor(page, "Question 2:\nWhat is six times seven?");
+    await answer(" 42 ");
+    await waitFor(page, "Right!");
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
   }

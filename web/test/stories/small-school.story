@@ -14,6 +14,10 @@ north North
 south South
 east East
 west West
+question_number Question {number}:
+answer_right Right!
+answer_wrong Wrong.
+right_answer The answer: {answer}
 
 *about
 A short story the page learns to play on.
@@ -32,9 +36,14 @@ You walk into the small school; it smells of chalk.
 
 *place 2 1 Maths room
 *teacher Mr Sums
-*health 5
+*health 1
 *damage 1
 Mr Sums counts to three and starts.
+*question
+What is six times seven?
+*number 42
+*right
+Six sevens are forty-two.
 
 *place 3 1 Head's office
 *locked
