@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,16 @@ struct InputEnded : ConsoleClosed {
 struct OutputClosed : ConsoleClosed {
     OutputClosed() : ConsoleClosed("output closed") {}
 };
+
+// Throws `e`. The browser's builds have no exceptions (a page never ends
+// its input, and a throw there could never be caught): there it stops the
+// program, as such a throw always did, and the exceptions' machinery stays
+// out of the page.
+#if defined(__cpp_exceptions)
+#define SZKOLNE_THROW(e) throw e
+#else
+#define SZKOLNE_THROW(e) std::abort()
+#endif
 
 // Draws the echo of a line being typed. The echo is the typed text, with a
 // DEL (0x7F) for "erase the last character typed". Each character's first

@@ -26,7 +26,7 @@ int InputReader::peek() {
 
 void InputReader::skip_blanks() {
     for (int c = peek(); is_blank(c); c = peek()) take();
-    if (peek() < 0) throw InputEnded();
+    if (peek() < 0) SZKOLNE_THROW(InputEnded());
 }
 
 void InputReader::drop_line() {

@@ -203,7 +203,7 @@ std::size_t Keyboard::refill(char* buf, std::size_t cap) {
 
 void Keyboard::wait_key() {
     for (bool settled = false; !editor_.take_key(settled);)
-        if (!pull(settled)) throw InputEnded();
+        if (!pull(settled)) SZKOLNE_THROW(InputEnded());
 }
 
 }  // namespace szkolne

@@ -19,8 +19,8 @@ public:
     explicit Stopwatch(std::vector<std::uint32_t> blows) : blows_(std::move(blows)) {}
     void pause(int ms) override { elapsed += ms; }
     void wait_key() override {}
-    std::optional<int> read_number() override { throw InputEnded(); }
-    std::string read_word() override { throw InputEnded(); }
+    std::optional<int> read_number() override { SZKOLNE_THROW(InputEnded()); }
+    std::string read_word() override { SZKOLNE_THROW(InputEnded()); }
     std::string read_line(std::size_t) override { return typed; }
     std::uint32_t random() override { return blows_[next_++ % blows_.size()]; }
     std::int64_t elapsed = 0;

@@ -121,14 +121,25 @@ void keep(Game& g, Activity next) {
     }
 }
 
+namespace {
+
+int play_on(Game& g, Activity first) {
+    for (Activity a = first; a != Activity::quit;) {
+        keep(g, a);
+        a = step(g, a);
+    }
+    keep(g, Activity::menu);  // left through the menu: back at the menu next time
+    return g.exit_status;
+}
+
+}  // namespace
+
 int run(Game& g, Activity first) {
+#if !defined(__cpp_exceptions)
+    return play_on(g, first);  // a console that closes stops the program there (SZKOLNE_THROW)
+#else
     try {
-        for (Activity a = first; a != Activity::quit;) {
-            keep(g, a);
-            a = step(g, a);
-        }
-        keep(g, Activity::menu);  // left through the menu: back at the menu next time
-        return g.exit_status;
+        return play_on(g, first);
     } catch (const InputEnded&) {
         // Leave the shell prompt a line of its own.
         try {
@@ -139,6 +150,7 @@ int run(Game& g, Activity first) {
     } catch (const OutputClosed&) {
         return 1;
     }
+#endif
 }
 
 }  // namespace szkolne

@@ -117,7 +117,7 @@ public:
         int n = 1;  // the menu: a new game
         if (activity_ == Activity::klasa) n = static_cast<int>(o_.klass) + 1;
         if (activity_ == Activity::ermold) {
-            if (++answers_ > max_answers) throw InputEnded();
+            if (++answers_ > max_answers) SZKOLNE_THROW(InputEnded());
             n = answer(at_);
         }
         const std::string line = std::to_string(n);
@@ -130,7 +130,7 @@ public:
         return keys_.read_word();
     }
     std::string read_line(std::size_t most) override {
-        if (++answers_ > max_answers) throw InputEnded();
+        if (++answers_ > max_answers) SZKOLNE_THROW(InputEnded());
         const Question& q = activity_ == Activity::ermold
                                 ? story_.finale[at_].question.front()
                                 : story_.at(st_->x, st_->y)->questions[static_cast<std::size_t>(st_->asking - 1)];
@@ -158,7 +158,7 @@ protected:
 private:
     void work(std::uint64_t n = 1) {
         worked += n;
-        if (worked > o_.work) throw OutOfWork();
+        if (worked > o_.work) SZKOLNE_THROW(OutOfWork());
     }
     std::uint32_t pick(std::size_t n) { return choices_.next() % static_cast<std::uint32_t>(n); }
     int answer(std::size_t asking);
@@ -247,7 +247,7 @@ Playthrough play(const Story& story, const PlayOptions& options, const Questions
             if (&story.places[teachers[j]] == here) return &p.meetings[j];
         return nullptr;
     };
-    try {
+    const auto go = [&] {
         Activity a = Activity::menu;
         for (long n = 0; n < max_activities && a != Activity::quit; ++n) {
             con.now_in(a);
@@ -265,11 +265,18 @@ Playthrough play(const Story& story, const PlayOptions& options, const Questions
             }
             a = next;
         }
+    };
+#if !defined(__cpp_exceptions)
+    go();  // where the answers or the work run out, the program stops (SZKOLNE_THROW)
+#else
+    try {
+        go();
     } catch (const InputEnded&) {
     } catch (const OutOfWork&) {
         p.out_of_work = true;
         for (const std::size_t s : con.fresh) seen_steps[s] = false;
     }
+#endif
     p.ms = con.clock;
     p.work = con.worked;
     p.places_played.assign(story.places.size(), false);

@@ -70,6 +70,9 @@ constexpr std::string_view walka_key = "walka";
 // the finale needs them all met. The position is any 32-bit number: a step
 // past either end wraps around to the other (see input()), so every position
 // is safe to walk from.
+// What a field's upper bound is, where the story sets it (see fields_of()).
+enum class Cap { given, hp, dmg, exp, level };
+
 struct Field {
     std::string_view name;
     bool State::*flag = nullptr;
@@ -79,6 +82,7 @@ struct Field {
     std::int64_t lo = 0, hi = 0;  // numbers: the range; flags: 0..hi
     int walka = 0;                // a teacher's flag, from 1
     bool in_play = false;         // held to the range only before a turn, a duel or the finale
+    Cap cap = Cap::given;         // hi, unless the story's
 };
 
 constexpr std::int64_t int_min = INT32_MIN, int_max = INT32_MAX;
@@ -102,33 +106,54 @@ struct Fields {
     const Field* end() const { return list.data() + size; }
 };
 
-// The highest health and damage a player can reach in the story.
-std::int64_t hp_cap(const Bounds& b) { return b.class_hp_max + level_hp * (b.max_level - 1); }
-std::int64_t dmg_cap(const Bounds& b) { return b.class_dmg_max + level_dmg * (b.max_level - 1); }
+// The fields before the teachers' flags and after them, as tables copied
+// whole (each field written out by code would be a twentieth of the page's
+// code to read a record).
+constexpr Field before_flags[] = {
+    {"player_code", &State::player_code, nullptr, nullptr, nullptr, 0, 0},  // nothing ever sets it
+    {"command", nullptr, &State::command, nullptr, nullptr, int_min, int_max},
+    {"odpowiedz", nullptr, &State::odpowiedz, nullptr, nullptr, int_min, int_max},
+};
+constexpr Field after_flags[] = {
+    {"wejsciex", &State::wejsciex, nullptr, nullptr, nullptr, 0, 1},
+    {"ruch", nullptr, nullptr, nullptr, &State::ruch, 0, 0},
+    {"hp", nullptr, &State::hp, nullptr, nullptr, 0, 0, 0, true, Cap::hp},
+    {"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, 0, 0, true, Cap::dmg},
+    {"fhp", nullptr, &State::fhp, nullptr, nullptr, int_min, int_max},
+    {"fdmg", nullptr, &State::fdmg, nullptr, nullptr, int_min, int_max},
+    {"exp", nullptr, nullptr, &State::exp, nullptr, 0, 0, 0, false, Cap::exp},
+    {"nexp", nullptr, nullptr, &State::nexp, nullptr, level_exp, level_exp},
+    {"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, 0, 0, false, Cap::level},
+    {"ehp", nullptr, &State::ehp, nullptr, nullptr, int_min, int_max},  // a duel's: see from_record()
+    {"edmg", nullptr, &State::edmg, nullptr, nullptr, int_min, int_max},
+    {"fedmg", nullptr, &State::fedmg, nullptr, nullptr, int_min, int_max},
+    {"x", nullptr, &State::x, nullptr, nullptr, int_min, int_max},
+    {"y", nullptr, &State::y, nullptr, nullptr, int_min, int_max},
+};
+
+// The story's bound `c`: the highest health and damage a player can reach
+// in the story, the experience of every teacher beaten, the highest level.
+std::int64_t story_cap(Cap c, const Bounds& b) {
+    switch (c) {
+        case Cap::hp: return b.class_hp_max + level_hp * (b.max_level - 1);
+        case Cap::dmg: return b.class_dmg_max + level_dmg * (b.max_level - 1);
+        case Cap::exp: return victory_exp * b.teachers;
+        case Cap::level: return b.max_level;
+        case Cap::given: break;
+    }
+    return 0;
+}
 
 Fields fields_of(const Story& story) {
     const Bounds& b = story.bounds;
     Fields f;
-    const auto add = [&f](Field field) { f.list[f.size++] = field; };
-    add({"player_code", &State::player_code, nullptr, nullptr, nullptr, 0, 0});  // nothing ever sets it
-    add({"command", nullptr, &State::command, nullptr, nullptr, int_min, int_max});
-    add({"odpowiedz", nullptr, &State::odpowiedz, nullptr, nullptr, int_min, int_max});
+    for (const Field& field : before_flags) f.list[f.size++] = field;
     for (int n = 1; n <= b.teachers; ++n)
-        add({walka_names()[static_cast<std::size_t>(n - 1)], nullptr, nullptr, nullptr, nullptr, 0, 1, n});
-    add({"wejsciex", &State::wejsciex, nullptr, nullptr, nullptr, 0, 1});
-    add({"ruch", nullptr, nullptr, nullptr, &State::ruch, 0, 0});
-    add({"hp", nullptr, &State::hp, nullptr, nullptr, 0, hp_cap(b), 0, true});
-    add({"dmg", nullptr, &State::dmg, nullptr, nullptr, 0, dmg_cap(b), 0, true});
-    add({"fhp", nullptr, &State::fhp, nullptr, nullptr, int_min, int_max});
-    add({"fdmg", nullptr, &State::fdmg, nullptr, nullptr, int_min, int_max});
-    add({"exp", nullptr, nullptr, &State::exp, nullptr, 0, victory_exp * b.teachers});
-    add({"nexp", nullptr, nullptr, &State::nexp, nullptr, level_exp, level_exp});
-    add({"lvl", nullptr, &State::lvl, nullptr, nullptr, 1, b.max_level});
-    add({"ehp", nullptr, &State::ehp, nullptr, nullptr, int_min, int_max});  // a duel's: see from_record()
-    add({"edmg", nullptr, &State::edmg, nullptr, nullptr, int_min, int_max});
-    add({"fedmg", nullptr, &State::fedmg, nullptr, nullptr, int_min, int_max});
-    add({"x", nullptr, &State::x, nullptr, nullptr, int_min, int_max});
-    add({"y", nullptr, &State::y, nullptr, nullptr, int_min, int_max});
+        f.list[f.size++] = {walka_names()[static_cast<std::size_t>(n - 1)], nullptr, nullptr, nullptr, nullptr, 0, 1, n};
+    for (Field field : after_flags) {
+        if (field.cap != Cap::given) field.hi = story_cap(field.cap, b);
+        f.list[f.size++] = field;
+    }
     return f;
 }
 
@@ -210,10 +235,16 @@ int lowest_damage(const Story& story) {
     return 1;
 }
 
-Parsed bad(std::string why) { return Parsed{std::nullopt, std::move(why)}; }
+// A record refused, why in the player's words: tr(english) with `arg` for
+// its %s. Said here once rather than at each of the many refusals, whose
+// messages would each make and free their string there (a tenth of the
+// page's code to read a record).
+Parsed bad(std::string_view english, std::string_view arg = {}) { return Parsed{std::nullopt, tr(english, {arg})}; }
 // Whole and sound, but not a game this story could have left: for a story
 // other than the game's own, most likely one that changed since.
-Parsed misfit(std::string why) { return Parsed{std::nullopt, std::move(why), true}; }
+Parsed misfit(std::string_view english, std::string_view arg = {}) {
+    return Parsed{std::nullopt, tr(english, {arg}), true};
+}
 
 }  // namespace
 
@@ -264,20 +295,20 @@ std::string to_record(const State& st, Activity next, const Story& story, std::s
 }
 
 Parsed from_record(std::string_view text, const Story& story, std::string_view id) {
-    if (text.empty()) return bad(tr("empty save"));
-    if (text.size() > max_record) return bad(tr("save too large"));
-    if (!text.starts_with(version_key)) return bad(tr("not a saved game"));
+    if (text.empty()) return bad("empty save");
+    if (text.size() > max_record) return bad("save too large");
+    if (!text.starts_with(version_key)) return bad("not a saved game");
     const bool first_version = text.starts_with(first_version_line);
-    if (!first_version && !text.starts_with(version_line)) return bad(tr("unknown version of the save"));
-    if (text.back() != '\n') return bad(tr("incomplete save"));
+    if (!first_version && !text.starts_with(version_line)) return bad("unknown version of the save");
+    if (text.back() != '\n') return bad("incomplete save");
 
     // The checksum line ends the record and covers everything before it.
     const std::size_t last = text.rfind('\n', text.size() - 2);
     const std::string_view tail = text.substr(last + 1, text.size() - last - 2);
-    if (!tail.starts_with(checksum_key)) return bad(tr("incomplete save"));
+    if (!tail.starts_with(checksum_key)) return bad("incomplete save");
     const std::string_view sum = tail.substr(checksum_key.size());
     const std::string_view body = text.substr(0, last + 1);
-    if (sum != hex32(crc32(body))) return bad(tr("wrong checksum"));
+    if (sum != hex32(crc32(body))) return bad("wrong checksum");
 
     Kept k;
     k.st = fresh_state(story);
@@ -293,20 +324,20 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
         const std::string_view line = body.substr(pos, end - pos);
         pos = end + 1;
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return bad(tr("bad line in the save"));
+        if (eq == std::string_view::npos) return bad("bad line in the save");
         const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
         if (key == "activity") {
-            if (have_activity) return bad(tr("field %s repeated", {"activity"}));
+            if (have_activity) return bad("field %s repeated", "activity");
             have_activity = true;
             bool known = false;
             for (const auto& a : activities)
                 if (a.name == value) k.next = a.activity, known = true;
-            if (!known) return bad(tr("unknown activity in the save"));
+            if (!known) return bad("unknown activity in the save");
             continue;
         }
         if (!first_version && (key == "story" || key == "teachers")) {
             std::optional<std::string_view>& given = key == "story" ? whose : cells;
-            if (given) return bad(tr("field %s repeated", {key}));
+            if (given) return bad("field %s repeated", key);
             given = value;
             // Another story's game is none of this one's business, however it reads.
             if (key == "story" && value != id) return Parsed{std::nullopt, {}, false, true};
@@ -317,32 +348,32 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
         if (i == fields.size) {
             // A record of a story with more teachers: in version 2 too, one
             // this story has no place for.
-            if (key.starts_with(walka_key)) return misfit(tr("the save has more teachers than the story"));
-            return bad(tr("unknown field %s", {visible(first_bytes(key, 32))}));
+            if (key.starts_with(walka_key)) return misfit("the save has more teachers than the story");
+            return bad("unknown field %s", visible(first_bytes(key, 32)));
         }
         const Field& f = fields.list[i];
-        if (seen[i]) return bad(tr("field %s repeated", {f.name}));
+        if (seen[i]) return bad("field %s repeated", f.name);
         seen[i] = true;
         if (f.word) {
             const auto w = decode_word(value);
-            if (!w) return bad(tr("bad value of field %s", {f.name}));
+            if (!w) return bad("bad value of field %s", f.name);
             k.st.*f.word = *w;
             continue;
         }
         const auto n = parse_number(value);
-        if (!n) return bad(tr("bad value of field %s", {f.name}));
+        if (!n) return bad("bad value of field %s", f.name);
         const bool ranged = !f.in_play || *n < int_min || *n > int_max;  // the rest once the activity is known
-        if (ranged && (*n < f.lo || *n > f.hi)) return misfit(tr("field %s out of range", {f.name}));
+        if (ranged && (*n < f.lo || *n > f.hi)) return misfit("field %s out of range", f.name);
         if (f.walka) flags[static_cast<std::size_t>(f.walka - 1)] = *n != 0;
         if (f.flag) k.st.*f.flag = *n != 0;
         if (f.number) k.st.*f.number = static_cast<int>(*n);
         if (f.real) {
-            if (*n % victory_exp != 0) return misfit(tr("field %s out of range", {f.name}));
+            if (*n % victory_exp != 0) return misfit("field %s out of range", f.name);
             k.st.*f.real = static_cast<float>(*n);
         }
     }
-    if (!have_activity) return bad(tr("field %s missing", {"activity"}));
-    if (!first_version && (!whose || !cells)) return bad(tr("field %s missing", {whose ? "teachers" : "story"}));
+    if (!have_activity) return bad("field %s missing", "activity");
+    if (!first_version && (!whose || !cells)) return bad("field %s missing", whose ? "teachers" : "story");
     // Teachers the story has and the record has not are still to be met
     // (their flags stay 1): a record kept before the story grew. Play leaves
     // the flags from walka1 on, so only the last ones may be missing.
@@ -351,9 +382,9 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
     for (std::size_t i = 0; i < fields.size; ++i) {
         const Field& f = fields.list[i];
         if (f.walka && !seen[i]) flags_end = flags_end ? flags_end : &f;
-        else if (f.walka && flags_end) return bad(tr("field %s missing", {flags_end->name}));
+        else if (f.walka && flags_end) return bad("field %s missing", flags_end->name);
         else if (f.walka) ++recorded;
-        else if (!seen[i]) return bad(tr("field %s missing", {f.name}));
+        else if (!seen[i]) return bad("field %s missing", f.name);
     }
     // Each flag goes to its teacher: in version 1 the story's teacher of its
     // number, in version 2 the teacher at its cell, as to_record() lists them.
@@ -367,13 +398,13 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
             malformed = x < '1' || x > '9' || comma != ',' || y < '1' || y > '9' || (n + 1 < recorded && list[4 * n + 3] != ' ');
             const Place* p = malformed ? nullptr : story.at(x - '0', y - '0');
             if (!malformed && (p == nullptr || p->kind != Place::Kind::teacher))
-                return misfit(tr("the save has a teacher the story no longer has"));
+                return misfit("the save has a teacher the story no longer has");
             teacher = malformed ? 1 : p->teacher;
             malformed = malformed || std::exchange(placed[static_cast<std::size_t>(teacher - 1)], true);
         }
         k.st.walka(teacher) = flags[n];
     }
-    if (malformed) return bad(tr("bad value of field %s", {"teachers"}));
+    if (malformed) return bad("bad value of field %s", "teachers");
 
     // What the activity about to begin reads, as play always leaves it.
     const Bounds& b = story.bounds;
@@ -381,30 +412,30 @@ Parsed from_record(std::string_view text, const Story& story, std::string_view i
     const bool playing = k.next == Activity::gra || k.next == Activity::fight || k.next == Activity::ermold;
     if (playing) {
         for (const Field& f : fields)
-            if (f.in_play && (st.*f.number < f.lo || st.*f.number > f.hi)) return misfit(tr("field %s out of range", {f.name}));
-        if (st.hp < 1) return misfit(tr("a game in play without a class chosen"));
-        if (st.dmg < lowest_damage(story)) return misfit(tr("field %s out of range", {"dmg"}));
+            if (f.in_play && (st.*f.number < f.lo || st.*f.number > f.hi)) return misfit("field %s out of range", f.name);
+        if (st.hp < 1) return misfit("a game in play without a class chosen");
+        if (st.dmg < lowest_damage(story)) return misfit("field %s out of range", "dmg");
     }
     if (k.next == Activity::fight) {
         // The duel its teacher's scene began, where the player stands.
         const Place* p = story.at(st.x, st.y);
         if (p == nullptr || p->kind != Place::Kind::teacher || st.walka(p->teacher))
-            return misfit(tr("a duel without an opponent"));
-        if (st.ehp != p->hp || st.edmg != p->dmg) return misfit(tr("the duel under way no longer matches its teacher"));
+            return misfit("a duel without an opponent");
+        if (st.ehp != p->hp || st.edmg != p->dmg) return misfit("the duel under way no longer matches its teacher");
     }
     if (k.next == Activity::ermold && !st.all_met(b.teachers))
-        return misfit(tr("the finale before the teachers are beaten"));
+        return misfit("the finale before the teachers are beaten");
 
     // The ties above, so that play from here never leaves the ranges.
     int met = 0;
     for (int n = 1; n <= b.teachers; ++n) met += !st.walka(n);
     const int duel_to_come = k.next == Activity::fight ? victory_exp : 0;
     if (level_exp * (st.lvl - 1) + static_cast<int>(st.exp) + duel_to_come > victory_exp * met)
-        return misfit(tr("level and experience beyond the teachers beaten"));
+        return misfit("level and experience beyond the teachers beaten");
     if (playing && st.hp > b.class_hp_max + level_hp * (st.lvl - 1))
-        return misfit(tr("field %s out of range for the level", {"hp"}));
+        return misfit("field %s out of range for the level", "hp");
     if (playing && st.dmg > b.class_dmg_max + level_dmg * (st.lvl - 1))
-        return misfit(tr("field %s out of range for the level", {"dmg"}));
+        return misfit("field %s out of range for the level", "dmg");
     return Parsed{k, {}};
 }
 
