@@ -154,7 +154,7 @@ TEST_F(QuestionTest, TheCheckWarnsWhenADuelIsExpectedToAskMoreQuestionsThanItHas
     const DuelTable table = duel_table(*r.story);
     const std::vector<Problem> warned = balance_warnings(*r.story, r.sources, table);
     const auto said = std::find_if(warned.begin(), warned.end(), [](const Problem& p) {
-        return p.message.find("this teacher has 2 questions") != std::string::npos;
+        return p.message.find("questions this teacher has: 2;") != std::string::npos;
     });
     ASSERT_NE(said, warned.end());
     EXPECT_EQ(said->line, 10);
