@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (seed & 0x40000000u) {
         // Kept as any story's game is; what check_kept() replays is the game's own.
-        szkolne::test::MemoryStorage storage;
+        szkolne::test::MemoryStorage storage(example());
         szkolne::Game game{szkolne::fresh_state(example()), con, 0, &storage, {}, example()};
         if (szkolne::run(game, szkolne::begin(game, false)) != 0) std::abort();
         szkolne::test::check_read_back(storage, example());
